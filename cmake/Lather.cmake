@@ -1,0 +1,25 @@
+# Shared compile settings for every target of the project.
+add_library(lather_options INTERFACE)
+target_compile_options(lather_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+  $<$<BOOL:${LATHER_WERROR}>:-Werror>)
+target_include_directories(lather_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(lather_options INTERFACE
+  LATHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  LATHER_VERSION="${PROJECT_VERSION}")
+
+# lather_library(NAME SOURCES... [DEPS ...])
+function(lather_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC lather_options ${ARG_DEPS})
+endfunction()
+
+# lather_test(NAME SOURCES... [DEPS ...]): one GoogleTest executable registered with CTest.
+function(lather_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lather_options ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;LATHER_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
+endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing), then configures and builds
+# the given preset. Usage: scripts/setup.sh [debug|release|asan]
+set -euo pipefail
+preset=${1:-release}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(build-essential cmake ninja-build pkg-config
+  libsdl2-dev libbullet-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
+  zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cd "$root"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test. Usage: scripts/test.sh [debug|release|asan]
+set -euo pipefail
+preset=${1:-debug}
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" "$preset"
+cd "$root"
+export SDL_AUDIODRIVER=dummy
+ctest --preset "$preset" -j "$(nproc)"
