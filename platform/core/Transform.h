@@ -1,0 +1,86 @@
+#pragma once
+#include <string_view>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace eng {
+
+enum class Space { World, Self };
+
+// Position, rotation and scale relative to the parent, and the hierarchy (the child list is
+// the object's; the transform is its geometric face). World values are cached and recomputed
+// lazily after a change anywhere above.
+class Transform final : public Component {
+    ENG_OBJECT_TYPE(Transform)
+public:
+    Transform* Parent() const;
+    // Reparents. With worldPositionStays the world position, rotation and scale are kept;
+    // otherwise the local values are kept. nullptr makes the object a root of its world.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* Root();
+    int ChildCount() const;
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    bool IsChildOf(const Transform* ancestor) const;  // true for itself too
+    // "Child/Grandchild" relative to this transform; nullptr if missing.
+    Transform* Find(std::string_view path) const;
+
+    const Vector3& LocalPosition() const { return m_localPosition; }
+    const Quaternion& LocalRotation() const { return m_localRotation; }
+    const Vector3& LocalScale() const { return m_localScale; }
+    Vector3 LocalEulerAngles() const;
+    void SetLocalPosition(const Vector3& p);
+    void SetLocalRotation(const Quaternion& q);
+    void SetLocalScale(const Vector3& s);
+    void SetLocalEulerAngles(const Vector3& degrees);
+    void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    Vector3 LossyScale() const;
+    Vector3 EulerAngles() const;
+    void SetPosition(const Vector3& p);
+    void SetRotation(const Quaternion& q);
+    void SetEulerAngles(const Vector3& degrees);
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    Vector3 Right() const;
+    Vector3 Up() const;
+    Vector3 Forward() const;
+    void SetForward(const Vector3& forward);
+
+    const Matrix4& LocalToWorldMatrix() const;
+    Matrix4 WorldToLocalMatrix() const;
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const;  // rotation only
+    Vector3 InverseTransformDirection(const Vector3& d) const;
+    Vector3 TransformVector(const Vector3& v) const;  // rotation and scale
+    Vector3 InverseTransformVector(const Vector3& v) const;
+
+    void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vec3::up);
+    void LookAt(const Transform& target, const Vector3& worldUp = Vec3::up);
+    void Rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+    void Rotate(const Vector3& axis, float degrees, Space space = Space::Self);
+    void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
+    void Translate(const Vector3& delta, Space space = Space::Self);
+
+private:
+    friend class GameObject;
+    friend class World;
+    void MarkDirty();
+    void UpdateWorld() const;
+
+    Vector3 m_localPosition{0};
+    Quaternion m_localRotation{1, 0, 0, 0};
+    Vector3 m_localScale{1};
+    mutable Matrix4 m_localToWorld{1};
+    mutable Quaternion m_worldRotation{1, 0, 0, 0};
+    mutable bool m_dirty = true;
+};
+
+}  // namespace eng

@@ -1,0 +1,182 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Time.h"
+
+namespace eng {
+
+class World;
+
+// Engine subsystems (physics, rendering, UI events, audio, animation) hook into the frame here.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void OnFrameBegin(World&) {}              // after input, before any update
+    virtual void OnFixedStep(World&, float /*dt*/) {}  // after FixedUpdate, once per fixed step
+    virtual void OnUpdate(World&) {}                  // after Update and routines, before LateUpdate
+    virtual void OnLateUpdate(World&) {}              // after LateUpdate
+    virtual void OnRender(World&) {}
+    virtual void OnFrameEnd(World&) {}                // after end-of-frame routines, before destruction
+    virtual void OnComponentDestroyed(Component&) {}  // just before the component is freed
+    virtual void OnApplicationPause(World&, bool /*paused*/) {}
+};
+
+struct RoutineEntry {
+    uint64_t id = 0;
+    Ref<Component> owner;
+    Routine routine;
+    std::coroutine_handle<> current;
+    RoutineWait wait;
+    bool running = false;
+    bool stopped = false;
+    bool done = false;
+};
+
+// The scene and its frame loop. One world is "current" (the one static accessors such as
+// Time and Input read); tests may make their own.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+    static void SetCurrent(World* world);
+
+    GameObject* CreateGameObject(std::string name = "GameObject", Transform* parent = nullptr);
+    // Takes ownership of a detached tree, parents it and wakes what is active.
+    GameObject* Adopt(std::unique_ptr<GameObject> root, Transform* parent = nullptr,
+                      bool worldPositionStays = false);
+    const std::vector<std::unique_ptr<GameObject>>& Roots() const { return m_roots; }
+
+    // Deferred to the end of the frame (children go with their object).
+    void Destroy(Object* object);
+    // The component only, at once (its object and the object's other components stay).
+    void DestroyImmediate(Component* component);
+    void DontDestroyOnLoad(GameObject* object);
+    // Destroys every root that is not marked to survive scene changes, at once.
+    void UnloadSceneObjects();
+
+    // First component of type T on an active object (awake or about to be), depth-first over roots.
+    template <class T>
+    T* FindObjectOfType() const {
+        T* found = nullptr;
+        VisitActive([&](GameObject& o) {
+            found = o.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        VisitActive([&](GameObject& o) {
+            o.GetComponents(out);
+            return true;
+        });
+        return out;
+    }
+    // An active object by name, or by path "Root/Child".
+    GameObject* Find(std::string_view nameOrPath) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+
+    // One frame of `realDelta` seconds.
+    void Step(float realDelta);
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+    void SendApplicationQuit();
+    bool QuitRequested() const { return m_quitRequested; }
+    void RequestQuit() { m_quitRequested = true; }
+    bool IsQuitting() const { return m_quitting; }
+
+    TimeState& Time() { return m_time; }
+    const TimeState& Time() const { return m_time; }
+    InputState& Input() { return m_input; }
+    const InputState& Input() const { return m_input; }
+
+    void AddSystem(System* system);  // not owned
+    void RemoveSystem(System* system);
+    const std::vector<System*>& Systems() const { return m_systems; }
+    template <class T>
+    T* GetSystem() const {
+        for (System* s : m_systems)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // Runs `fn`, logging an escaping exception with the component's object name; returns false then.
+    bool Guard(Component* component, const char* what, const std::function<void()>& fn);
+
+    // Routines (used by Component::StartRoutine and friends).
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines(const Component& owner);
+    size_t RoutineCount() const;
+
+    size_t BehaviourCount() const { return m_behaviours.size(); }
+
+    // Called by objects when their active state or components change.
+    void OnBecameActive(const std::vector<GameObject*>& objects);
+    void OnBecameInactive(const std::vector<GameObject*>& objects);
+    void WakeComponent(Component& component);
+    void SetComponentEnabled(Component& component, bool enabled);
+
+private:
+    template <class F>
+    void VisitActive(F&& fn) const {
+        for (const auto& root : m_roots)
+            if (!VisitActiveFrom(*root, fn)) return;
+    }
+    template <class F>
+    static bool VisitActiveFrom(GameObject& o, F& fn) {
+        if (!o.ActiveInHierarchy() || o.IsDestroyPending()) return true;
+        if (!fn(o)) return false;
+        for (const auto& child : o.Children())
+            if (!VisitActiveFrom(*child, fn)) return false;
+        return true;
+    }
+
+    template <class F>
+    void ForEachBehaviour(const char* what, F&& call);
+    void RunPendingStarts();
+    void RunRoutines(bool endOfFrame);
+    void CompactRoutines();
+    void ProcessDestroys();
+    void DestroyNow(GameObject& object);
+    void NotifyDestroy(GameObject& object);
+    void NotifyDestroy(Component& component);
+    void Release(Component& component);
+    void ResumeRoutine(RoutineEntry& entry);
+    void CompactBehaviours();
+
+    std::vector<std::unique_ptr<GameObject>> m_roots;
+    std::vector<Component*> m_behaviours;
+    size_t m_nullBehaviours = 0;
+    std::vector<Ref<Component>> m_pendingStart;
+    std::vector<Ref<Object>> m_destroyQueue;
+    std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    uint64_t m_nextRoutineId = 1;
+    bool m_routinesNeedCompaction = false;
+    std::vector<System*> m_systems;
+    TimeState m_time;
+    InputState m_input;
+    double m_fixedAccumulator = 0.0;
+    bool m_quitRequested = false;
+    bool m_quitting = false;
+    bool m_inDestroyPhase = false;
+};
+
+// Static conveniences over the current world, as a commercial engine's API offers them.
+void Destroy(Object* object);
+void DestroyImmediate(Component* component);
+void DontDestroyOnLoad(GameObject* object);
+
+}  // namespace eng
