@@ -38,9 +38,18 @@ public:
     const std::filesystem::path& File() const { return m_file; }
     const std::map<std::string, Value>& Entries() const { return m_entries; }
 
+    // The previous good copy kept next to `file` by Flush() ("<file>.bak").
+    static std::filesystem::path BackupFile(const std::filesystem::path& file);
+
 private:
+    void Load();
+    bool Put(const std::string& key, Value value);
+
     std::filesystem::path m_file;
     std::map<std::string, Value> m_entries;
+    // Set when the file on disk was unusable and could not be moved aside: Flush() must not
+    // replace it until it has been moved.
+    bool m_mainNeedsMoveAside = false;
 };
 
 // Process-wide access to the store the engine opened at start-up (the game's code and services

@@ -1,0 +1,575 @@
+// The preferences file.
+//
+// One UTF-8 JSON document, written with one entry per line so it can be read and diffed by hand:
+//
+//   {
+//     "format": "lather-preferences",
+//     "version": 1,
+//     "entries": {
+//       "level": {"int": 5},
+//       "volume": {"float": 0.75},
+//       "name": {"text": "Zoë \"the \\n\" spray"},
+//       "odd": {"text_hex": "c328"}
+//     }
+//   }
+//
+// Every entry is an object with exactly one member naming its type:
+//   "int"      a JSON integer in the 32-bit signed range;
+//   "float"    a JSON number written with the shortest digits that read back as the same 32-bit
+//              float (so values round-trip exactly), or "nan", "inf", "-inf" for the values JSON
+//              numbers cannot hold (a NaN's sign and payload are not kept);
+//   "text"     a JSON string;
+//   "text_hex" a text whose bytes are not valid UTF-8 (JSON strings cannot carry them), as
+//              lowercase hex, two digits per byte.
+// Keys are JSON strings; a key that is not valid UTF-8 is refused when it is written.
+//
+// Files next to it, all in the same directory:
+//   <file>.bak              the previous good copy, refreshed by each Flush();
+//   <file>.tmp, <file>.bak.tmp  scratch files of a Flush(); one left behind by a crash is ignored
+//                           and replaced by the next Flush();
+//   <file>.corrupt-<UTC time>  a file that could not be read, moved aside at load and never
+//                           touched again.
+//
+// Flush() order, chosen so that at every instant the main file or the backup is complete:
+//   1. write <file>.tmp, fsync it;
+//   2. hard-link the current <file> as <file>.bak.tmp (a durable copy where links are not
+//      supported) and rename that over <file>.bak; fsync the directory;
+//   3. rename <file>.tmp over <file>; fsync the directory.
+//
+// Load order: <file>; if it is missing or unusable, <file>.bak; else empty. A file that does
+// not parse, has the wrong shape or cannot be read is moved aside (logged as an error naming
+// both paths). A single bad entry inside a good file is skipped with a warning naming its key.
+#include "platform/prefs/Preferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Floats are kept as 32-bit numbers in the document itself: nlohmann then prints the shortest
+// digits for a float and parses them back with strtof, which is what makes the round trip exact.
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+                                  float>;
+
+constexpr const char* kFormat = "lather-preferences";
+constexpr int kVersion = 1;
+
+std::string ErrorText(int err) { return std::generic_category().message(err); }
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+fs::path WithSuffix(const fs::path& file, const char* suffix) {
+    fs::path out = file;
+    out += suffix;
+    return out;
+}
+
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t minimum = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are what JSON writers reject.
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string ToHex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]);
+        const int lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>((hi << 4) | lo);
+    }
+    return out;
+}
+
+Json EncodeValue(const Preferences::Value& value) {
+    Json entry = Json::object();
+    if (const int* i = std::get_if<int>(&value)) {
+        entry["int"] = *i;
+    } else if (const float* f = std::get_if<float>(&value)) {
+        if (std::isnan(*f)) {
+            entry["float"] = "nan";
+        } else if (std::isinf(*f)) {
+            entry["float"] = *f > 0 ? "inf" : "-inf";
+        } else {
+            entry["float"] = *f;
+        }
+    } else {
+        const std::string& text = std::get<std::string>(value);
+        if (IsUtf8(text)) {
+            entry["text"] = text;
+        } else {
+            entry["text_hex"] = ToHex(text);
+        }
+    }
+    return entry;
+}
+
+// Reads one entry; on failure returns nullopt and says why.
+std::optional<Preferences::Value> DecodeEntry(const Json& entry, std::string& why) {
+    if (!entry.is_object() || entry.size() != 1) {
+        why = "expected an object with one member (\"int\", \"float\", \"text\" or \"text_hex\")";
+        return std::nullopt;
+    }
+    const auto& [type, value] = *entry.items().begin();
+    if (type == "int") {
+        if (value.is_number_unsigned()) {
+            if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                return static_cast<int>(value.get<std::uint64_t>());
+            }
+        } else if (value.is_number_integer()) {
+            const std::int64_t v = value.get<std::int64_t>();
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+                return static_cast<int>(v);
+            }
+        } else {
+            why = "\"int\" is not an integer";
+            return std::nullopt;
+        }
+        why = "\"int\" is out of the 32-bit range";
+        return std::nullopt;
+    }
+    if (type == "float") {
+        if (value.is_number_float()) return value.get<float>();
+        if (value.is_number_unsigned()) return static_cast<float>(value.get<std::uint64_t>());
+        if (value.is_number_integer()) return static_cast<float>(value.get<std::int64_t>());
+        if (value.is_string()) {
+            const auto& s = value.get_ref<const std::string&>();
+            if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
+            if (s == "inf") return std::numeric_limits<float>::infinity();
+            if (s == "-inf") return -std::numeric_limits<float>::infinity();
+        }
+        why = "\"float\" is not a number";
+        return std::nullopt;
+    }
+    if (type == "text") {
+        if (value.is_string()) return value.get<std::string>();
+        why = "\"text\" is not a string";
+        return std::nullopt;
+    }
+    if (type == "text_hex") {
+        if (value.is_string()) {
+            if (auto bytes = FromHex(value.get_ref<const std::string&>())) return std::move(*bytes);
+        }
+        why = "\"text_hex\" is not a string of hex digit pairs";
+        return std::nullopt;
+    }
+    why = "unknown type \"" + type + "\"";
+    return std::nullopt;
+}
+
+std::string Serialize(const std::map<std::string, Preferences::Value>& entries) {
+    std::string out;
+    out += "{\n  \"format\": \"";
+    out += kFormat;
+    out += "\",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"entries\": {";
+    bool first = true;
+    for (const auto& [key, value] : entries) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += Json(key).dump();
+        out += ": ";
+        out += EncodeValue(value).dump();
+    }
+    out += first ? "}\n}\n" : "\n  }\n}\n";
+    return out;
+}
+
+enum class ReadResult { Missing, Loaded, Unusable };
+
+// Reads a whole preferences file. Unusable covers "cannot be read", "does not parse" and "wrong
+// shape"; `why` then says which. Bad entries are skipped with a warning.
+ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries, std::string& why) {
+    entries.clear();
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) return ReadResult::Missing;
+    if (ec) {
+        why = "cannot stat it: " + ec.message();
+        return ReadResult::Unusable;
+    }
+    if (!fs::is_regular_file(status)) {
+        why = "not a regular file";
+        return ReadResult::Unusable;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "cannot open it: " + ErrorText(errno);
+        return ReadResult::Unusable;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        why = "read error";
+        return ReadResult::Unusable;
+    }
+    Json doc;
+    try {
+        doc = Json::parse(buffer.str());
+    } catch (const Json::exception& e) {
+        why = e.what();
+        return ReadResult::Unusable;
+    }
+    if (!doc.is_object()) {
+        why = "the document is not a JSON object";
+        return ReadResult::Unusable;
+    }
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat) {
+        why = std::string("\"format\" is not \"") + kFormat + "\"";
+        return ReadResult::Unusable;
+    }
+    auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion) {
+        why = "unsupported \"version\" (this build reads " + std::to_string(kVersion) + ")";
+        return ReadResult::Unusable;
+    }
+    auto items = doc.find("entries");
+    if (items == doc.end() || !items->is_object()) {
+        why = "\"entries\" is missing or not an object";
+        return ReadResult::Unusable;
+    }
+    for (const auto& [key, entry] : items->items()) {
+        std::string entryWhy;
+        if (auto value = DecodeEntry(entry, entryWhy)) {
+            entries.emplace(key, std::move(*value));
+        } else {
+            Log::Warning("preferences: " + file.string() + ": skipping entry \"" + key + "\": " + entryWhy);
+        }
+    }
+    return ReadResult::Loaded;
+}
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+// Renames `file` to a fresh "<file>.corrupt-<time>[-N]" name.
+bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& err) {
+    const fs::path base = WithSuffix(file, (".corrupt-" + UtcStamp()).c_str());
+    for (int n = 1; n < 1000; ++n) {
+        fs::path candidate = base;
+        if (n > 1) candidate += "-" + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+        if (std::rename(file.c_str(), candidate.c_str()) != 0) {
+            err = ErrorText(errno);
+            return false;
+        }
+        movedTo = candidate;
+        return true;
+    }
+    err = "no free name for it";
+    return false;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates `path` (replacing whatever scratch file was there) with `data`, on disk before returning.
+bool WriteDurably(const fs::path& path, std::string_view data, std::string& err) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        err = "cannot remove " + Quoted(path) + ": " + ErrorText(errno);
+        return false;
+    }
+    // O_EXCL: never write through a link someone left in the scratch name's place.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        err = "cannot create " + Quoted(path) + ": " + ErrorText(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, data.data(), data.size());
+    if (!ok) err = "cannot write " + Quoted(path) + ": " + ErrorText(errno);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = "cannot sync " + Quoted(path) + ": " + ErrorText(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = "cannot close " + Quoted(path) + ": " + ErrorText(errno);
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+bool SyncDirectory(const fs::path& dir, std::string& err) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        err = "cannot open directory " + Quoted(dir) + ": " + ErrorText(errno);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok) err = "cannot sync directory " + Quoted(dir) + ": " + ErrorText(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool ReadWhole(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    out = std::move(buffer).str();
+    return true;
+}
+
+// Makes the backup the current main file, replacing the old backup in one rename.
+bool RefreshBackup(const fs::path& file, const fs::path& backup, std::string& err) {
+    const fs::path scratch = WithSuffix(backup, ".tmp");
+    if (::unlink(scratch.c_str()) != 0 && errno != ENOENT) {
+        err = "cannot remove " + Quoted(scratch) + ": " + ErrorText(errno);
+        return false;
+    }
+    if (::link(file.c_str(), scratch.c_str()) != 0) {
+        const int linkErr = errno;
+        // Some file systems (FAT storage, a few FUSE ones) have no hard links: copy instead.
+        if (linkErr != EPERM && linkErr != EXDEV && linkErr != ENOTSUP && linkErr != EMLINK &&
+            linkErr != ENOSYS) {
+            err = "cannot link " + Quoted(file) + " as " + Quoted(scratch) + ": " + ErrorText(linkErr);
+            return false;
+        }
+        std::string contents;
+        if (!ReadWhole(file, contents)) {
+            err = "cannot read " + Quoted(file) + " to back it up";
+            return false;
+        }
+        if (!WriteDurably(scratch, contents, err)) return false;
+    }
+    if (std::rename(scratch.c_str(), backup.c_str()) != 0) {
+        err = "cannot rename " + Quoted(scratch) + " to " + Quoted(backup) + ": " + ErrorText(errno);
+        ::unlink(scratch.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::atomic<Preferences*> g_store{nullptr};
+
+}  // namespace
+
+Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) { Load(); }
+
+Preferences::Preferences() = default;
+
+std::filesystem::path Preferences::BackupFile(const std::filesystem::path& file) {
+    return WithSuffix(file, ".bak");
+}
+
+void Preferences::Load() {
+    std::string why;
+    const ReadResult main = ReadFile(m_file, m_entries, why);
+    if (main == ReadResult::Loaded) return;
+    if (main == ReadResult::Unusable) {
+        fs::path aside;
+        std::string err;
+        if (MoveAside(m_file, aside, err)) {
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + "); moved it to " + Quoted(aside));
+        } else {
+            m_mainNeedsMoveAside = true;
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + ") and could not be moved aside (" +
+                       err + "); it will not be replaced");
+        }
+    }
+
+    const fs::path backup = BackupFile(m_file);
+    const ReadResult fromBackup = ReadFile(backup, m_entries, why);
+    if (fromBackup == ReadResult::Loaded) {
+        Log::Warning("preferences: starting from the backup " + Quoted(backup) + " (" +
+                     std::to_string(m_entries.size()) + " entries)");
+    } else if (fromBackup == ReadResult::Unusable) {
+        m_entries.clear();
+        fs::path aside;
+        std::string err;
+        if (MoveAside(backup, aside, err)) {
+            Log::Error("preferences: backup " + Quoted(backup) + " is unusable (" + why + "); moved it to " +
+                       Quoted(aside) + "; starting empty");
+        } else {
+            Log::Error("preferences: backup " + Quoted(backup) + " is unusable (" + why +
+                       ") and could not be moved aside (" + err + "); starting empty");
+        }
+    } else if (main == ReadResult::Unusable) {
+        Log::Error("preferences: no backup " + Quoted(backup) + "; starting empty");
+    }
+}
+
+bool Preferences::HasKey(const std::string& key) const { return m_entries.count(key) != 0; }
+
+int Preferences::GetInt(const std::string& key, int defaultValue) const {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return defaultValue;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+float Preferences::GetFloat(const std::string& key, float defaultValue) const {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return defaultValue;
+    const float* value = std::get_if<float>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return defaultValue;
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+std::optional<Preferences::Value> Preferences::Get(const std::string& key) const {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return std::nullopt;
+    return it->second;
+}
+
+bool Preferences::Put(const std::string& key, Value value) {
+    // The file's keys are JSON strings; a key that cannot be one would make every later Flush fail.
+    if (!IsUtf8(key)) {
+        Log::Error("preferences: refusing key \"" + ToHex(key) + "\" (hex): it is not valid UTF-8 text");
+        return false;
+    }
+    m_entries.insert_or_assign(key, std::move(value));
+    return true;
+}
+
+void Preferences::SetInt(const std::string& key, int value) { Put(key, value); }
+void Preferences::SetFloat(const std::string& key, float value) { Put(key, value); }
+void Preferences::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+void Preferences::DeleteKey(const std::string& key) { m_entries.erase(key); }
+void Preferences::DeleteAll() { m_entries.clear(); }
+
+bool Preferences::Flush() {
+    if (m_file.empty()) return true;  // in-memory store
+    auto fail = [this](const std::string& what) {
+        Log::Error("preferences: cannot save " + Quoted(m_file) + ": " + what);
+        return false;
+    };
+
+    std::string err;
+    if (m_mainNeedsMoveAside) {
+        fs::path aside;
+        if (!MoveAside(m_file, aside, err)) return fail("the unusable file there still cannot be moved aside (" + err + ")");
+        Log::Error("preferences: moved the unusable " + Quoted(m_file) + " to " + Quoted(aside));
+        m_mainNeedsMoveAside = false;
+    }
+
+    std::string text;
+    try {
+        text = Serialize(m_entries);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail("cannot create directory " + Quoted(dir) + ": " + ec.message());
+
+    const fs::path scratch = WithSuffix(m_file, ".tmp");
+    if (!WriteDurably(scratch, text, err)) return fail(err);
+
+    const bool hadMain = fs::exists(fs::symlink_status(m_file, ec));
+    if (hadMain) {
+        if (!RefreshBackup(m_file, BackupFile(m_file), err) || !SyncDirectory(dir, err)) {
+            ::unlink(scratch.c_str());
+            return fail(err);
+        }
+    }
+    if (std::rename(scratch.c_str(), m_file.c_str()) != 0) {
+        const int renameErr = errno;
+        ::unlink(scratch.c_str());
+        return fail("cannot rename " + Quoted(scratch) + " over it: " + ErrorText(renameErr));
+    }
+    if (!SyncDirectory(dir, err)) return fail(err);
+    return true;
+}
+
+void PlayerPrefs::SetStore(Preferences* store) { g_store.store(store); }
+
+Preferences& PlayerPrefs::Store() {
+    if (Preferences* store = g_store.load()) return *store;
+    static Preferences memory;
+    return memory;
+}
+
+}  // namespace eng
