@@ -176,7 +176,9 @@ std::optional<Preferences::Value> DecodeEntry(const Json& entry, std::string& wh
         why = "expected an object with one member (\"int\", \"float\", \"text\" or \"text_hex\")";
         return std::nullopt;
     }
-    const auto& [type, value] = *entry.items().begin();
+    const auto member = entry.begin();
+    const std::string& type = member.key();
+    const Json& value = member.value();
     if (type == "int") {
         if (value.is_number_unsigned()) {
             if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
@@ -272,7 +274,9 @@ ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Val
     try {
         doc = Json::parse(buffer.str());
     } catch (const Json::exception& e) {
+        // The parser quotes what it last read, which can be a whole long value.
         why = e.what();
+        if (why.size() > 200) why = why.substr(0, 200) + "...";
         return ReadResult::Unusable;
     }
     if (!doc.is_object()) {
