@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "platform/core/Engine.h"
+
+namespace {
+
+using test::AddRecorder;
+using test::Journal;
+
+struct LifecycleTest : ::testing::Test {
+    void SetUp() override { Journal().clear(); }
+    eng::World world;
+};
+
+std::vector<std::string> Filter(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& s : Journal())
+        if (s.rfind(prefix, 0) == 0) out.push_back(s);
+    return out;
+}
+
+TEST_F(LifecycleTest, FrameOrder) {
+    eng::GameObject* go = world.CreateGameObject("A");
+    AddRecorder(go, "a");
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    Journal().clear();
+    world.Time().fixedDeltaTime = 0.02f;
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    Journal().clear();
+    world.Destroy(go);
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable",
+                                                   "a.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, FixedStepsCatchUpWithScaledTime) {
+    eng::GameObject* go = world.CreateGameObject("A");
+    AddRecorder(go, "a");
+    world.Time().fixedDeltaTime = 0.02f;
+    world.Step(0.05f);  // two steps, 0.01 carried
+    EXPECT_EQ(Filter("a.FixedUpdate").size(), 2u);
+    Journal().clear();
+    world.Step(0.03f);  // 0.04 accumulated: two more
+    EXPECT_EQ(Filter("a.FixedUpdate").size(), 2u);
+    Journal().clear();
+    world.Time().timeScale = 0.0f;
+    world.Step(0.5f);
+    EXPECT_TRUE(Filter("a.FixedUpdate").empty());
+    EXPECT_EQ(Filter("a.Update").size(), 1u);
+}
+
+TEST_F(LifecycleTest, InactiveObjectsWakeOnFirstActivationOneAfterAnother) {
+    eng::GameObject* first = world.CreateGameObject("First");
+    first->SetActive(false);
+    AddRecorder(first, "f1");
+    AddRecorder(first, "f2");
+    eng::GameObject* second = world.CreateGameObject("Second", &first->GetTransform());
+    AddRecorder(second, "s");
+    EXPECT_TRUE(Journal().empty());  // nothing runs on an inactive object
+
+    first->SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"f1.Awake", "f1.OnEnable", "f2.Awake", "f2.OnEnable",
+                                                   "s.Awake", "s.OnEnable"}));
+    Journal().clear();
+    first->SetActive(false);
+    first->SetActive(true);
+    // Awake only ever once; enable/disable every time.
+    EXPECT_EQ(Filter("f1."), (std::vector<std::string>{"f1.OnDisable", "f1.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ObjectIsActiveForItsSiblingsBeforeItsOwnAwake) {
+    // A component reading another object's component during the activation cascade finds it
+    // (the object is already active), although its Awake has not run yet.
+    struct Reader : eng::Component {
+        test::Recorder* seen = nullptr;
+        void Awake() override { seen = GetWorld()->FindObjectOfType<test::Recorder>(); }
+    };
+    eng::GameObject* root = world.CreateGameObject("Root");
+    root->SetActive(false);
+    eng::GameObject* a = world.CreateGameObject("A", &root->GetTransform());
+    auto* reader = a->AddComponent<Reader>();
+    eng::GameObject* b = world.CreateGameObject("B", &root->GetTransform());
+    auto* rec = AddRecorder(b, "b");
+    root->SetActive(true);
+    EXPECT_EQ(reader->seen, rec);
+    EXPECT_EQ(Journal().front(), "b.Awake");
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoUpdatesAndStartsWhenEnabled) {
+    eng::GameObject* go = world.CreateGameObject("A");
+    auto* r = AddRecorder(go, "a");
+    r->SetEnabled(false);
+    world.Step(0.016f);
+    EXPECT_TRUE(Filter("a.Update").empty());
+    EXPECT_TRUE(Filter("a.Start").empty());
+    r->SetEnabled(true);
+    world.Step(0.016f);
+    EXPECT_EQ(Filter("a.Start").size(), 1u);
+    EXPECT_EQ(Filter("a.Update").size(), 1u);
+}
+
+TEST_F(LifecycleTest, ExceptionIsLoggedWithObjectNameAndLoopGoesOn) {
+    struct Thrower : eng::Component {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    eng::GameObject* bad = world.CreateGameObject("BadObject");
+    bad->AddComponent<Thrower>();
+    AddRecorder(world.CreateGameObject("Good"), "g");
+    eng::LogCapture log;
+    world.Step(0.016f);
+    world.Step(0.016f);
+    EXPECT_TRUE(log.Contains("BadObject")) << log.Text();
+    EXPECT_TRUE(log.Contains("boom"));
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
+    EXPECT_EQ(Filter("g.Update").size(), 2u);
+}
+
+TEST_F(LifecycleTest, PauseResumeAndQuitReachEveryLiveComponent) {
+    AddRecorder(world.CreateGameObject("A"), "a");
+    eng::GameObject* off = world.CreateGameObject("B");
+    AddRecorder(off, "b");
+    off->SetActive(false);  // awake but inactive: still notified
+    Journal().clear();
+    world.SendApplicationPause(true);
+    world.SendApplicationPause(false);
+    world.SendApplicationQuit();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Pause", "b.Pause", "a.Resume", "b.Resume", "a.Quit", "b.Quit"}));
+}
+
+TEST_F(LifecycleTest, DestroyDuringUpdateOfAnotherComponentIsSafe) {
+    struct Killer : eng::Component {
+        eng::Ref<eng::GameObject> victim;
+        void Update() override {
+            if (victim) eng::Destroy(victim.Get());
+        }
+    };
+    eng::GameObject* victim = world.CreateGameObject("Victim");
+    AddRecorder(victim, "v");
+    eng::GameObject* k = world.CreateGameObject("Killer");
+    k->AddComponent<Killer>()->victim = victim;
+    world.Step(0.016f);
+    world.Step(0.016f);
+    EXPECT_EQ(Filter("v.OnDestroy").size(), 1u);
+    EXPECT_EQ(world.Find("Victim"), nullptr);
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+    struct Spawner : eng::Component {
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            test::AddRecorder(&GetGameObject(), "late");
+        }
+    };
+    eng::GameObject* go = world.CreateGameObject("S");
+    go->AddComponent<Spawner>();
+    world.Step(0.016f);
+    // Woken at once, but no Start, Update or LateUpdate until the next frame.
+    EXPECT_EQ(Filter("late."), (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    world.Step(0.016f);
+    EXPECT_EQ(Filter("late.Start").size(), 1u);
+    EXPECT_EQ(Filter("late.Update").size(), 1u);
+}
+
+}  // namespace
