@@ -8,7 +8,7 @@
 //     "entries": {
 //       "level": {"int": 5},
 //       "volume": {"float": 0.75},
-//       "name": {"text": "Zoë \"the \\n\" spray"},
+//       "name": {"text": "Zoë said \"hi\"\nbye"},
 //       "odd": {"text_hex": "c328"}
 //     }
 //   }
@@ -66,15 +66,19 @@ namespace fs = std::filesystem;
 
 // Floats are kept as 32-bit numbers in the document itself: nlohmann then prints the shortest
 // digits for a float and parses them back with strtof, which is what makes the round trip exact.
-using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
-                                  float>;
+using Json =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 constexpr const char* kFormat = "lather-preferences";
 constexpr int kVersion = 1;
 
-std::string ErrorText(int err) { return std::generic_category().message(err); }
+std::string ErrorText(int err) {
+    return std::generic_category().message(err);
+}
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
 
 fs::path WithSuffix(const fs::path& file, const char* suffix) {
     fs::path out = file;
@@ -246,7 +250,8 @@ enum class ReadResult { Missing, Loaded, Unusable };
 
 // Reads a whole preferences file. Unusable covers "cannot be read", "does not parse" and "wrong
 // shape"; `why` then says which. Bad entries are skipped with a warning.
-ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries, std::string& why) {
+ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries,
+                    std::string& why) {
     entries.clear();
     std::error_code ec;
     const auto status = fs::status(file, ec);
@@ -432,7 +437,9 @@ std::atomic<Preferences*> g_store{nullptr};
 
 }  // namespace
 
-Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) { Load(); }
+Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) {
+    Load();
+}
 
 Preferences::Preferences() = default;
 
@@ -448,11 +455,12 @@ void Preferences::Load() {
         fs::path aside;
         std::string err;
         if (MoveAside(m_file, aside, err)) {
-            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + "); moved it to " + Quoted(aside));
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + "); moved it to " +
+                       Quoted(aside));
         } else {
             m_mainNeedsMoveAside = true;
-            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + ") and could not be moved aside (" +
-                       err + "); it will not be replaced");
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why +
+                       ") and could not be moved aside (" + err + "); it will not be replaced");
         }
     }
 
@@ -477,7 +485,9 @@ void Preferences::Load() {
     }
 }
 
-bool Preferences::HasKey(const std::string& key) const { return m_entries.count(key) != 0; }
+bool Preferences::HasKey(const std::string& key) const {
+    return m_entries.count(key) != 0;
+}
 
 int Preferences::GetInt(const std::string& key, int defaultValue) const {
     auto it = m_entries.find(key);
@@ -516,11 +526,21 @@ bool Preferences::Put(const std::string& key, Value value) {
     return true;
 }
 
-void Preferences::SetInt(const std::string& key, int value) { Put(key, value); }
-void Preferences::SetFloat(const std::string& key, float value) { Put(key, value); }
-void Preferences::SetString(const std::string& key, const std::string& value) { Put(key, value); }
-void Preferences::DeleteKey(const std::string& key) { m_entries.erase(key); }
-void Preferences::DeleteAll() { m_entries.clear(); }
+void Preferences::SetInt(const std::string& key, int value) {
+    Put(key, value);
+}
+void Preferences::SetFloat(const std::string& key, float value) {
+    Put(key, value);
+}
+void Preferences::SetString(const std::string& key, const std::string& value) {
+    Put(key, value);
+}
+void Preferences::DeleteKey(const std::string& key) {
+    m_entries.erase(key);
+}
+void Preferences::DeleteAll() {
+    m_entries.clear();
+}
 
 bool Preferences::Flush() {
     if (m_file.empty()) return true;  // in-memory store
@@ -532,7 +552,8 @@ bool Preferences::Flush() {
     std::string err;
     if (m_mainNeedsMoveAside) {
         fs::path aside;
-        if (!MoveAside(m_file, aside, err)) return fail("the unusable file there still cannot be moved aside (" + err + ")");
+        if (!MoveAside(m_file, aside, err))
+            return fail("the unusable file there still cannot be moved aside (" + err + ")");
         Log::Error("preferences: moved the unusable " + Quoted(m_file) + " to " + Quoted(aside));
         m_mainNeedsMoveAside = false;
     }
@@ -546,8 +567,11 @@ bool Preferences::Flush() {
 
     const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    const bool created = fs::create_directories(dir, ec);
     if (ec) return fail("cannot create directory " + Quoted(dir) + ": " + ec.message());
+    // A new directory's own entry must reach the disk too, or the file can vanish with it.
+    if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err))
+        return fail(err);
 
     const fs::path scratch = WithSuffix(m_file, ".tmp");
     if (!WriteDurably(scratch, text, err)) return fail(err);
@@ -568,7 +592,9 @@ bool Preferences::Flush() {
     return true;
 }
 
-void PlayerPrefs::SetStore(Preferences* store) { g_store.store(store); }
+void PlayerPrefs::SetStore(Preferences* store) {
+    g_store.store(store);
+}
 
 Preferences& PlayerPrefs::Store() {
     if (Preferences* store = g_store.load()) return *store;

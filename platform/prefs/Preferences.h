@@ -1,6 +1,7 @@
 #pragma once
 // The engine's key-value preferences store: typed entries (integer, float, text) kept in memory
-// and written to one file in the data directory on Flush().
+// and written to one file in the data directory on Flush(). Not thread-safe: the engine and the
+// game use it from the main thread.
 #include <filesystem>
 #include <map>
 #include <optional>

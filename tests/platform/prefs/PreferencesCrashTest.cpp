@@ -94,8 +94,8 @@ TEST_F(PreferencesCrashTest, KilledMidFlushAlwaysLeavesOneWholeGeneration) {
         }
         flushTime = (Clock::now() - start) / kProbes;
     }
-    const auto maxDelay = std::chrono::duration_cast<std::chrono::microseconds>(flushTime * 8) +
-                          std::chrono::microseconds(200);
+    const auto maxDelay =
+        std::chrono::duration_cast<std::chrono::microseconds>(flushTime * 8) + std::chrono::microseconds(200);
 
     std::mt19937 random(20261223);
     std::uniform_int_distribution<long> delayUs(0, maxDelay.count());
@@ -155,7 +155,8 @@ TEST_F(PreferencesCrashTest, KilledMidFlushAlwaysLeavesOneWholeGeneration) {
     EXPECT_GE(lastGeneration, kills / 2);
     RecordProperty("kills", kills);
     RecordProperty("flushes", lastGeneration);
-    RecordProperty("flush_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()));
+    RecordProperty("flush_us", static_cast<int>(
+                                   std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "platform/prefs/Preferences.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/prefs/Preferences.h"
 #include "tests/platform/prefs/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +23,15 @@ namespace {
 std::vector<fs::path> CorruptCopies(const fs::path& dir) {
     std::vector<fs::path> out;
     for (const auto& item : fs::directory_iterator(dir)) {
-        if (item.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(item.path());
+        if (item.path().filename().string().find(".corrupt-") != std::string::npos)
+            out.push_back(item.path());
     }
     return out;
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class PreferencesTest : public prefs_test::TempDirTest {};
 
@@ -37,10 +39,9 @@ TEST_F(PreferencesTest, EveryTypeRoundTripsThroughTheFile) {
     const std::vector<std::pair<std::string, int>> ints = {
         {"zero", 0}, {"minus", -1}, {"max", INT32_MAX}, {"min", INT32_MIN}};
     const std::vector<std::pair<std::string, float>> floats = {
-        {"tenth", 0.1f},         {"third", 1.0f / 3.0f},  {"negzero", -0.0f},
-        {"denorm", FLT_TRUE_MIN}, {"tiny", FLT_MIN},       {"huge", FLT_MAX},
-        {"lowest", -FLT_MAX},     {"big", 16777217.0f},    {"inf", INFINITY},
-        {"neginf", -INFINITY},    {"pi", 3.14159265f}};
+        {"tenth", 0.1f},   {"third", 1.0f / 3.0f}, {"negzero", -0.0f},   {"denorm", FLT_TRUE_MIN},
+        {"tiny", FLT_MIN}, {"huge", FLT_MAX},      {"lowest", -FLT_MAX}, {"big", 16777217.0f},
+        {"inf", INFINITY}, {"neginf", -INFINITY},  {"pi", 3.14159265f}};
     const std::vector<std::pair<std::string, std::string>> texts = {
         {"empty", ""},
         {"unicode", "Zo\xc3\xab \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\x89"},
@@ -66,7 +67,8 @@ TEST_F(PreferencesTest, EveryTypeRoundTripsThroughTheFile) {
     EXPECT_EQ(loaded.Entries().size(), ints.size() + floats.size() + 1 + texts.size());
     for (const auto& [k, v] : ints) EXPECT_EQ(loaded.GetInt("i." + k, 12345), v) << k;
     for (const auto& [k, v] : floats) {
-        EXPECT_TRUE(SameBits(loaded.GetFloat("f." + k, 12345.0f), v)) << k << " " << loaded.GetFloat("f." + k);
+        EXPECT_TRUE(SameBits(loaded.GetFloat("f." + k, 12345.0f), v))
+            << k << " " << loaded.GetFloat("f." + k);
     }
     EXPECT_TRUE(std::isnan(loaded.GetFloat("f.nan")));
     for (const auto& [k, v] : texts) EXPECT_EQ(loaded.GetString(k.empty() ? k : "t." + k, "?"), v) << k;
@@ -176,8 +178,7 @@ struct Corruption {
     std::string contents;
 };
 
-class UnusableFileTest : public prefs_test::TempDirTest,
-                         public ::testing::WithParamInterface<Corruption> {};
+class UnusableFileTest : public prefs_test::TempDirTest, public ::testing::WithParamInterface<Corruption> {};
 
 TEST_P(UnusableFileTest, IsMovedAsideAndTheBackupIsUsed) {
     {
@@ -218,16 +219,17 @@ const std::string kGood = R"({"format":"lather-preferences","version":1,"entries
 
 INSTANTIATE_TEST_SUITE_P(
     Preferences, UnusableFileTest,
-    ::testing::Values(Corruption{"Garbage", "{not json at all"}, Corruption{"Empty", ""},
-                      Corruption{"Truncated", kGood.substr(0, kGood.size() / 2)},
-                      Corruption{"BinaryNoise", std::string("\x00\xff\x7f{", 4)},
-                      Corruption{"ArrayRoot", "[1, 2, 3]"},
-                      Corruption{"OtherFormat", R"({"format":"other","version":1,"entries":{}})"},
-                      Corruption{"NoFormat", R"({"version":1,"entries":{"gen":{"int":9}}})"},
-                      Corruption{"NewerVersion", R"({"format":"lather-preferences","version":2,"entries":{}})"},
-                      Corruption{"EntriesNotObject", R"({"format":"lather-preferences","version":1,"entries":[]})"},
-                      Corruption{"InvalidUtf8", "{\"format\":\"lather-preferences\",\"version\":1,"
-                                                "\"entries\":{\"k\":{\"text\":\"\xff\"}}}"}),
+    ::testing::Values(
+        Corruption{"Garbage", "{not json at all"}, Corruption{"Empty", ""},
+        Corruption{"Truncated", kGood.substr(0, kGood.size() / 2)},
+        Corruption{"BinaryNoise", std::string("\x00\xff\x7f{", 4)}, Corruption{"ArrayRoot", "[1, 2, 3]"},
+        Corruption{"OtherFormat", R"({"format":"other","version":1,"entries":{}})"},
+        Corruption{"NoFormat", R"({"version":1,"entries":{"gen":{"int":9}}})"},
+        Corruption{"NewerVersion", R"({"format":"lather-preferences","version":2,"entries":{}})"},
+        Corruption{"EntriesNotObject", R"({"format":"lather-preferences","version":1,"entries":[]})"},
+        Corruption{"InvalidUtf8",
+                   "{\"format\":\"lather-preferences\",\"version\":1,"
+                   "\"entries\":{\"k\":{\"text\":\"\xff\"}}}"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PreferencesTest, UnusableFileAndBackupStartEmptyAndKeepBoth) {
@@ -289,9 +291,9 @@ TEST_F(PreferencesTest, BadEntriesAreSkippedWithAWarningNamingTheKey) {
     EXPECT_EQ(prefs.GetString("good hex"), "\xc3\x28");
     EXPECT_EQ(prefs.Entries().size(), 4u);
 
-    const std::vector<std::string> bad = {"int as text", "int too big", "int fraction", "two types",
+    const std::vector<std::string> bad = {"int as text", "int too big",  "int fraction",  "two types",
                                           "no type",     "unknown type", "not an object", "bad hex",
-                                          "odd hex",     "float word",  "text number"};
+                                          "odd hex",     "float word",   "text number"};
     EXPECT_EQ(log.Count(LogLevel::Warning), static_cast<int>(bad.size()));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     for (const auto& key : bad) EXPECT_TRUE(log.Contains("\"" + key + "\"")) << key;
