@@ -1,0 +1,215 @@
+#include "platform/backend/Application.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/backend/SdlWindow.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/Random.h"
+
+namespace eng {
+namespace {
+Application* g_app = nullptr;
+
+bool ParseInt(const std::string& s, long long& out) {
+    try {
+        size_t used = 0;
+        out = std::stoll(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+bool ParseFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lather";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "lather";
+    return std::filesystem::current_path() / "lather-data";
+}
+
+std::string AppOptionsHelp() {
+    return "Engine options:\n"
+           "  --headless            run without a window (no display needed)\n"
+           "  --frames N            stop after N frames\n"
+           "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
+           "  --seed N              seed of the engine's random numbers (default 1)\n"
+           "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
+           "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
+           "  --content-dir DIR     the content directory (default: the build's)\n"
+           "  --scene NAME|FILE     the scene to load (default: the first of the project's scenes)\n"
+           "  --record FILE         write the pointer events of this session to FILE\n"
+           "  --replay FILE         play pointer events from FILE (as written by --record)\n"
+           "  --screenshot FILE     write a PNG of the last frame to FILE\n";
+}
+
+std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) -> bool {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--frames") {
+            long long n = 0;
+            // --frames DIR is the game's (PNG frames of an autoplay); only a number is ours.
+            if (i + 1 < args.size() && ParseInt(args[i + 1], n)) {
+                ++i;
+                if (n < 0) return "--frames: expected a count of frames, got " + args[i];
+                out.frames = static_cast<int>(n);
+            } else {
+                out.extra.push_back(a);
+            }
+        } else if (a == "--fixed-dt") {
+            if (!value(v) || !ParseFloat(v, out.fixedFrameTime) || out.fixedFrameTime <= 0)
+                return "--fixed-dt: expected a positive number of seconds";
+        } else if (a == "--seed") {
+            long long n = 0;
+            if (!value(v) || !ParseInt(v, n)) return "--seed: expected an integer";
+            out.seed = static_cast<uint64_t>(n);
+        } else if (a == "--size") {
+            if (!value(v)) return "--size: expected WxH";
+            size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 8192 || h > 8192)
+                return "--size: expected WxH between 16 and 8192, got " + v;
+            out.width = static_cast<int>(w);
+            out.height = static_cast<int>(h);
+        } else if (a == "--data-dir") {
+            if (!value(v)) return "--data-dir: expected a directory";
+            out.dataDir = v;
+        } else if (a == "--content-dir") {
+            if (!value(v)) return "--content-dir: expected a directory";
+            out.contentDir = v;
+        } else if (a == "--scene") {
+            if (!value(v)) return "--scene: expected a scene name or file";
+            out.scene = v;
+        } else if (a == "--record") {
+            if (!value(v)) return "--record: expected a file";
+            out.recordFile = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return "--replay: expected a file";
+            out.replayFile = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return "--screenshot: expected a PNG file";
+            out.screenshotFile = v;
+        } else {
+            out.extra.push_back(a);
+        }
+    }
+    return std::nullopt;
+}
+
+Application::Application(AppOptions options) : m_options(std::move(options)) {
+    if (!g_app) g_app = this;
+}
+
+Application::~Application() {
+    m_world.reset();
+    m_display.reset();
+    if (g_app == this) g_app = nullptr;
+    PlayerPrefs::SetStore(nullptr);
+}
+
+Application* Application::Current() { return g_app; }
+
+bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
+
+bool Application::Init() {
+    if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(m_options.dataDir, ec);
+    if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
+    PlayerPrefs::SetStore(m_prefs.get());
+
+    Random::InitState(m_options.seed);
+    m_world = std::make_unique<World>();
+    World::SetCurrent(m_world.get());
+    m_world->Time().fixedDeltaTime = ProjectSettings::Current().fixedTimestep;
+
+    if (!m_options.headless) {
+        std::string error;
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error);
+        if (!m_display) {
+            Log::Warning(error + "; running headless");
+            m_options.headless = true;
+        }
+    }
+    if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
+    if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
+    m_world->Input().screenWidth = m_display->Width();
+    m_world->Input().screenHeight = m_display->Height();
+
+    if (!m_options.replayFile.empty()) {
+        std::vector<PointerEvent> events;
+        std::string error;
+        if (!PointerScript::Load(m_options.replayFile, events, &error)) {
+            Log::Error("--replay: " + error);
+            return false;
+        }
+        m_replay = std::make_unique<ScriptedInput>(std::move(events));
+    }
+    if (!m_options.recordFile.empty()) {
+        m_recorder = std::make_unique<InputRecorder>();
+        std::string error;
+        if (!m_recorder->Open(m_options.recordFile, &error)) {
+            Log::Error("--record: " + error);
+            return false;
+        }
+    }
+    m_lastCounter = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void Application::Frame() {
+    float dt = m_options.fixedFrameTime;
+    if (dt <= 0) {
+        uint64_t now = SDL_GetPerformanceCounter();
+        dt = static_cast<float>(static_cast<double>(now - m_lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        m_lastCounter = now;
+        if (dt > 0.25f) dt = 0.25f;  // a stall (debugger, drag) is not a time jump
+    }
+    bool quit = false, back = false;
+    std::optional<bool> pauseChange;
+    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
+    if (m_replay) m_replay->Pump(m_world->Input(), m_world->Time().unscaledTime + dt);
+    if (pauseChange && *pauseChange != m_paused) {
+        m_paused = *pauseChange;
+        m_world->SendApplicationFocus(!m_paused);
+        m_world->SendApplicationPause(m_paused);
+    }
+    if (back && onBack) onBack();
+    if (quit) m_world->RequestQuit();
+    if (beforeFrame) beforeFrame(*this);
+    m_world->Step(dt);
+    m_display->Present();
+    ++m_framesRun;
+}
+
+int Application::Run() {
+    while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
+    m_world->SendApplicationQuit();
+    if (m_recorder) m_recorder->Close();
+    m_prefs->Flush();
+    return 0;
+}
+
+}  // namespace eng

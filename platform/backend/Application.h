@@ -1,0 +1,91 @@
+#pragma once
+// Runs a world: picks the backend (a window, headless), owns the preferences store and the
+// loop, and turns platform events (pointer, focus, minimise, quit, Escape) into engine calls.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+
+namespace eng {
+
+struct AppOptions {
+    bool headless = false;
+    int frames = -1;              // stop after this many frames; -1 runs until quit
+    float fixedFrameTime = 0.0f;  // > 0: every frame advances exactly this much (deterministic)
+    uint64_t seed = 1;
+    int width = 540;
+    int height = 960;
+    std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/lather (or ~/.local/share/lather)
+    std::filesystem::path contentDir;  // empty: the build's content directory
+    std::string scene;                 // scene name or file
+    std::filesystem::path recordFile;
+    std::filesystem::path replayFile;
+    std::filesystem::path screenshotFile;
+    std::vector<std::string> extra;  // arguments the engine does not know, for the game
+};
+
+// Parses the engine's command-line options. Unknown arguments go to `extra`.
+// Returns an error message, or nothing on success.
+std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
+std::string AppOptionsHelp();
+std::filesystem::path DefaultDataDir();
+
+class DisplayBackend;
+
+class Application {
+public:
+    explicit Application(AppOptions options);
+    ~Application();
+
+    // Opens the backend, the preferences store and the project settings. False on a fatal error.
+    bool Init();
+    // Runs frames until quit or the frame limit; sends quit to the world at the end.
+    int Run();
+    // One frame (for tests and drivers).
+    void Frame();
+
+    World& GetWorld() { return *m_world; }
+    Preferences& Prefs() { return *m_prefs; }
+    const AppOptions& Options() const { return m_options; }
+    DisplayBackend* Display() { return m_display.get(); }
+    bool HasWindow() const;
+
+    // Called each frame before the world steps (drivers such as autoplay queue input here).
+    std::function<void(Application&)> beforeFrame;
+    // The platform's back button (Escape in the window).
+    std::function<void()> onBack;
+
+    static Application* Current();
+
+private:
+    AppOptions m_options;
+    std::unique_ptr<World> m_world;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<DisplayBackend> m_display;
+    std::unique_ptr<ScriptedInput> m_replay;
+    std::unique_ptr<InputRecorder> m_recorder;
+    uint64_t m_lastCounter = 0;
+    int m_framesRun = 0;
+    bool m_paused = false;
+};
+
+// What the loop needs from a display: events in, frames out.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual bool IsWindow() const = 0;
+    // Pumps platform events into the world; sets quit when the platform asks to close.
+    virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
+                            std::optional<bool>& pauseChange) = 0;
+    virtual void Present() = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+};
+
+}  // namespace eng
