@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -369,6 +374,81 @@ TEST_F(PreferencesTest, LeftoverScratchFilesAreReplacedNotWrittenThrough) {
     EXPECT_EQ(ReadText(outside), "untouched");
     EXPECT_EQ(Preferences(file).GetInt("gen"), 2);
     EXPECT_EQ(Preferences(Preferences::BackupFile(file)).GetInt("gen"), 1);
+}
+
+// Makes a directory refuse new entries and renames, for root as well (which ignores modes).
+class LockedDirectoryTest : public prefs_test::TempDirTest {
+protected:
+    bool SetLocked(bool on) {
+        if (::geteuid() != 0) return ::chmod(dir.c_str(), on ? 0555 : 0755) == 0;
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    void Lock() {
+        if (!SetLocked(true)) GTEST_SKIP() << "cannot make " << dir << " read-only here";
+        locked = true;
+    }
+    void Unlock() {
+        ASSERT_TRUE(SetLocked(false));
+        locked = false;
+    }
+    void TearDown() override {
+        if (locked) SetLocked(false);
+        prefs_test::TempDirTest::TearDown();
+    }
+    bool locked = false;
+};
+
+TEST_F(LockedDirectoryTest, FlushFailsAndTheOldFileStays) {
+    Preferences prefs(file);
+    prefs.SetInt("gen", 1);
+    ASSERT_TRUE(prefs.Flush());
+    const std::string before = ReadText(file);
+
+    Lock();
+    if (IsSkipped()) return;
+    prefs.SetInt("gen", 2);
+    {
+        LogCapture log;
+        EXPECT_FALSE(prefs.Flush());
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    }
+    EXPECT_EQ(ReadText(file), before);
+    EXPECT_EQ(prefs.GetInt("gen"), 2);
+
+    Unlock();
+    ASSERT_TRUE(prefs.Flush());
+    EXPECT_EQ(Preferences(file).GetInt("gen"), 2);
+}
+
+TEST_F(LockedDirectoryTest, UnusableFileThatCannotBeMovedIsNeverReplaced) {
+    WriteText(file, "garbage");
+    Lock();
+    if (IsSkipped()) return;
+    LogCapture log;
+    Preferences prefs(file);
+    EXPECT_TRUE(log.Contains("could not be moved aside")) << log.Text();
+    EXPECT_TRUE(prefs.Entries().empty());
+    prefs.SetInt("gen", 1);
+    EXPECT_FALSE(prefs.Flush());
+    EXPECT_EQ(ReadText(file), "garbage");
+    Unlock();
+
+    // The garbage is still in place: the flush moves it aside before writing rather than over it.
+    ASSERT_TRUE(prefs.Flush());
+    const auto aside = CorruptCopies(dir);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), "garbage");
+    EXPECT_TRUE(log.Contains(aside[0].string())) << log.Text();
+    EXPECT_EQ(Preferences(file).GetInt("gen"), 1);
 }
 
 TEST(PlayerPrefsTest, UsesTheSetStoreOrAProcessWideMemoryStore) {
