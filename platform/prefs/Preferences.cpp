@@ -550,6 +550,8 @@ bool Preferences::Flush() {
     };
 
     std::string err;
+    std::error_code ec;
+    if (m_mainNeedsMoveAside && !fs::exists(fs::symlink_status(m_file, ec))) m_mainNeedsMoveAside = false;
     if (m_mainNeedsMoveAside) {
         fs::path aside;
         if (!MoveAside(m_file, aside, err))
@@ -566,9 +568,9 @@ bool Preferences::Flush() {
     }
 
     const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
-    std::error_code ec;
-    const bool created = fs::create_directories(dir, ec);
-    if (ec) return fail("cannot create directory " + Quoted(dir) + ": " + ec.message());
+    std::error_code dirError;
+    const bool created = fs::create_directories(dir, dirError);
+    if (dirError) return fail("cannot create directory " + Quoted(dir) + ": " + dirError.message());
     // A new directory's own entry must reach the disk too, or the file can vanish with it.
     if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err))
         return fail(err);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -85,6 +86,27 @@ TEST_F(PreferencesTest, EveryTypeRoundTripsThroughTheFile) {
     EXPECT_EQ(doc.at("entries").at("i.max"), nlohmann::json({{"int", INT32_MAX}}));
     EXPECT_EQ(doc.at("entries").at("t.quotes").at("text"), texts[2].second);
     EXPECT_EQ(doc.at("entries").at("f.neginf").at("float"), "-inf");
+}
+
+TEST_F(PreferencesTest, RandomFloatBitPatternsRoundTripExactly) {
+    std::mt19937 random(7);
+    std::vector<float> values;
+    while (values.size() < 4000) {
+        const std::uint32_t bits = random();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) values.push_back(f);
+    }
+    {
+        Preferences prefs(file);
+        for (size_t i = 0; i < values.size(); ++i) prefs.SetFloat(std::to_string(i), values[i]);
+        ASSERT_TRUE(prefs.Flush());
+    }
+    Preferences loaded(file);
+    ASSERT_EQ(loaded.Entries().size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(SameBits(loaded.GetFloat(std::to_string(i)), values[i])) << values[i];
+    }
 }
 
 TEST_F(PreferencesTest, MissingOrOtherTypedKeysReadAsTheDefault) {
@@ -448,6 +470,18 @@ TEST_F(LockedDirectoryTest, UnusableFileThatCannotBeMovedIsNeverReplaced) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadText(aside[0]), "garbage");
     EXPECT_TRUE(log.Contains(aside[0].string())) << log.Text();
+    EXPECT_EQ(Preferences(file).GetInt("gen"), 1);
+}
+
+TEST_F(LockedDirectoryTest, UnusableFileRemovedMeanwhileDoesNotBlockSaving) {
+    WriteText(file, "garbage");
+    Lock();
+    if (IsSkipped()) return;
+    Preferences prefs(file);
+    Unlock();
+    fs::remove(file);
+    prefs.SetInt("gen", 1);
+    ASSERT_TRUE(prefs.Flush());
     EXPECT_EQ(Preferences(file).GetInt("gen"), 1);
 }
 
