@@ -1,0 +1,104 @@
+#pragma once
+// One bucket of the persistent store: a string-keyed table of values kept as a single text entry
+// of the platform preferences store, under the bucket's own key. The entry holds the document
+//   {"compressed":true, "data":"<Base64 of GZip of the table's JSON>", "version":"0.0.1.0"}
+// (members in any order). A document without "compressed", or with it false, is the older plain
+// form and is the table itself; both load.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/savedata/JsonValue.h"
+
+namespace PLCore {
+
+class BucketBase;
+using KeyBucketMap = std::map<std::string, BucketBase*, std::less<>>;
+
+class BucketBase {
+public:
+    static constexpr const char* KEY_VERSION = "version";
+    static constexpr const char* KEY_DATA = "data";
+    static constexpr const char* KEY_COMPRESSED = "compressed";
+    // What the version query of the service package answers in this program.
+    static constexpr const char* APPLICATION_VERSION = "0.0.1.0";
+
+    BucketBase() = default;
+    virtual ~BucketBase() = default;
+    BucketBase(const BucketBase&) = delete;
+    BucketBase& operator=(const BucketBase&) = delete;
+
+    // Registers the item keys this bucket owns, each mapped to this bucket. Subclasses call the
+    // base first. A key another bucket registered already stays with that bucket (logged).
+    virtual void AddKeys(KeyBucketMap& keyBucketDict);
+    virtual void RemoveAnyOldKeys() {}
+    virtual void TransferAnyKeysToAnotherBucket() {}
+    // The bucket's key in the preferences store.
+    virtual std::string GetBucketKey() const = 0;
+    virtual void ProcessDataFromDisk() {}
+    virtual void HandleLegacyServerData(const JsonTable& /*data*/) {}
+    virtual void HandleBucketServerData(const JsonTable& /*data*/) {}
+    virtual std::optional<std::string> CutLegacyKey(const std::string& /*fullKey*/) {
+        return std::nullopt;
+    }
+    // Takes the server's 32-bit integer under param + append when both tables hold one there and
+    // the server's is larger (marks the bucket dirty). Returns whether it was taken.
+    virtual bool CompareKeysGreater(const JsonTable& serverData, const std::string& param,
+                                    const std::string& append);
+
+    const JsonTable& GetData() const { return m_data; }
+    // The document a save would store (version, compressed, data), or none if it cannot be built.
+    std::optional<JsonTable> GetCompressedData() const;
+    // The text a save stores: the document's JSON, or the plain table's JSON if the document
+    // cannot be built. None when neither can be written.
+    std::optional<std::string> BuildStoredText() const;
+
+    // Stores `value` under the full key and marks the bucket dirty.
+    void SetValue(std::string_view key, JsonValue value);
+    // The stored value, or `defaultValue` (hasKey untouched) when the key is absent.
+    const JsonValue* FindValue(std::string_view key) const;
+    JsonValue GetValue(std::string_view key, JsonValue defaultValue, bool& hasKey) const;
+    // Removes the key and marks the bucket dirty; an absent key changes nothing.
+    void DeleteKey(std::string_view key);
+    // Clears the table, deletes the preferences entry and marks the bucket dirty.
+    void DeleteAll();
+
+    // Writes the table if dirty, then clears the dirty flag. Returns false when the table could
+    // not be written (the previous stored text is kept and the bucket stays dirty).
+    bool SaveToDisk();
+    // Replaces the table with what the preferences entry holds. Unreadable stored text leaves the
+    // table empty, is reported, and stays in the preferences store until this bucket is saved.
+    void LoadFromDisk();
+    // Copies entries of a server copy of this bucket's document that the local table lacks.
+    void HandleServerData(const JsonTable& data);
+
+    void SetRecievedServerDataFlag(bool recieved) { m_recievedRecentServerData = recieved; }
+    bool GetRecievedServerDataFlag() const { return m_recievedRecentServerData; }
+
+    bool NeedsSaveToDisk() const { return m_needsSaveToDisk; }
+    // Whether the last load found stored text it could not read.
+    bool LoadFailed() const { return m_loadFailed; }
+    std::set<std::string>& KeysToIgnoreOnServerLoad() { return m_keysToIgnoreOnServerLoad; }
+
+    // A document (or plain table) decoded to the bucket's table; none with `error` set when the
+    // stored text is unusable.
+    static std::optional<JsonTable> DecodeStoredText(std::string_view text, std::string& error);
+    static std::optional<JsonTable> BuildDecompressedData(const JsonTable& document,
+                                                          std::string& error);
+
+protected:
+    // For AddKeys overrides: maps `key` to this bucket unless another bucket owns it.
+    void RegisterKey(KeyBucketMap& keyBucketDict, const std::string& key);
+
+    JsonTable m_data;
+    // Keys to drop at load; nothing in this program creates or reads the set.
+    std::optional<std::set<std::string>> m_keysToRemove;
+    std::set<std::string> m_keysToIgnoreOnServerLoad;
+    bool m_needsSaveToDisk = false;
+    bool m_recievedRecentServerData = false;
+    bool m_loadFailed = false;
+};
+
+}  // namespace PLCore

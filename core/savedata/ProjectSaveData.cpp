@@ -1,0 +1,20 @@
+#include "core/savedata/ProjectSaveData.h"
+
+void BucketGameplaySubmodule::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
+    BucketBase::AddKeys(keyBucketDict);
+    for (const char* key : {SIMPLE_BANK_MONEY, PROGRESS_MANAGER_LEVEL, UPGRADE_MANAGER_UPGRADE,
+                            WHILE_AWAY_TIME_STAMP, UPGRADE_PURCHASED}) {
+        RegisterKey(keyBucketDict, key);
+    }
+}
+
+void BucketGameplay::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
+    BucketBase::AddKeys(keyBucketDict);
+    RegisterKey(keyBucketDict, SAMPLE_KEY);
+}
+
+void ProjectSaveDataInterface::CreateProjectBuckets(
+    std::vector<std::unique_ptr<PLCore::BucketBase>>& bucketsToAdd) {
+    bucketsToAdd.push_back(std::make_unique<BucketGameplaySubmodule>());
+    bucketsToAdd.push_back(std::make_unique<BucketGameplay>());
+}
