@@ -40,6 +40,16 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     return raw;
 }
 
+GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
+    if (!child) return nullptr;
+    if (m_world) return m_world->Adopt(std::move(child), m_transform, false);
+    GameObject* raw = child.get();
+    raw->m_parent = this;
+    m_children.push_back(std::move(child));
+    raw->m_transform->MarkDirty();
+    return raw;
+}
+
 Component* GameObject::AddComponent(const TypeInfo& type) {
     if (!type.IsComponent() || !type.CanCreate()) {
         Log::Error("AddComponent: '" + type.Name() + "' is not a component type that can be created");

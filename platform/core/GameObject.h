@@ -92,6 +92,10 @@ public:
         return nullptr;
     }
 
+    // Appends a tree as this object's last child. In a world this is World::Adopt under this
+    // object; outside one it only links them (loaders build templates' detached trees this way).
+    GameObject* AddChild(std::unique_ptr<GameObject> child);
+
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return m_children; }
     GameObject* Parent() const { return m_parent; }
