@@ -1,0 +1,129 @@
+#include "platform/content/SceneManager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/content/Prefab.h"
+#include "platform/content/Reflection.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/World.h"
+
+namespace eng {
+namespace {
+struct SceneState {
+    std::string name;
+    std::filesystem::path file;
+};
+SceneState& State() {
+    static SceneState state;
+    return state;
+}
+
+bool LoadInto(World& world, const std::filesystem::path& file, const std::string& label) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::Error(label + ": cannot open the scene file");
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    Json document;
+    try {
+        document = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') ++line, column = 1;
+            else ++column;
+        }
+        std::string message = e.what();
+        if (size_t at = message.find("syntax error"); at != std::string::npos) message = message.substr(at);
+        Log::Error(label + ": invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                   " (byte " + std::to_string(e.byte) + "): " + message);
+        return false;
+    }
+    auto objects = document.is_object() ? document.find("objects") : document.end();
+    if (!document.is_object() || objects == document.end() || !objects->is_array()) {
+        Log::Error(label + ": expected {\"objects\": [...]}");
+        return false;
+    }
+    world.UnloadSceneObjects();
+    ReadContext ctx;
+    ctx.file = label;
+    ctx.mode = PathMode::Absolute;
+    ctx.world = &world;
+    std::vector<std::unique_ptr<GameObject>> roots;
+    for (size_t i = 0; i < objects->size(); ++i)
+        if (auto root = detail::BuildObject((*objects)[i], "/objects/" + std::to_string(i), ctx, "", "GameObject",
+                                            nullptr))
+            roots.push_back(std::move(root));
+    for (const auto& r : roots) ctx.sceneRoots.push_back(r.get());
+    ctx.RunDeferred();
+    // References are all resolved; objects join (and wake) in file order.
+    for (auto& r : roots) world.Adopt(std::move(r));
+    return true;
+}
+}  // namespace
+
+bool SceneManager::LoadScene(std::string_view name) {
+    const auto& scenes = ProjectSettings::Current().scenes;
+    bool listed = false;
+    for (const auto& s : scenes) listed = listed || s == name;
+    if (!listed) {
+        std::string known;
+        for (const auto& s : scenes) known += (known.empty() ? "" : ", ") + s;
+        Log::Error("LoadScene: '" + std::string(name) + "' is not one of the project's scenes (" +
+                   (known.empty() ? std::string("none") : known) + ")");
+        return false;
+    }
+    World* world = World::Current();
+    if (!world) {
+        Log::Error("LoadScene: there is no current world");
+        return false;
+    }
+    std::filesystem::path file = Resources::ContentRoot() / "Scenes" / (std::string(name) + ".json");
+    if (!LoadInto(*world, file, "Scenes/" + std::string(name) + ".json")) return false;
+    State() = {std::string(name), file};
+    return true;
+}
+
+bool SceneManager::LoadSceneFile(const std::filesystem::path& file) {
+    World* world = World::Current();
+    if (!world) {
+        Log::Error("LoadSceneFile: there is no current world");
+        return false;
+    }
+    if (!LoadInto(*world, file, file.string())) return false;
+    State() = {file.stem().string(), file};
+    return true;
+}
+
+bool SceneManager::ReloadScene() {
+    SceneState current = State();
+    if (current.file.empty()) {
+        Log::Error("ReloadScene: no scene is loaded");
+        return false;
+    }
+    World* world = World::Current();
+    if (!world) {
+        Log::Error("ReloadScene: there is no current world");
+        return false;
+    }
+    std::string label = current.file.string();
+    std::error_code ec;
+    auto relative = std::filesystem::relative(current.file, Resources::ContentRoot(), ec);
+    if (!ec && !relative.empty() && relative.begin()->string() == "Scenes") label = relative.string();
+    return LoadInto(*world, current.file, label);
+}
+
+void SceneManager::UnloadScene() {
+    if (World* world = World::Current()) world->UnloadSceneObjects();
+    State() = {};
+}
+
+const std::string& SceneManager::ActiveSceneName() { return State().name; }
+
+}  // namespace eng

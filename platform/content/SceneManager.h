@@ -1,0 +1,27 @@
+#pragma once
+// Scenes: content/Scenes/<Name>.json = {"objects": [OBJECT, ...]}, the same object entries as
+// templates, with references between objects written as absolute paths ("/GameRoot/Hose").
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+class World;
+
+class SceneManager {
+public:
+    // Unloads the current scene and loads the named one (it must be listed in the project's
+    // scenes) into the current world. False (and a log line) when it can't be.
+    static bool LoadScene(std::string_view name);
+    // The same for a scene file anywhere (tests, `lather --scene FILE`).
+    static bool LoadSceneFile(const std::filesystem::path& file);
+    // Loads the active scene again from its file.
+    static bool ReloadScene();
+    // Destroys the scene's objects; those marked to survive scene changes stay.
+    static void UnloadScene();
+    // The loaded scene's name (a file's stem for LoadSceneFile); empty when none is loaded.
+    static const std::string& ActiveSceneName();
+};
+
+}  // namespace eng
