@@ -1,0 +1,88 @@
+#include "platform/audio/AudioEngine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/core/Log.h"
+
+namespace eng {
+
+AudioEngine::AudioEngine(AudioBackendKind kind, std::string mixerName) : m_mixer(std::move(mixerName)) {
+    if (kind == AudioBackendKind::Device) {
+        if (auto device = SdlAudioDevice::Open(m_mixer)) {
+            m_backend = std::move(device);
+            return;
+        }
+        // Open logged why; the game goes on silent.
+        kind = AudioBackendKind::Null;
+    }
+    if (kind == AudioBackendKind::Capture) {
+        auto capture = std::make_unique<CaptureAudioBackend>(m_mixer);
+        m_capture = capture.get();
+        m_offline = capture.get();
+        m_backend = std::move(capture);
+    } else {
+        auto null = std::make_unique<NullAudioBackend>(m_mixer);
+        m_offline = null.get();
+        m_backend = std::move(null);
+    }
+}
+
+AudioEngine::~AudioEngine() {
+    m_backend.reset();  // no more renders from here on
+}
+
+AudioSource* AudioEngine::CreateSource() {
+    m_sources.push_back(std::unique_ptr<AudioSource>(new AudioSource(m_mixer)));
+    AudioSource* source = m_sources.back().get();
+    m_mixer.AddSource(source);
+    return source;
+}
+
+void AudioEngine::DestroySource(AudioSource* source) {
+    auto it = std::find_if(m_sources.begin(), m_sources.end(),
+                           [&](const auto& owned) { return owned.get() == source; });
+    if (it == m_sources.end()) return;
+    m_mixer.RemoveSource(source);
+    m_sources.erase(it);
+}
+
+AudioSource* AudioEngine::PlayClipAtPoint(AudioClipPtr clip, glm::vec3 position, float volume) {
+    if (!clip) return nullptr;
+    AudioSource* source = CreateSource();
+    source->position = position;
+    source->m_autoDestroy = true;
+    source->SetVolume(volume);
+    source->SetClip(std::move(clip));
+    source->Play();
+    return source;
+}
+
+void AudioEngine::Update(float dtSeconds) {
+    if (m_offline) m_offline->Advance(static_cast<double>(dtSeconds));
+
+    std::vector<AudioSource*> ended;
+    {
+        std::lock_guard lock(m_mixer.Mutex());
+        for (const auto& source : m_sources) {
+            if (source->CollectLocked() && source->m_onFinished)
+                m_pendingCallbacks.push_back(source->m_onFinished);
+            if (source->m_autoDestroy && !source->m_main.active && !source->m_paused)
+                ended.push_back(source.get());
+        }
+    }
+    for (AudioSource* source : ended) DestroySource(source);
+
+    // Callbacks run unlocked: they may play, stop or destroy sources.
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(m_pendingCallbacks);
+    for (auto& callback : callbacks) {
+        try {
+            callback();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("audio: finished callback threw: ") + e.what());
+        }
+    }
+}
+
+}  // namespace eng

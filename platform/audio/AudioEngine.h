@@ -1,0 +1,66 @@
+#pragma once
+// The audio system: owns the mixer, every source and the backend. The engine loop calls
+// Update once per frame with the frame's unscaled duration (sound does not stop when the
+// game's time scale is 0).
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
+
+namespace eng {
+
+enum class AudioBackendKind {
+    Device,   // SDL2's audio device; the null backend when it cannot be opened
+    Null,     // no output; the mix follows the time given to Update
+    Capture,  // like Null, keeping what was mixed (CaptureBackend()->WriteWav)
+};
+
+class AudioEngine {
+public:
+    explicit AudioEngine(AudioBackendKind kind = AudioBackendKind::Null, std::string mixerName = "Mixer");
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    AudioMixer& Mixer() { return m_mixer; }
+    AudioBackend& Backend() { return *m_backend; }
+    // The capture backend, or none for the other kinds.
+    CaptureAudioBackend* CaptureBackend() { return m_capture; }
+    // The null or capture backend (for exact frame counts in tests), or none on a device.
+    NullAudioBackend* OfflineBackend() { return m_offline; }
+    bool HasDevice() const { return m_backend->HasDevice(); }
+
+    // A new stopped source sent straight to the output; it lives until DestroySource or
+    // the engine's end.
+    AudioSource* CreateSource();
+    void DestroySource(AudioSource* source);
+    int SourceCount() const { return static_cast<int>(m_sources.size()); }
+
+    // Plays the clip once at full volume from a temporary source that is not routed to any
+    // group, and that removes itself in the Update after it ends. The position is kept for a
+    // later spatial mix and ignored now. Returns the temporary source (none without a clip).
+    AudioSource* PlayClipAtPoint(AudioClipPtr clip, glm::vec3 position, float volume = 1.0f);
+
+    // Advances an offline backend by dt, then, on this thread: calls the finished callbacks
+    // of sources whose clip ended, releases clips of ended one-shots and removes ended
+    // temporary sources.
+    void Update(float dtSeconds);
+
+    uint64_t MixPosition() const { return m_mixer.MixPosition(); }
+
+private:
+    AudioMixer m_mixer;
+    std::vector<std::unique_ptr<AudioSource>> m_sources;
+    std::vector<std::function<void()>> m_pendingCallbacks;
+    // Declared last so it stops (and joins the device thread) before anything above goes.
+    std::unique_ptr<AudioBackend> m_backend;
+    NullAudioBackend* m_offline = nullptr;
+    CaptureAudioBackend* m_capture = nullptr;
+};
+
+}  // namespace eng

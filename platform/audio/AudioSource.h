@@ -1,0 +1,114 @@
+#pragma once
+// One playing voice of the engine: a clip with volume, pitch, loop and an output group, plus
+// overlapping one-shots. Made and destroyed by AudioEngine (a scene component wraps one).
+//
+// Every method is for the main thread and takes the mixer's lock briefly; the render reads
+// and advances the play state under the same lock.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include <glm/vec3.hpp>
+
+#include "platform/audio/AudioClip.h"
+
+namespace eng {
+
+class AudioMixer;
+class AudioMixerGroup;
+
+class AudioSource {
+public:
+    // One-shots a source can play at once; a further one replaces the one that started first.
+    static constexpr int kMaxOneShots = 8;
+
+    ~AudioSource() = default;
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
+
+    // Setting a different clip stops the main voice (one-shots go on).
+    void SetClip(AudioClipPtr clip);
+    AudioClipPtr Clip() const;
+
+    void SetVolume(float volume);  // clamped to [0, 1]
+    float Volume() const;
+    // Playback rate: 2 plays an octave up in half the time. Clamped to [0, 3]; at 0 the
+    // source holds its place and is silent. Applies to one-shots too.
+    void SetPitch(float pitch);
+    float Pitch() const;
+    void SetLoop(bool loop);
+    bool Loop() const;
+    // None sends the source straight to the output, past every group gain and snapshot.
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+    AudioMixerGroup* OutputAudioMixerGroup() const;
+
+    // Starts the clip from its beginning (restarting it if it plays; from Time() if stopped
+    // after a seek). No clip: nothing.
+    void Play();
+    // Starts the clip exactly `delaySamples` output frames (44 100 per second) after the
+    // current mix position; the source counts as playing while it waits.
+    void PlayDelayed(uint64_t delaySamples);
+    // Plays `clip` once over whatever the source plays, at volume × volumeScale.
+    void PlayOneShot(AudioClipPtr clip, float volumeScale = 1.0f);
+    // Stops the clip and every one-shot; the play position goes back to 0.
+    void Stop();
+    void Pause();
+    void UnPause();
+
+    // Playing, waiting for a delayed start, or sounding a one-shot; false while paused.
+    bool IsPlaying() const;
+    bool IsPaused() const;
+
+    // Play position of the main clip, in seconds and in clip frames.
+    float Time() const;
+    void SetTime(float seconds);
+    int64_t TimeSamples() const;
+    void SetTimeSamples(int64_t frames);
+
+    // Called from AudioEngine::Update on the main thread after the main clip ran to its end
+    // (never for looping clips, Stop or one-shots).
+    void SetFinishedCallback(std::function<void()> callback);
+
+    // Kept for a later spatial mix; the current mix ignores it.
+    glm::vec3 position{0.0f};
+
+private:
+    friend class AudioEngine;
+    friend class AudioMixer;
+
+    struct Voice {
+        AudioClipPtr clip;       // held by the main thread; the render only reads it
+        double position = 0.0;   // in clip frames
+        uint64_t startFrame = 0; // absolute mix frame of the first output sample
+        float gain = 1.0f;       // one-shot volume scale
+        bool active = false;
+    };
+
+    explicit AudioSource(AudioMixer& mixer) : m_mixer(mixer) {}
+
+    // Render side (lock held): adds this block's output into a stereo bus.
+    void MixInto(float* bus, int frames, uint64_t blockStart);
+    // Returns false when the voice reached its end inside this block.
+    bool MixVoice(Voice& voice, float gain, bool loop, float* bus, int frames, uint64_t blockStart);
+    void StartLocked(uint64_t delay);
+    // Main side: releases clips of one-shots that finished, so clips are never freed on the
+    // audio thread. Returns whether the main clip finished since the last call.
+    bool CollectLocked();
+
+    AudioMixer& m_mixer;
+    Voice m_main;
+    std::array<Voice, kMaxOneShots> m_oneShots{};
+    uint64_t m_oneShotSerial = 0;
+    std::array<uint64_t, kMaxOneShots> m_oneShotOrder{};
+    AudioMixerGroup* m_group = nullptr;
+    float m_volume = 1.0f;
+    float m_pitch = 1.0f;
+    bool m_loop = false;
+    bool m_paused = false;
+    uint64_t m_pausedAt = 0;
+    bool m_finished = false;  // set by the render, taken by CollectLocked
+    bool m_autoDestroy = false;
+    std::function<void()> m_onFinished;
+};
+
+}  // namespace eng
