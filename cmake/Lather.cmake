@@ -23,3 +23,17 @@ function(lather_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;LATHER_CONTENT_DIR=${PROJECT_SOURCE_DIR}/content")
 endfunction()
+
+# lather_executable(NAME SOURCES ... DEPS ... [WHOLE libs...]): WHOLE libraries are linked in
+# full, because their component and asset types register themselves at start-up and content
+# files may name types that no code refers to.
+function(lather_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;WHOLE" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lather_options ${ARG_DEPS} ${ARG_WHOLE} Threads::Threads)
+  # The archives also appear as ordinary libraries later on the line, which is harmless.
+  foreach(lib ${ARG_WHOLE})
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+    add_dependencies(${name} ${lib})
+  endforeach()
+endfunction()

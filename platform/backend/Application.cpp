@@ -199,6 +199,8 @@ void Application::Frame() {
     if (back && onBack) onBack();
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
+    // The renderer, when present, draws over this with its cameras' clear colours.
+    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->Clear(0.09f, 0.11f, 0.16f);
     m_world->Step(dt);
     m_display->Present();
     ++m_framesRun;
