@@ -207,7 +207,7 @@ private:
         if (c == '"') {
             std::optional<std::string> s = ReadString();
             if (!s) return std::nullopt;
-            return JsonValue(std::move(*s));
+            return std::optional<JsonValue>(std::in_place, std::move(*s));
         }
         if (c == '-' || (c >= '0' && c <= '9')) return ReadNumber();
         if (ReadWord("true")) return JsonValue(true);
@@ -236,7 +236,7 @@ private:
         SkipWhitespace();
         if (!AtEnd() && Peek() == '}') {
             ++m_pos;
-            return JsonValue(std::move(table));
+            return std::optional<JsonValue>(std::in_place, std::move(table));
         }
         for (;;) {
             SkipWhitespace();
@@ -259,7 +259,7 @@ private:
             }
             if (Peek() == '}') {
                 ++m_pos;
-                return JsonValue(std::move(table));
+                return std::optional<JsonValue>(std::in_place, std::move(table));
             }
             return Fail("expected ',' or '}'");
         }
@@ -272,7 +272,7 @@ private:
         SkipWhitespace();
         if (!AtEnd() && Peek() == ']') {
             ++m_pos;
-            return JsonValue(std::move(list));
+            return std::optional<JsonValue>(std::in_place, std::move(list));
         }
         for (;;) {
             SkipWhitespace();
@@ -287,7 +287,7 @@ private:
             }
             if (Peek() == ']') {
                 ++m_pos;
-                return JsonValue(std::move(list));
+                return std::optional<JsonValue>(std::in_place, std::move(list));
             }
             return Fail("expected ',' or ']'");
         }
