@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -55,8 +56,9 @@ float DecodeSample(const unsigned char* p, uint16_t format, int bits) {
     }
 }
 
+// `name` labels messages (the path when loaded from disk); `clipName` names the clip.
 std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size,
-                                     const std::string& name) {
+                                     const std::string& name, const std::string& clipName) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
         return Fail(name, "not a RIFF WAVE file");
     const unsigned char* fmt = nullptr;
@@ -116,11 +118,11 @@ std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size
     std::vector<float> out(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = DecodeSample(samples + i * static_cast<std::size_t>(bytesPerSample), format, bits);
-    return AudioClip::Create(name, std::move(out), channels, static_cast<int>(rate));
+    return AudioClip::Create(clipName, std::move(out), channels, static_cast<int>(rate));
 }
 
 std::shared_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size,
-                                        const std::string& name) {
+                                        const std::string& name, const std::string& clipName) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(name, "file too large");
     int channels = 0;
     int rate = 0;
@@ -139,7 +141,7 @@ std::shared_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t s
     std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded[i] / 32768.0f;
     std::free(decoded);
-    return AudioClip::Create(name, std::move(out), channels, rate);
+    return AudioClip::Create(clipName, std::move(out), channels, rate);
 }
 
 }  // namespace
@@ -185,12 +187,19 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
     return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(data), channels));
 }
 
+namespace {
+std::shared_ptr<AudioClip> Decode(const void* data, std::size_t size, const std::string& label,
+                                  const std::string& clipName) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes || size < 4) return Fail(label, "file is empty or too short");
+    if (std::memcmp(bytes, "OggS", 4) == 0) return DecodeVorbis(bytes, size, label, clipName);
+    return DecodeWav(bytes, size, label, clipName);
+}
+}  // namespace
+
 std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, std::size_t size,
                                                  const std::string& name) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (!bytes || size < 4) return Fail(name, "file is empty or too short");
-    if (std::memcmp(bytes, "OggS", 4) == 0) return DecodeVorbis(bytes, size, name);
-    return DecodeWav(bytes, size, name);
+    return Decode(data, size, name, name);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
@@ -199,7 +208,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     if (in.bad()) return Fail(path, "read error");
-    return FromMemory(bytes.data(), bytes.size(), path);
+    return Decode(bytes.data(), bytes.size(), path, std::filesystem::path(path).stem().string());
 }
 
 }  // namespace eng

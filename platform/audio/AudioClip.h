@@ -22,7 +22,7 @@ public:
 
     // From a file: RIFF WAV (PCM 8/16/24/32-bit, IEEE float 32/64-bit, extensible headers)
     // or Ogg Vorbis, told apart by their first bytes. A bad file logs one error naming it
-    // and returns none.
+    // and returns none. The clip is named after the file's stem ("click" for "ui/click.wav").
     static std::shared_ptr<AudioClip> Load(const std::string& path);
     // The same from bytes already in memory; `name` is used in messages and as the clip's name.
     static std::shared_ptr<AudioClip> FromMemory(const void* data, std::size_t size,

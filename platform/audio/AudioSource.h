@@ -46,7 +46,9 @@ public:
     // after a seek). No clip: nothing.
     void Play();
     // Starts the clip exactly `delaySamples` output frames (44 100 per second) after the
-    // current mix position; the source counts as playing while it waits.
+    // current mix position; the source counts as playing while it waits. On a device the
+    // mix position is the start of the next buffer to be rendered, so the gap is exact in
+    // the output stream.
     void PlayDelayed(uint64_t delaySamples);
     // Plays `clip` once over whatever the source plays, at volume × volumeScale.
     void PlayOneShot(AudioClipPtr clip, float volumeScale = 1.0f);

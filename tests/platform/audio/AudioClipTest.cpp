@@ -189,6 +189,7 @@ TEST(AudioClipTest, LoadsFromDiskAndReportsMissingOrBadFiles) {
     auto clip = AudioClip::Load(good.string());
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->Channels(), 2);
+    EXPECT_EQ(clip->Name(), "good");
     EXPECT_NEAR(clip->Sample(0, 1), -0.5f, 1e-6f);
 
     const auto bad = audio_test::TempPath("bad.wav");
