@@ -1,0 +1,396 @@
+#include "platform/render/Font.h"
+
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/core/Log.h"
+#include "platform/render/RenderTypes.h"
+
+namespace eng {
+
+namespace {
+
+// Baked pixel sizes; a requested size uses the smallest baked one at least as large, so glyphs
+// are only ever scaled down (by at most half), which keeps them crisp.
+constexpr float kBakedSizes[] = {24.0f, 48.0f, 96.0f};
+constexpr int kSizeCount = 3;
+constexpr float kItalicShear = 0.2f;
+
+std::vector<int> Codepoints() {
+    std::vector<int> cps;
+    for (int c = 32; c <= 126; ++c) cps.push_back(c);
+    for (int c = 160; c <= 255; ++c) cps.push_back(c);
+    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122}) cps.push_back(c);
+    return cps;
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out.empty();
+}
+
+// Decodes one UTF-8 sequence at `i`; malformed bytes read as U+FFFD.
+int NextCodepoint(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    int cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+bool ParseHexColor(std::string_view hex, glm::vec4& out) {
+    if (hex.empty() || hex[0] != '#' || (hex.size() != 7 && hex.size() != 9)) return false;
+    float v[4] = {1, 1, 1, 1};
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) {
+        int value = 0;
+        for (size_t j = 1 + k; j < 3 + k; ++j) {
+            char ch = hex[j];
+            int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            if (d < 0) return false;
+            value = value * 16 + d;
+        }
+        v[k / 2] = static_cast<float>(value) / 255.0f;
+    }
+    // Authored hex colours are sRGB; the renderer works in linear.
+    out = SrgbToLinear(glm::vec4(v[0], v[1], v[2], v[3]));
+    return true;
+}
+
+struct StyledChar {
+    int codepoint;
+    bool bold;
+    bool italic;
+    bool hasColor;
+    glm::vec4 color;
+};
+
+}  // namespace
+
+struct Font::Impl {
+    struct Face {
+        std::vector<unsigned char> data;
+        stbtt_fontinfo info{};
+        bool loaded = false;
+    };
+    Face faces[2];  // regular, bold
+    std::vector<int> codepoints;
+    std::vector<stbtt_packedchar> packed[2][kSizeCount];
+    std::shared_ptr<Texture> atlas;
+    int atlasWidth = 0, atlasHeight = 0;
+
+    const Face& FaceFor(bool bold) const { return bold && faces[1].loaded ? faces[1] : faces[0]; }
+    int GlyphSlot(int cp) const {
+        auto it = std::lower_bound(codepoints.begin(), codepoints.end(), cp);
+        if (it != codepoints.end() && *it == cp) return static_cast<int>(it - codepoints.begin());
+        auto q = std::lower_bound(codepoints.begin(), codepoints.end(), '?');
+        return static_cast<int>(q - codepoints.begin());
+    }
+    static int SizeIndex(float size) {
+        for (int i = 0; i < kSizeCount; ++i)
+            if (kBakedSizes[i] >= size) return i;
+        return kSizeCount - 1;
+    }
+    float Scale(bool bold, float size) const { return stbtt_ScaleForPixelHeight(&FaceFor(bold).info, size); }
+    float Advance(const StyledChar& c, const StyledChar* next, float size) const {
+        const int face = c.bold && faces[1].loaded ? 1 : 0;
+        const int si = SizeIndex(size);
+        const stbtt_packedchar& pc = packed[face][si][GlyphSlot(c.codepoint)];
+        float a = pc.xadvance * (size / kBakedSizes[si]);
+        if (next && next->bold == c.bold)
+            a += Scale(c.bold, size) * static_cast<float>(stbtt_GetCodepointKernAdvance(&FaceFor(c.bold).info, c.codepoint, next->codepoint));
+        return a;
+    }
+    float Ascent(float size) const {
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&faces[0].info, &ascent, &descent, &gap);
+        return static_cast<float>(ascent) * Scale(false, size);
+    }
+    float LineHeight(float size) const {
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&faces[0].info, &ascent, &descent, &gap);
+        return static_cast<float>(ascent - descent + gap) * Scale(false, size);
+    }
+
+    void Parse(std::string_view text, bool rich, const glm::vec4&, std::vector<StyledChar>& out) const {
+        out.clear();
+        int bold = 0, italic = 0;
+        std::vector<glm::vec4> colors;
+        size_t i = 0;
+        while (i < text.size()) {
+            if (rich && text[i] == '<') {
+                size_t close = text.find('>', i);
+                if (close != std::string_view::npos) {
+                    std::string_view tag = text.substr(i + 1, close - i - 1);
+                    bool known = true;
+                    glm::vec4 c;
+                    if (tag == "b") ++bold;
+                    else if (tag == "/b") bold = std::max(bold - 1, 0);
+                    else if (tag == "i") ++italic;
+                    else if (tag == "/i") italic = std::max(italic - 1, 0);
+                    else if (tag.substr(0, 6) == "color=" && ParseHexColor(tag.substr(6), c)) colors.push_back(c);
+                    else if (tag == "/color") { if (!colors.empty()) colors.pop_back(); }
+                    else known = false;
+                    if (known) {
+                        i = close + 1;
+                        continue;
+                    }
+                }
+            }
+            int cp = NextCodepoint(text, i);
+            if (cp == '\r') continue;
+            out.push_back({cp, bold > 0, italic > 0, !colors.empty(), colors.empty() ? glm::vec4(1.0f) : colors.back()});
+        }
+    }
+
+    struct Line {
+        size_t begin, end;  // into the styled chars, end exclusive (trailing spaces excluded)
+        float width;
+    };
+
+    // Breaks into lines; with `maxWidth` > 0 wraps at spaces (a word longer than the width is
+    // broken between characters).
+    void BreakLines(const std::vector<StyledChar>& chars, float size, float maxWidth, std::vector<Line>& lines) const {
+        lines.clear();
+        size_t lineStart = 0;
+        float width = 0.0f;
+        size_t lastSpace = std::string::npos;
+        float widthAtSpace = 0.0f;
+        auto advanceAt = [&](size_t k) { return Advance(chars[k], k + 1 < chars.size() ? &chars[k + 1] : nullptr, size); };
+        auto trimmed = [&](size_t b, size_t e) {
+            while (e > b && chars[e - 1].codepoint == ' ') --e;
+            float w = 0.0f;
+            for (size_t k = b; k < e; ++k) w += Advance(chars[k], k + 1 < e ? &chars[k + 1] : nullptr, size);
+            return Line{b, e, w};
+        };
+        for (size_t k = 0; k < chars.size(); ++k) {
+            if (chars[k].codepoint == '\n') {
+                lines.push_back(trimmed(lineStart, k));
+                lineStart = k + 1;
+                width = 0.0f;
+                lastSpace = std::string::npos;
+                continue;
+            }
+            float a = advanceAt(k);
+            if (maxWidth > 0.0f && chars[k].codepoint != ' ' && width + a > maxWidth && k > lineStart) {
+                size_t breakAt = (lastSpace != std::string::npos && lastSpace > lineStart) ? lastSpace : k;
+                lines.push_back(trimmed(lineStart, breakAt));
+                lineStart = breakAt;
+                while (lineStart < chars.size() && chars[lineStart].codepoint == ' ') ++lineStart;
+                width = 0.0f;
+                for (size_t j = lineStart; j < k; ++j) width += advanceAt(j);
+                lastSpace = std::string::npos;
+                (void)widthAtSpace;
+            }
+            if (chars[k].codepoint == ' ') {
+                lastSpace = k;
+                widthAtSpace = width;
+            }
+            width += a;
+        }
+        lines.push_back(trimmed(lineStart, chars.size()));
+    }
+};
+
+Font::Font() : m_impl(std::make_unique<Impl>()) {}
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error) {
+    std::shared_ptr<Font> font(new Font());
+    Impl& m = *font->m_impl;
+    const std::string paths[2] = {regularPath, boldPath};
+    for (int f = 0; f < 2; ++f) {
+        if (paths[f].empty()) continue;
+        Impl::Face& face = m.faces[f];
+        if (!ReadFile(paths[f], face.data)) {
+            error = paths[f] + ": cannot read font file";
+            return nullptr;
+        }
+        int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&face.info, face.data.data(), offset)) {
+            error = paths[f] + ": not a TrueType font";
+            return nullptr;
+        }
+        face.loaded = true;
+    }
+    if (!m.faces[0].loaded) {
+        error = "no regular font face given";
+        return nullptr;
+    }
+    m.codepoints = Codepoints();
+    std::sort(m.codepoints.begin(), m.codepoints.end());
+
+    // Pack every face at every size into one atlas, growing it until everything fits.
+    for (int height = 512; height <= 4096; height *= 2) {
+        const int width = 1024;
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+        stbtt_pack_context pc;
+        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) break;
+        bool ok = true;
+        for (int f = 0; f < 2 && ok; ++f) {
+            if (!m.faces[f].loaded) continue;
+            for (int s = 0; s < kSizeCount && ok; ++s) {
+                m.packed[f][s].assign(m.codepoints.size(), stbtt_packedchar{});
+                stbtt_pack_range range{};
+                range.font_size = kBakedSizes[s];
+                range.array_of_unicode_codepoints = m.codepoints.data();
+                range.num_chars = static_cast<int>(m.codepoints.size());
+                range.chardata_for_range = m.packed[f][s].data();
+                stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
+                ok = stbtt_PackFontRanges(&pc, m.faces[f].data.data(), 0, &range, 1) != 0;
+            }
+        }
+        stbtt_PackEnd(&pc);
+        if (!ok) continue;
+        if (!m.faces[1].loaded)
+            for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
+        m.atlasWidth = width;
+        m.atlasHeight = height;
+        std::string texError;
+        m.atlas = Texture::FromPixels(width, height, std::move(pixels), Texture::Format::Alpha8, texError);
+        if (!m.atlas) {
+            error = texError;
+            return nullptr;
+        }
+        m.atlas->filter = Texture::Filter::Bilinear;
+        m.atlas->srgb = false;
+        m.atlas->name = "glyph atlas " + regularPath;
+        error.clear();
+        return font;
+    }
+    error = regularPath + ": glyphs do not fit in the largest atlas";
+    return nullptr;
+}
+
+std::shared_ptr<Font> Font::Default(std::string* error) {
+    static std::mutex mutex;
+    static std::shared_ptr<Font> cached;
+    static std::string cachedError;
+    static bool tried = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!tried) {
+        tried = true;
+        const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+        cached = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", cachedError);
+        if (!cached) {
+            cachedError += " (the default font is DejaVu Sans from the fonts-dejavu-core package)";
+            Log::Error(cachedError);
+        }
+    }
+    if (error) *error = cachedError;
+    return cached;
+}
+
+const std::shared_ptr<Texture>& Font::Atlas() const { return m_impl->atlas; }
+bool Font::HasBold() const { return m_impl->faces[1].loaded; }
+float Font::LineHeight(float size) const { return m_impl->LineHeight(size); }
+float Font::Ascent(float size) const { return m_impl->Ascent(size); }
+
+glm::vec2 Font::Measure(std::string_view text, float size, bool richText) const {
+    std::vector<StyledChar> chars;
+    std::vector<Impl::Line> lines;
+    m_impl->Parse(text, richText, glm::vec4(1.0f), chars);
+    m_impl->BreakLines(chars, size, 0.0f, lines);
+    float w = 0.0f;
+    for (const auto& l : lines) w = std::max(w, l.width);
+    return {w, static_cast<float>(lines.size()) * LineHeight(size)};
+}
+
+TextLayout Font::Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<UiQuad>& out) const {
+    const Impl& m = *m_impl;
+    thread_local std::vector<StyledChar> chars;
+    thread_local std::vector<Impl::Line> lines;
+    m.Parse(text, style.richText, style.color, chars);
+
+    auto measure = [&](float size, glm::vec2& extent) {
+        m.BreakLines(chars, size, style.wrap ? rect.width : 0.0f, lines);
+        float w = 0.0f;
+        for (const auto& l : lines) w = std::max(w, l.width);
+        extent = {w, static_cast<float>(lines.size()) * m.LineHeight(size) * style.lineSpacing};
+        return extent.x <= rect.width + 0.5f && extent.y <= rect.height + 0.5f;
+    };
+
+    TextLayout result;
+    glm::vec2 extent;
+    float size = std::max(style.fontSize, 1.0f);
+    if (style.bestFit) {
+        // Largest whole size that fits, by bisection between minSize and maxSize.
+        int lo = static_cast<int>(std::max(1.0f, std::floor(style.minSize)));
+        int hi = static_cast<int>(std::max(static_cast<float>(lo), std::floor(style.maxSize)));
+        if (measure(static_cast<float>(hi), extent)) {
+            size = static_cast<float>(hi);
+        } else {
+            int best = lo;
+            int a = lo, b = hi - 1;
+            while (a <= b) {
+                int mid = (a + b) / 2;
+                if (measure(static_cast<float>(mid), extent)) {
+                    best = mid;
+                    a = mid + 1;
+                } else {
+                    b = mid - 1;
+                }
+            }
+            size = static_cast<float>(best);
+        }
+    }
+    result.fits = measure(size, extent);
+    result.fontSize = size;
+    result.size = extent;
+    result.lineCount = static_cast<int>(lines.size());
+
+    const float lineHeight = m.LineHeight(size) * style.lineSpacing;
+    const float top = rect.y + rect.height;
+    float blockTop = top;
+    if (style.vertical == TextAlignV::Middle) blockTop = top - (rect.height - extent.y) * 0.5f;
+    else if (style.vertical == TextAlignV::Bottom) blockTop = rect.y + extent.y;
+    const int si = Impl::SizeIndex(size);
+    const float k = size / kBakedSizes[si];
+    const float invW = 1.0f / static_cast<float>(m.atlasWidth), invH = 1.0f / static_cast<float>(m.atlasHeight);
+    const size_t before = out.size();
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const auto& line = lines[li];
+        float baseline = blockTop - static_cast<float>(li) * lineHeight - m.Ascent(size) - (lineHeight - m.LineHeight(size)) * 0.5f;
+        float x = rect.x;
+        if (style.horizontal == TextAlignH::Center) x = rect.x + (rect.width - line.width) * 0.5f;
+        else if (style.horizontal == TextAlignH::Right) x = rect.x + rect.width - line.width;
+        for (size_t c = line.begin; c < line.end; ++c) {
+            const StyledChar& ch = chars[c];
+            const int face = ch.bold && m.faces[1].loaded ? 1 : 0;
+            const stbtt_packedchar& pc = m.packed[face][si][m.GlyphSlot(ch.codepoint)];
+            if (pc.x1 > pc.x0 && pc.y1 > pc.y0) {
+                UiQuad q;
+                q.min = {x + pc.xoff * k, baseline - pc.yoff2 * k};
+                q.max = {x + pc.xoff2 * k, baseline - pc.yoff * k};
+                if (ch.italic) {
+                    q.shear = kItalicShear;
+                    const float shift = (q.min.y - baseline) * kItalicShear;  // lean about the baseline
+                    q.min.x += shift;
+                    q.max.x += shift;
+                }
+                q.color = ch.hasColor ? glm::vec4(glm::vec3(ch.color), ch.color.a * style.color.a) : style.color;
+                q.texture = m.atlas;
+                q.uvMin = {pc.x0 * invW, 1.0f - pc.y1 * invH};
+                q.uvMax = {pc.x1 * invW, 1.0f - pc.y0 * invH};
+                out.push_back(std::move(q));
+            }
+            x += m.Advance(ch, c + 1 < line.end ? &chars[c + 1] : nullptr, size);
+        }
+    }
+    result.quadCount = out.size() - before;
+    return result;
+}
+
+}  // namespace eng

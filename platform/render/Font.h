@@ -1,0 +1,73 @@
+#pragma once
+// Text: a TrueType face (and its bold face) baked into one glyph atlas at a few pixel sizes,
+// laid out into UI quads. Layout is pure CPU work, so it runs and measures without GL.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Math.h"
+#include "platform/render/Frame.h"
+#include "platform/render/Texture.h"
+
+namespace eng {
+
+enum class TextAlignH { Left, Center, Right };
+enum class TextAlignV { Top, Middle, Bottom };
+
+struct TextStyle {
+    float fontSize = 32.0f;  // pixels from descender to ascender
+    glm::vec4 color{1.0f};
+    TextAlignH horizontal = TextAlignH::Left;
+    TextAlignV vertical = TextAlignV::Top;
+    // Best fit: the largest whole size from maxSize down to minSize at which the text fits the rect.
+    bool bestFit = false;
+    float minSize = 10.0f;
+    float maxSize = 64.0f;
+    bool richText = true;  // <b>, <i>, <color=#rrggbb[aa]> and their closing tags
+    bool wrap = true;      // break lines at spaces to stay inside the rect's width
+    float lineSpacing = 1.0f;
+};
+
+struct TextLayout {
+    float fontSize = 0.0f;    // the size used (after best fit)
+    glm::vec2 size{0.0f};     // extent of the laid-out lines
+    int lineCount = 0;
+    bool fits = true;         // everything inside the rect
+    size_t quadCount = 0;     // quads appended
+};
+
+class Font {
+public:
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Loads a regular face and, optionally (empty path), a bold face. Null and "path: reason"
+    // in `error` when a file is missing or is not a font.
+    static std::shared_ptr<Font> Load(const std::string& regularPath, const std::string& boldPath, std::string& error);
+    // DejaVu Sans and DejaVu Sans Bold from the system fonts, loaded once per process. Null
+    // (and an error logged once) when the fonts are not installed.
+    static std::shared_ptr<Font> Default(std::string* error = nullptr);
+
+    const std::shared_ptr<Texture>& Atlas() const;
+    bool HasBold() const;
+    // Height of one line at `size` pixels.
+    float LineHeight(float size) const;
+    float Ascent(float size) const;
+    // Width of the widest line and the height of all lines, with no wrapping.
+    glm::vec2 Measure(std::string_view text, float size, bool richText = true) const;
+
+    // Lays `text` out inside `rect` (pixels, y up from the bottom) and appends one quad per
+    // visible glyph to `out`.
+    TextLayout Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<UiQuad>& out) const;
+
+private:
+    Font();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace eng

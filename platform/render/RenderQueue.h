@@ -1,0 +1,58 @@
+#pragma once
+// Turns a Frame into the ordered list of draw calls. Both the GL renderer and the null renderer
+// use it, so the null renderer's statistics are the ones a real frame would have.
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/Frame.h"
+#include "platform/render/RenderTypes.h"
+
+namespace eng {
+
+struct RenderQueue {
+    // Draws sharing one mesh and one material: one instanced draw call.
+    struct MeshBatch {
+        const Mesh* mesh = nullptr;
+        const Material* material = nullptr;
+        uint32_t first = 0;  // into `order`
+        uint32_t count = 0;
+        uint32_t firstInstance = 0;  // into the packed instance data of the frame
+    };
+    // Line strips sharing a material (nullptr = the default line look): one draw call.
+    struct LineGroup {
+        const Material* material = nullptr;
+        uint32_t first = 0;  // into `lineOrder`
+        uint32_t count = 0;
+        uint32_t triangles = 0;
+    };
+    enum class Kind : uint8_t { Mesh, Lines, Particles };
+    struct Item {
+        Kind kind;
+        uint32_t index;  // batch, line group or particle batch
+        float depth;     // view-space distance of the item's centre
+    };
+    // A run of consecutive UI quads sharing a texture: one draw call.
+    struct UiBatch {
+        const Texture* texture = nullptr;  // nullptr = plain colour
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+
+    std::vector<uint32_t> order;      // draw indices grouped by batch
+    std::vector<MeshBatch> batches;
+    std::vector<uint32_t> lineOrder;  // line indices grouped by material
+    std::vector<LineGroup> lineGroups;
+    std::vector<Item> opaque;         // front to back
+    std::vector<Item> transparent;    // back to front
+    std::vector<UiBatch> uiBatches;
+    bool background = false;
+
+    // Rebuilds the queue for `frame`, reusing this object's memory.
+    void Build(const Frame& frame, int targetWidth, int targetHeight);
+    FrameStats Stats(const Frame& frame) const;
+};
+
+// Whether a UI quad covers any area once its fill is applied.
+bool UiQuadVisible(const UiQuad& q);
+
+}  // namespace eng

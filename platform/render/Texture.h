@@ -1,0 +1,57 @@
+#pragma once
+// Textures in CPU memory, uploaded by the GL renderer on first use (and again after a change).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Texture {
+public:
+    enum class Format { RGBA8, Alpha8 };  // Alpha8 samples as white with that alpha (glyph atlases)
+    enum class Filter { Point, Bilinear, Trilinear };
+    enum class Wrap { Clamp, Repeat };
+
+    Texture();
+    Texture(const Texture& other);
+    Texture& operator=(const Texture& other);
+
+    // Pixels in rows top to bottom; RGBA8 wants width*height*4 bytes, Alpha8 width*height.
+    // Returns nullptr and fills `error` when the size does not match.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> pixels,
+                                               Format format, std::string& error);
+    static std::shared_ptr<Texture> FromRgba(int width, int height, std::vector<uint8_t> rgba, std::string& error) {
+        return FromPixels(width, height, std::move(rgba), Format::RGBA8, error);
+    }
+    // A PNG (or any stb_image format); nullptr and "path: reason" in `error` on failure.
+    static std::shared_ptr<Texture> LoadPng(const std::string& path, std::string& error);
+    // A single white pixel: untextured quads sample it.
+    static std::shared_ptr<Texture> White();
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Format PixelFormat() const { return m_format; }
+    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    // Replaces the contents; same size rules as FromPixels. False when the size is wrong.
+    bool SetPixels(int width, int height, std::vector<uint8_t> pixels, Format format);
+
+    uint64_t Id() const { return m_id; }
+    uint64_t Version() const { return m_version; }
+
+    Filter filter = Filter::Trilinear;
+    Wrap wrap = Wrap::Clamp;
+    // Colour data is stored sRGB-encoded (as painted) and read back linear by the shaders.
+    bool srgb = true;
+    std::string name;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    Format m_format = Format::RGBA8;
+    std::vector<uint8_t> m_pixels;
+    uint64_t m_id;
+    uint64_t m_version = 1;
+};
+
+}  // namespace eng
