@@ -13,7 +13,7 @@ namespace {
 
 using eng::AudioClip;
 
-struct WavSpec {
+struct WavLayout {
     uint16_t format = 1;
     uint16_t channels = 1;
     uint32_t rate = 44100;
@@ -30,21 +30,21 @@ void PutU32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::string MakeWav(const WavSpec& spec, const std::string& payload, bool withJunkChunk = false) {
+std::string MakeWav(const WavLayout& layout, const std::string& payload, bool withJunkChunk = false) {
     std::string fmt;
-    PutU16(fmt, spec.extensible ? 0xFFFE : spec.format);
-    PutU16(fmt, spec.channels);
-    PutU32(fmt, spec.rate);
-    const uint16_t align = spec.blockAlignOverride >= 0 ? static_cast<uint16_t>(spec.blockAlignOverride)
-                                                        : static_cast<uint16_t>(spec.channels * spec.bits / 8);
-    PutU32(fmt, spec.rate * align);
+    PutU16(fmt, layout.extensible ? 0xFFFE : layout.format);
+    PutU16(fmt, layout.channels);
+    PutU32(fmt, layout.rate);
+    const uint16_t align = layout.blockAlignOverride >= 0 ? static_cast<uint16_t>(layout.blockAlignOverride)
+                                                        : static_cast<uint16_t>(layout.channels * layout.bits / 8);
+    PutU32(fmt, layout.rate * align);
     PutU16(fmt, align);
-    PutU16(fmt, spec.bits);
-    if (spec.extensible) {
+    PutU16(fmt, layout.bits);
+    if (layout.extensible) {
         PutU16(fmt, 22);
-        PutU16(fmt, spec.bits);
+        PutU16(fmt, layout.bits);
         PutU32(fmt, 0);
-        PutU16(fmt, spec.format);
+        PutU16(fmt, layout.format);
         fmt.append("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     std::string body = "WAVE";
