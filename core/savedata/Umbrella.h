@@ -1,7 +1,15 @@
 #pragma once
 // The process-wide service locator: persistence and device services (Core), audio (Audio) and
 // haptics (Haptics). Start-up fills it; each access is none until then. The services are not
-// owned: start-up keeps them alive for the whole process.
+// owned: start-up keeps them alive for the whole process. Start-up does, in this order:
+//
+//   saveDataManager->Initialise(&projectSaveDataInterface);          // creates, registers, loads
+//   Umbrella::Instance().InitialiseCoreUmbrella(saveDataManager, useStats, deviceSettings,
+//                                               pushNotifications, coreUI, networkSettings);
+//   Umbrella::Instance().InitialiseAudioUmbrella(audioManager);       // an IAudioService
+//   Umbrella::Instance().InitialiseHapticsUmbrella(hapticsManager);   // an IHapticsService
+//
+// and on pause (true) and quit calls saveDataManager->DoOnAppPause / DoOnAppQuit.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "core/savedata/ProjectSaveData.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
+
+#include <unistd.h>
 
 using PLCore::BucketBase;
 using PLCore::Compression;
@@ -437,6 +440,64 @@ TEST_F(SaveDataTest, ServerDataFillsOnlyMissingKeys) {
     EXPECT_FALSE(bucket->CompareKeysGreater(server, "simple_bank_money", "")) << "local is text";
 }
 
+// Random damage to a good stored document must never crash the loader, and every rejection says
+// why.
+TEST_F(SaveDataTest, DamagedDocumentsAreRejectedCleanly) {
+    store->SetLong("simple_bank_money", {}, 12345678901234);
+    store->SetInt("upgrade_manager_upgrade", "upgrade_spray", 3);
+    store->Save();
+    const std::string good = prefs.GetString(GAMEPLAY);
+    std::optional<JsonValue> doc = JsonSerializer::JsonDecode(good);
+    ASSERT_TRUE(doc);
+    const std::string payload = Compression::Base64Decode(doc->AsTable().at("data").AsString()).value();
+
+    std::mt19937 random(1234);
+    int rejected = 0;
+    for (int i = 0; i < 3000; ++i) {
+        // Alternate between damaging the outer text and damaging the compressed payload.
+        std::string text;
+        if (i % 2 == 0) {
+            text = good;
+            for (int k = 0; k < 1 + i % 4; ++k) text[random() % text.size()] = static_cast<char>(random());
+            if (i % 7 == 0) text.resize(random() % text.size());
+        } else {
+            std::string bytes = payload;
+            for (int k = 0; k < 1 + i % 3; ++k) bytes[random() % bytes.size()] = static_cast<char>(random());
+            if (i % 5 == 1) bytes.resize(random() % bytes.size());
+            text = R"({"compressed":true, "data":")" + Compression::Base64Encode(bytes) + "\"}";
+        }
+        std::string error;
+        std::optional<JsonTable> table = BucketBase::DecodeStoredText(text, error);
+        if (!table) {
+            ++rejected;
+            EXPECT_FALSE(error.empty()) << text;
+        }
+    }
+    EXPECT_GT(rejected, 1500);
+}
+
+// A table that cannot be written keeps the last stored copy and stays dirty.
+TEST_F(SaveDataTest, UnwritableTableKeepsTheStoredCopy) {
+    class Probe : public BucketBase {
+    public:
+        std::string GetBucketKey() const override { return "BUCKET_PROBE"; }
+        void Poison() {
+            m_data.insert_or_assign("bad", JsonValue(std::numeric_limits<float>::quiet_NaN()));
+            m_needsSaveToDisk = true;
+        }
+    } probe;
+    probe.SetValue("good", JsonValue(std::int32_t{1}));
+    ASSERT_TRUE(probe.SaveToDisk());
+    const std::string stored = prefs.GetString("BUCKET_PROBE");
+    ASSERT_FALSE(stored.empty());
+    probe.Poison();
+    eng::LogCapture log;
+    EXPECT_FALSE(probe.SaveToDisk());
+    EXPECT_TRUE(log.Contains("BUCKET_PROBE"));
+    EXPECT_EQ(prefs.GetString("BUCKET_PROBE"), stored);
+    EXPECT_TRUE(probe.NeedsSaveToDisk());
+}
+
 // A provider whose buckets collide with the package's own.
 class CollidingProject : public PLCore::SaveDataInterface {
 public:
@@ -491,7 +552,7 @@ TEST_F(SaveDataTest, StoredBucketDecodesWithPythonStandardModules) {
     store->Save();
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("lather_savedata_py_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                      ("lather_savedata_py_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path entry = dir / "entry.txt";
     const std::filesystem::path script = dir / "decode.py";
