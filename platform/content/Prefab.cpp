@@ -12,10 +12,10 @@
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 
-ENG_DEFINE_TYPE(eng::Asset, eng::Object)
-ENG_DEFINE_TYPE(eng::Prefab, eng::Asset)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(Asset, Object)
+ENG_DEFINE_TYPE(Prefab, Asset)
 
 Prefab::Prefab() = default;
 Prefab::~Prefab() = default;
