@@ -1,0 +1,138 @@
+// 60 ray casts into 1,000 spheres and a terrain mesh, once through PhysicsWorld and once made
+// directly on a Bullet world holding the same shapes, so the wrapper's overhead shows as the
+// ratio of the two timings.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace {
+
+constexpr int kSpheres = 1000;
+constexpr int kRays = 60;
+constexpr int kGrid = 32;  // terrain quads per side
+constexpr float kExtent = 20.0f;
+
+struct Scene {
+    std::vector<glm::vec3> spheres;
+    std::vector<float> radii;
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    glm::vec3 origin{0.0f, 15.0f, -30.0f};
+    std::vector<glm::vec3> directions;
+};
+
+const Scene& TheScene() {
+    static const Scene scene = [] {
+        Scene s;
+        std::mt19937 rng(1234);
+        std::uniform_real_distribution<float> xz(-kExtent, kExtent), y(0.5f, 6.0f), r(0.2f, 0.6f);
+        for (int i = 0; i < kSpheres; ++i) {
+            s.spheres.push_back({xz(rng), y(rng), xz(rng)});
+            s.radii.push_back(r(rng));
+        }
+        for (int z = 0; z <= kGrid; ++z)
+            for (int x = 0; x <= kGrid; ++x) {
+                const float fx = -kExtent + 2.0f * kExtent * float(x) / kGrid;
+                const float fz = -kExtent + 2.0f * kExtent * float(z) / kGrid;
+                s.vertices.push_back({fx, 0.3f * std::sin(fx * 0.5f) * std::cos(fz * 0.5f), fz});
+            }
+        for (int z = 0; z < kGrid; ++z)
+            for (int x = 0; x < kGrid; ++x) {
+                const uint32_t a = uint32_t(z * (kGrid + 1) + x), b = a + 1, c = a + kGrid + 1, d = c + 1;
+                s.indices.insert(s.indices.end(), {a, c, b, b, c, d});
+            }
+        for (int i = 0; i < kRays; ++i) {
+            const glm::vec3 target(xz(rng), 0.0f, xz(rng));
+            s.directions.push_back(glm::normalize(target - s.origin));
+        }
+        return s;
+    }();
+    return scene;
+}
+
+void BM_PhysicsWorldRaycasts(benchmark::State& state) {
+    const Scene& s = TheScene();
+    eng::PhysicsWorld world;
+    for (int i = 0; i < kSpheres; ++i) {
+        eng::ColliderDesc d = eng::ColliderDesc::Sphere(s.radii[size_t(i)]);
+        d.layer = 1;
+        eng::Pose p;
+        p.position = s.spheres[size_t(i)];
+        world.CreateCollider(d, p);
+    }
+    eng::ColliderDesc terrain = eng::ColliderDesc::Mesh(s.vertices, s.indices);
+    terrain.layer = 2;
+    world.CreateCollider(terrain, eng::Pose{});
+    const uint32_t mask = (1u << 1) | (1u << 2);
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const glm::vec3& dir : s.directions) {
+            const auto hit = world.Raycast(s.origin, dir, 100.0f, mask);
+            hits += hit.has_value() ? 1 : 0;
+            benchmark::DoNotOptimize(hit);
+        }
+    }
+    state.counters["hits"] = hits;
+}
+
+void BM_DirectBulletRaycasts(benchmark::State& state) {
+    const Scene& s = TheScene();
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    for (int i = 0; i < kSpheres; ++i) {
+        shapes.push_back(std::make_unique<btSphereShape>(s.radii[size_t(i)]));
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shapes.back().get());
+        const glm::vec3& p = s.spheres[size_t(i)];
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+        world.addCollisionObject(o.get(), 1 << 1, -1);
+        objects.push_back(std::move(o));
+    }
+    std::vector<btScalar> verts;
+    for (const glm::vec3& v : s.vertices) verts.insert(verts.end(), {v.x, v.y, v.z});
+    std::vector<int> idx(s.indices.begin(), s.indices.end());
+    btTriangleIndexVertexArray mesh(int(idx.size() / 3), idx.data(), 3 * sizeof(int), int(s.vertices.size()),
+                                    verts.data(), 3 * sizeof(btScalar));
+    btBvhTriangleMeshShape terrain(&mesh, true);
+    btCollisionObject ground;
+    ground.setCollisionShape(&terrain);
+    world.addCollisionObject(&ground, 1 << 2, -1);
+    world.updateAabbs();
+    const btVector3 from(s.origin.x, s.origin.y, s.origin.z);
+    const int mask = (1 << 1) | (1 << 2);
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const glm::vec3& dir : s.directions) {
+            const glm::vec3 end = s.origin + dir * 100.0f;
+            const btVector3 to(end.x, end.y, end.z);
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_collisionFilterGroup = -1;
+            cb.m_collisionFilterMask = mask;
+            world.rayTest(from, to, cb);
+            hits += cb.hasHit() ? 1 : 0;
+            benchmark::DoNotOptimize(cb.m_hitPointWorld);
+        }
+    }
+    state.counters["hits"] = hits;
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+    world.removeCollisionObject(&ground);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DirectBulletRaycasts);
+BENCHMARK(BM_PhysicsWorldRaycasts);
