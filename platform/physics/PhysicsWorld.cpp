@@ -371,8 +371,9 @@ struct PhysicsWorld::Impl {
         int flags = c.body != 0 ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
         if (c.desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         o.setCollisionFlags(flags);
-        // Static colliders sleep so the step skips their bounds; moving them refreshes the bounds.
-        o.forceActivationState(c.body != 0 ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        // Static colliders stay active (Bullet's default for collision objects) so that their
+        // contacts with resting bodies are recomputed rather than kept from when both slept.
+        o.forceActivationState(c.body != 0 ? DISABLE_DEACTIVATION : ACTIVE_TAG);
         o.setWorldTransform(ShapeTransform(c));
         world.addCollisionObject(&o, int(LayerBit(c.desc.layer)), -1);
         c.inWorld = true;
@@ -1135,6 +1136,28 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         if (c->inWorld) {
             c->object->setWorldTransform(w.ShapeTransform(*c));
             w.world.updateSingleAabb(c->object.get());
+        }
+        return;
+    }
+    if (c->body != 0 && !rescale) {
+        // Attached colliders only change their offset from the body: update it in place.
+        const btTransform local = w.BodyTransform(w.bodies[c->body]).inverse() * MakeTransform(pose.position, pose.rotation);
+        const glm::vec3 localPosition = ToGlm(local.getOrigin());
+        const glm::quat localRotation = ToGlm(local.getRotation());
+        c->position = pose.position;
+        c->rotation = glm::normalize(pose.rotation);
+        if (glm::all(glm::lessThan(glm::abs(localPosition - c->localPosition), glm::vec3(1e-6f))) &&
+            std::abs(glm::dot(localRotation, c->localRotation)) > 1.0f - 1e-7f)
+            return;
+        c->localPosition = localPosition;
+        c->localRotation = localRotation;
+        Impl::BodyRec& b = w.bodies[c->body];
+        if (c->inWorld) {
+            w.SyncTriggers(b);
+        } else if (c->child >= 0) {
+            b.compound->updateChildTransform(c->child, local * btTransform(btQuaternion::getIdentity(), ToBt(c->built.offset)));
+            w.ApplyMass(b);
+            if (b.inWorld) w.world.updateSingleAabb(b.rigid.get());
         }
         return;
     }

@@ -231,6 +231,38 @@ TEST_F(PhysicsWorldTest, CompoundBodyRaysNameTheChildAndHonourEachChildsLayer) {
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->collider, right);
     EXPECT_NEAR(hit->distance, 11.5f, 1e-3f);
+
+    // Moving one child changes its offset from the body, not the body.
+    world.SetColliderPose(right, At({2, 3, 0}));
+    ExpectNear(world.BodyPosition(body), {0, 0, 0}, 1e-6f);
+    EXPECT_FALSE(world.Raycast({2, 0, -5}, {0, 0, 1}, 50.0f, 1u << 2).has_value());
+    hit = world.Raycast({2, 3, -5}, {0, 0, 1}, 50.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, right);
+    // And the children follow the body when it is moved.
+    world.SetBodyPose(body, {0, 0, 10}, glm::quat(1, 0, 0, 0));
+    ExpectNear(world.ColliderPose(right).position, {2, 3, 10}, 1e-5f);
+    hit = world.Raycast({2, 3, 0}, {0, 0, 1}, 50.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, right);
+    EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, TriggerOnABodyFollowsItAndIsNotPartOfItsSolidShape) {
+    const BodyHandle body = world.CreateBody(BodyDesc{}, At({0, 10, 0}));
+    world.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 10, 0}), body);
+    ColliderDesc zone = ColliderDesc::Sphere(2.0f);
+    zone.isTrigger = true;
+    const ColliderHandle trigger = world.CreateCollider(zone, At({0, 10, 0}), body);
+    EXPECT_EQ(world.ColliderBody(trigger), body);
+    for (int i = 0; i < 25; ++i) world.Step(kStep);
+    const float y = world.BodyPosition(body).y;
+    EXPECT_LT(y, 9.0f);
+    EXPECT_NEAR(world.ColliderPose(trigger).position.y, y, 1e-5f);
+    const auto hit = world.Raycast({0, 20, 0}, {0, -1, 0}, 50.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, trigger);
+    EXPECT_NEAR(hit->point.y, y + 2.0f, 1e-3f);
 }
 
 // --- bodies --------------------------------------------------------------------------------
