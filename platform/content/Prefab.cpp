@@ -457,7 +457,10 @@ bool MatchShape(const GameObject& instance, const GameObject& proto, CloneContex
     const auto& ic = instance.Components();
     const auto& pc = proto.Components();
     if (ic.size() != pc.size() || instance.Children().size() != proto.Children().size()) {
-        why = "'" + instance.Path() + "' no longer has the template's components and children";
+        // Appended piecewise: g++ 12 at -O3 misreports "'" + std::string as an overlapping copy.
+        why = "'";
+        why += instance.Path();
+        why += "' no longer has the template's components and children";
         return false;
     }
     for (size_t i = 0; i < ic.size(); ++i) {
