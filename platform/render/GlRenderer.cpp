@@ -536,7 +536,9 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
+    // A view made from an engine transform mirrors Z (its cameras look along +Z), which turns
+    // counter-clockwise triangles clockwise on screen.
+    glFrontFace(glm::determinant(glm::mat3(cam.view)) < 0.0f ? GL_CW : GL_CCW);
     static const Material defaultLine = [] {
         Material m(ShaderKind::Unlit);
         m.blend = BlendMode::Alpha;
@@ -665,6 +667,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
 }
 
 GlRenderer::GlRenderer() : m_impl(std::make_unique<Impl>()) {}

@@ -148,6 +148,23 @@ TEST(RenderGl, NearerOpaqueSurfaceHidesFartherOneWhateverTheOrder) {
     }
 }
 
+TEST(RenderGl, CameraFromAnEngineTransformSeesFrontFacesWithLeftAndRightKept) {
+    GlHarness gl;
+    LATHER_START_GL(gl, 64, 32);
+    Frame f = LookingAtOrigin({0, 0, 0, 1});
+    f.camera.view = Camera::FromTransform({0, 0, -2}, glm::quat(1, 0, 0, 0));  // looks along +Z
+    // Single-sided quads facing the camera: culling the wrong side would drop them.
+    auto plane = Mesh::Plane(0.8f, 0.8f);
+    auto facing = [](float x) {
+        return glm::rotate(glm::translate(glm::mat4(1.0f), {x, 0, 0}), glm::radians(-90.0f), {1, 0, 0});
+    };
+    f.draws.push_back({plane, Material::Create(ShaderKind::Unlit, {1, 0, 0, 1}), facing(1.0f), glm::vec4(1)});
+    f.draws.push_back({plane, Material::Create(ShaderKind::Unlit, {0, 0, 1, 1}), facing(-1.0f), glm::vec4(1)});
+    Image image = gl.Render(f);
+    EXPECT_EQ(Pixel(image, 46, 16), glm::ivec4(255, 0, 0, 255));  // +X shows on the right
+    EXPECT_EQ(Pixel(image, 18, 16), glm::ivec4(0, 0, 255, 255));
+}
+
 struct FillCase {
     FillMethod method;
     FillOrigin origin;

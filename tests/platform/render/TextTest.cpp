@@ -1,1 +1,165 @@
+// Text layout against the default face; no GL needed.
 #include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/render/Font.h"
+
+namespace eng {
+namespace {
+
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        font = Font::Default(&error);
+        if (!font) GTEST_SKIP() << error;
+    }
+    static bool Inside(const UiQuad& q, const Rect& r) {
+        const float slack = 1.0f;
+        return q.min.x >= r.x - slack && q.max.x <= r.x + r.width + slack && q.min.y >= r.y - slack &&
+               q.max.y <= r.y + r.height + slack;
+    }
+    std::shared_ptr<Font> font;
+};
+
+TEST_F(TextTest, MeasureGrowsWithTextSizeAndLines) {
+    glm::vec2 one = font->Measure("Soap", 32);
+    glm::vec2 two = font->Measure("Soap Soap", 32);
+    EXPECT_GT(one.x, 40.0f);
+    EXPECT_GT(two.x, one.x * 2.0f);
+    EXPECT_NEAR(font->Measure("Soap", 64).x, one.x * 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(one.y, font->LineHeight(32));
+    EXPECT_FLOAT_EQ(font->Measure("a\nb\nc", 32).y, 3.0f * font->LineHeight(32));
+    ASSERT_TRUE(font->HasBold());
+    EXPECT_GT(font->Measure("<b>Soap</b>", 32).x, one.x);
+    EXPECT_FLOAT_EQ(font->Measure("<b>Soap</b>", 32, false).x, font->Measure("<b>Soap</b>", 32, false).x);
+    EXPECT_GT(font->Measure("<b>Soap</b>", 32, false).x, font->Measure("<b>Soap</b>", 32).x);  // tags shown as text
+}
+
+struct AlignCase {
+    TextAlignH h;
+    TextAlignV v;
+    float expectLeft;    // x of the text's left edge, from the rect's left
+    float expectBottom;  // of the block, from the rect's bottom (approximate)
+};
+
+TEST_F(TextTest, AlignmentPlacesTheBlockInsideTheRect) {
+    const Rect rect{100, 50, 300, 200};
+    TextStyle style;
+    style.fontSize = 32;
+    const glm::vec2 size = font->Measure("Rinse", 32);
+    const float free = rect.width - size.x;
+    const AlignCase cases[] = {
+        {TextAlignH::Left, TextAlignV::Top, 0.0f, rect.height - size.y},
+        {TextAlignH::Center, TextAlignV::Middle, free * 0.5f, (rect.height - size.y) * 0.5f},
+        {TextAlignH::Right, TextAlignV::Bottom, free, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.h));
+        style.horizontal = c.h;
+        style.vertical = c.v;
+        std::vector<UiQuad> quads;
+        TextLayout layout = font->Layout("Rinse", rect, style, quads);
+        ASSERT_EQ(quads.size(), 5u);
+        EXPECT_EQ(layout.quadCount, 5u);
+        EXPECT_TRUE(layout.fits);
+        EXPECT_NEAR(quads.front().min.x - rect.x, c.expectLeft, 4.0f);
+        float bottom = 1e9f, top = -1e9f;
+        for (const auto& q : quads) {
+            EXPECT_TRUE(Inside(q, rect));
+            EXPECT_EQ(q.texture, font->Atlas());
+            bottom = std::min(bottom, q.min.y);
+            top = std::max(top, q.max.y);
+        }
+        // Capitals sit between the baseline and the ascender: the ink is inside the line box.
+        EXPECT_GE(bottom - rect.y, c.expectBottom - 1.0f);
+        EXPECT_LE(top - rect.y, c.expectBottom + size.y + 1.0f);
+    }
+}
+
+TEST_F(TextTest, BestFitShrinksLongTextAndKeepsShortTextAtMaximum) {
+    const Rect rect{0, 0, 200, 50};
+    TextStyle style;
+    style.bestFit = true;
+    style.minSize = 8;
+    style.maxSize = 40;
+    style.wrap = false;
+    std::vector<UiQuad> quads;
+    TextLayout shortText = font->Layout("Go", rect, style, quads);
+    EXPECT_EQ(shortText.fontSize, 40.0f);
+    quads.clear();
+    TextLayout longText = font->Layout("Collect your reward and wash the next one", rect, style, quads);
+    EXPECT_LT(longText.fontSize, 20.0f);
+    EXPECT_GE(longText.fontSize, 8.0f);
+    EXPECT_TRUE(longText.fits);
+    EXPECT_LE(longText.size.x, rect.width);
+    for (const auto& q : quads) EXPECT_TRUE(Inside(q, rect));
+    // One size up would not have fitted.
+    EXPECT_GT(font->Measure("Collect your reward and wash the next one", longText.fontSize + 1).x, rect.width);
+
+    quads.clear();
+    style.minSize = 30;
+    TextLayout clamped = font->Layout("Collect your reward and wash the next one", rect, style, quads);
+    EXPECT_EQ(clamped.fontSize, 30.0f);
+    EXPECT_FALSE(clamped.fits);
+}
+
+TEST_F(TextTest, WrapBreaksAtSpacesWithinTheWidth) {
+    const Rect rect{0, 0, 150, 400};
+    TextStyle style;
+    style.fontSize = 24;
+    std::vector<UiQuad> quads;
+    TextLayout layout = font->Layout("hold to soap then drag to rinse it all off", rect, style, quads);
+    EXPECT_GE(layout.lineCount, 3);
+    EXPECT_TRUE(layout.fits);
+    for (const auto& q : quads) EXPECT_TRUE(Inside(q, rect));
+    EXPECT_EQ(quads.size(), std::string("holdtosoapthendragtorinseitalloff").size());
+    style.wrap = false;
+    quads.clear();
+    EXPECT_EQ(font->Layout("hold to soap then drag to rinse it all off", rect, style, quads).lineCount, 1);
+}
+
+TEST_F(TextTest, RichTextTagsStyleGlyphsAndUnknownTagsStayText) {
+    const Rect rect{0, 0, 600, 60};
+    TextStyle style;
+    style.fontSize = 32;
+    style.color = {1, 1, 1, 0.5f};
+    std::vector<UiQuad> quads;
+    font->Layout("a<b>b</b><i>c</i><color=#ff0000>d</color><q>", rect, style, quads);
+    ASSERT_EQ(quads.size(), 7u);  // a b c d < q >
+    EXPECT_EQ(quads[0].shear, 0.0f);
+    EXPECT_GT(quads[2].shear, 0.0f);
+    EXPECT_EQ(quads[3].color, glm::vec4(1, 0, 0, 0.5f));
+    EXPECT_EQ(quads[0].color, style.color);
+    // Bold glyphs come from the bold face: a different place in the atlas than regular ones.
+    std::vector<UiQuad> regular, bold;
+    font->Layout("b", rect, style, regular);
+    font->Layout("<b>b</b>", rect, style, bold);
+    ASSERT_EQ(regular.size(), 1u);
+    ASSERT_EQ(bold.size(), 1u);
+    EXPECT_NE(regular[0].uvMin, bold[0].uvMin);
+    EXPECT_GT(bold[0].max.x - bold[0].min.x, regular[0].max.x - regular[0].min.x);
+}
+
+TEST_F(TextTest, MissingGlyphsAndBrokenUtf8StillLayOut) {
+    std::vector<UiQuad> quads;
+    TextStyle style;
+    TextLayout layout = font->Layout("\xe4\xb8\xad x \xff", {0, 0, 400, 60}, style, quads);
+    EXPECT_EQ(quads.size(), 3u);  // shown as '?', x, '?'
+    EXPECT_EQ(layout.lineCount, 1);
+    quads.clear();
+    font->Layout("caf\xc3\xa9 \xe2\x82\xac", {0, 0, 400, 60}, style, quads);
+    EXPECT_EQ(quads.size(), 5u);
+}
+
+TEST(TextFont, LoadingAMissingOrInvalidFileFailsWithItsPath) {
+    std::string error;
+    EXPECT_EQ(Font::Load("/nonexistent/font.ttf", "", error), nullptr);
+    EXPECT_EQ(error, "/nonexistent/font.ttf: cannot read font file");
+    const std::string notAFont = std::string(LATHER_RENDER_TEST_DIR) + "/data/tetra.obj";
+    EXPECT_EQ(Font::Load(notAFont, "", error), nullptr);
+    EXPECT_EQ(error, notAFont + ": not a TrueType font");
+}
+
+}  // namespace
+}  // namespace eng
