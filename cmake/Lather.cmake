@@ -2,7 +2,9 @@
 add_library(lather_options INTERFACE)
 target_compile_options(lather_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
-  $<$<BOOL:${LATHER_WERROR}>:-Werror>)
+  $<$<BOOL:${LATHER_WERROR}>:-Werror>
+  # g++ 12 reports std::string concatenation as overlapping memcpy at -O3 (GCC bug 105329).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 target_include_directories(lather_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(lather_options INTERFACE
   LATHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
