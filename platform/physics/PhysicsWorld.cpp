@@ -265,6 +265,11 @@ struct PhysicsWorld::Impl {
     std::vector<RopeRec> ropes;
     std::vector<uint32_t> freeColliders, freeBodies, freeRopes;
 
+    // Bounds of solid static colliders that moved, appeared or went away since the last step:
+    // Bullet never wakes a sleeping body for a static change, so Step does.
+    btVector3 dirtyMin{0, 0, 0}, dirtyMax{0, 0, 0};
+    bool dirty = false;
+
     std::vector<PairData> previousPairs;
     std::unordered_map<uint64_t, size_t> previousIndex;
     std::deque<ContactEvent> events;
@@ -350,11 +355,41 @@ struct PhysicsWorld::Impl {
         return old;
     }
 
+    void MarkDirty(const btCollisionObject& o) {
+        btVector3 mn, mx;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+        if (!dirty) {
+            dirtyMin = mn;
+            dirtyMax = mx;
+            dirty = true;
+        } else {
+            dirtyMin.setMin(mn);
+            dirtyMax.setMax(mx);
+        }
+    }
+
+    void MarkStaticChange(const ColliderRec& c) {
+        if (c.inWorld && c.body == 0 && !c.desc.isTrigger) MarkDirty(*c.object);
+    }
+
+    void WakeDirty() {
+        if (!dirty) return;
+        dirty = false;
+        const btVector3 pad(0.05f, 0.05f, 0.05f);
+        for (BodyRec& b : bodies) {
+            if (!b.alive || b.desc.isKinematic || b.rigid->isActive()) continue;
+            btVector3 mn, mx;
+            b.rigid->getCollisionShape()->getAabb(b.rigid->getWorldTransform(), mn, mx);
+            if (TestAabbAgainstAabb2(mn - pad, mx + pad, dirtyMin, dirtyMax)) b.rigid->activate(true);
+        }
+    }
+
     // --- registration ---
     bool OwnsObject(const ColliderRec& c) const { return c.body == 0 || c.desc.isTrigger; }
 
     void Unregister(ColliderRec& c) {
         if (c.inWorld) {
+            MarkStaticChange(c);
             world.removeCollisionObject(c.object.get());
             c.inWorld = false;
         }
@@ -377,6 +412,7 @@ struct PhysicsWorld::Impl {
         o.setWorldTransform(ShapeTransform(c));
         world.addCollisionObject(&o, int(LayerBit(c.desc.layer)), -1);
         c.inWorld = true;
+        MarkStaticChange(c);
     }
 
     void ApplyMass(BodyRec& b) {
@@ -794,6 +830,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     for (Impl::RopeRec& r : w.ropes)
         if (r.alive) w.ApplyAnchors(r);
+    w.WakeDirty();
     // Zero sub-steps: exactly one step of dt, the caller owns the fixed-step loop.
     w.world.stepSimulation(dt, 0, dt);
     for (Impl::BodyRec& b : w.bodies)
@@ -883,7 +920,10 @@ void PhysicsWorld::DestroyBody(BodyHandle body) {
         c.body = 0;
         c.child = -1;
     }
-    if (b->inWorld) w.world.removeRigidBody(b->rigid.get());
+    if (b->inWorld) {
+        w.MarkDirty(*b->rigid);
+        w.world.removeRigidBody(b->rigid.get());
+    }
     b->inWorld = false;
     b->colliders.clear();
     b->children.clear();
@@ -1134,8 +1174,10 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         c->position = pose.position;
         c->rotation = glm::normalize(pose.rotation);
         if (c->inWorld) {
+            w.MarkStaticChange(*c);
             c->object->setWorldTransform(w.ShapeTransform(*c));
             w.world.updateSingleAabb(c->object.get());
+            w.MarkStaticChange(*c);
         }
         return;
     }

@@ -534,6 +534,24 @@ TEST_F(ContactTest, DisabledColliderStopsColliding) {
     EXPECT_LT(world.BodyPosition(b).y, 0.0f);
 }
 
+TEST_F(ContactTest, SleepingBodiesWakeWhenTheirSupportMovesOrGoes) {
+    enum class Change { Move, Disable, Destroy };
+    for (const Change change : {Change::Move, Change::Disable, Change::Destroy}) {
+        SCOPED_TRACE(int(change));
+        PhysicsWorld w;
+        const ColliderHandle support = w.CreateCollider(ColliderDesc::Box({10, 0.5f, 10}), At({0, -0.5f, 0}));
+        const BodyHandle ball = w.CreateBody(BodyDesc{}, At({0, 0.5f, 0}));
+        w.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 0.5f, 0}), ball);
+        for (int i = 0; i < 200 && !w.IsSleeping(ball); ++i) w.Step(kStep);
+        ASSERT_TRUE(w.IsSleeping(ball));
+        if (change == Change::Move) w.SetColliderPose(support, At({0, -3, 0}));
+        if (change == Change::Disable) w.SetColliderEnabled(support, false);
+        if (change == Change::Destroy) w.DestroyCollider(support);
+        for (int i = 0; i < 20; ++i) w.Step(kStep);
+        EXPECT_LT(w.BodyPosition(ball).y, 0.0f);
+    }
+}
+
 TEST_F(ContactTest, CompoundBodyContactsNameTheTouchingChild) {
     const BodyHandle body = world.CreateBody(BodyDesc{}, At({0, 2, 0}));
     const ColliderHandle low = world.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 0.52f, 0}), body);
