@@ -1,6 +1,7 @@
 #include "platform/content/Prefab.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -241,6 +242,12 @@ std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneConte
             continue;
         }
         std::unique_ptr<Object> created = type.Create();
+        // A class without its own type record reports its base's and would be copied as one.
+        if (typeid(*created) != typeid(*c)) {
+            Log::Error("Instantiate: " + original.Name() + ": a component of a class derived from " + type.Name() +
+                       " can't be copied (the class has no type record of its own: ENG_OBJECT_TYPE and ENG_DEFINE_TYPE)");
+            continue;
+        }
         auto* component = static_cast<Component*>(created.release());
         copy->AttachComponent(std::unique_ptr<Component>(component));
         component->SetEnabled(c->Enabled());
@@ -270,6 +277,11 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& original, CloneContext& 
 
 GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
                             CloneContext& ctx) {
+    return InstantiateCopy(original, world, parent, worldPositionStays, ctx, nullptr, nullptr);
+}
+
+GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
+                            CloneContext& ctx, const Vector3* position, const Quaternion* rotation) {
     if (parent && parent->GetWorld()) world = parent->GetWorld();
     if (!world) world = World::Current();
     if (!world) {
@@ -279,6 +291,17 @@ GameObject* InstantiateCopy(const GameObject& original, World* world, Transform*
     bool live = original.GetWorld() != nullptr;
     auto copy = CloneTree(original, ctx);
     if (live) copy->SetName(original.Name() + "(Clone)");
+    if (position && rotation) {
+        // Placed before it joins the world, so Awake sees where it is.
+        Transform& t = copy->GetTransform();
+        if (parent) {
+            t.SetLocalPositionAndRotation(parent->InverseTransformPoint(*position),
+                                          glm::normalize(Quat::Inverse(parent->Rotation()) * *rotation));
+        } else {
+            t.SetLocalPositionAndRotation(*position, *rotation);
+        }
+        worldPositionStays = false;
+    }
     return world->Adopt(std::move(copy), parent, worldPositionStays);
 }
 
@@ -304,9 +327,12 @@ GameObject* Instantiate(const Prefab& prefab, Transform* parent, bool worldPosit
 }
 
 GameObject* Instantiate(const Prefab& prefab, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-    GameObject* copy = Instantiate(prefab, parent, false);
-    if (copy) copy->GetTransform().SetPositionAndRotation(position, rotation);
-    return copy;
+    if (!prefab.Root()) {
+        Log::Error("Instantiate: the template '" + prefab.ResourcePath() + "' has no objects");
+        return nullptr;
+    }
+    CloneContext ctx;
+    return detail::InstantiateCopy(*prefab.Root(), nullptr, parent, false, ctx, &position, &rotation);
 }
 
 GameObject* Instantiate(std::string_view prefabPath, Transform* parent, bool worldPositionStays) {

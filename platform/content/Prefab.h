@@ -31,6 +31,9 @@ std::unique_ptr<GameObject> BuildObject(const nlohmann::json& entry, const std::
                                         class Prefab* prefab);
 GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
                             CloneContext& ctx);
+// The same, placed at a world position and rotation (when both are given) before it joins.
+GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
+                            CloneContext& ctx, const Vector3* position, const Quaternion* rotation);
 }  // namespace detail
 
 class Prefab : public Asset {

@@ -17,6 +17,11 @@
 //   };
 //   ENG_DEFINE_TYPE(Hose, eng::Component)    // in Hose.cpp, at namespace scope
 //
+// The registered name is the type as spelled in the macro, and content files use that name:
+// ENG_DEFINE_TYPE(PLCore::Bootstrap, eng::Component) at global scope registers
+// "PLCore::Bootstrap". A type is copyable by Instantiate and creatable from files when it is
+// default-constructible and not abstract.
+//
 // Plain records embedded by value reflect with a StructBuilder:
 //   struct Clip { eng::Ref<AudioClip> clip; float volume = 1;
 //                 static void Reflect(eng::StructBuilder<Clip>& s) {

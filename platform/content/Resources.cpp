@@ -23,8 +23,9 @@ struct Store {
 };
 
 Store& GetStore() {
-    static Store store;
-    return store;
+    // Never destroyed: cached assets would otherwise be freed after the handle table at exit.
+    static Store* store = new Store;
+    return *store;
 }
 
 // The lexical checks: what a path may contain before it is looked up at all.

@@ -230,6 +230,33 @@ TEST_F(PrefabTest, LiveCopiesAndComponentCopies) {
     EXPECT_EQ(pooled->m_object.Get(), prefab->Root());
 }
 
+TEST_F(PrefabTest, PlacedCopiesAreWhereAwakeLooks) {
+    auto* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Inner");
+    ASSERT_NE(prefab, nullptr);
+    eng::GameObject* parentObject = world.CreateGameObject("Turntable");
+    parentObject->GetTransform().SetPosition({10, 0, 0});
+    parentObject->GetTransform().SetRotation(eng::Quat::Euler(0, 90, 0));
+    eng::Quaternion rotation = eng::Quat::Euler(0, 90, 0);
+    eng::GameObject* copy = eng::Instantiate(*prefab, eng::Vector3(10, 1, 0), rotation, &parentObject->GetTransform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTransform().Parent(), &parentObject->GetTransform());
+    EXPECT_TRUE(eng::Vec3::Approximately(copy->GetTransform().Position(), {10, 1, 0}, 1e-4f));
+    EXPECT_TRUE(eng::Vec3::Approximately(copy->GetTransform().LocalPosition(), {0, 1, 0}, 1e-4f));
+    EXPECT_LT(eng::Quat::Angle(copy->GetTransform().LocalRotation(), eng::Quat::Identity()), 0.01f);
+}
+
+TEST_F(PrefabTest, ClassesWithoutTheirOwnTypeRecordAreNotCopiedAsTheirBase) {
+    eng::GameObject* original = world.CreateGameObject("Spinners");
+    original->AddComponent<testns::Spinner>()->speed = 2;
+    original->AddComponent<testns::FastSpinner>();
+    eng::LogCapture log;
+    eng::GameObject* copy = eng::Instantiate(*original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponents<testns::Spinner>().size(), 1u);
+    EXPECT_FLOAT_EQ(copy->GetComponent<testns::Spinner>()->speed, 2.0f);
+    EXPECT_TRUE(log.Contains("a component of a class derived from testns::Spinner can't be copied")) << log.Text();
+}
+
 TEST_F(PrefabTest, SaveWritesChangedFieldsAndKeepsTheRest) {
     auto* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Editable");
     ASSERT_NE(prefab, nullptr);
@@ -255,7 +282,8 @@ TEST_F(PrefabTest, SaveWritesChangedFieldsAndKeepsTheRest) {
     EXPECT_EQ(entry["fields"]["m_points"].size(), 3u);
     EXPECT_EQ(doc["template"]["children"][0]["transform"]["pivot"], "kept");
     EXPECT_FALSE(entry["fields"].contains("m_rect"));  // never set, still at its default
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 
     eng::Resources::UnloadAll();
     auto* reloaded = eng::Resources::Load<eng::Prefab>("Prefabs/Editable");

@@ -134,6 +134,8 @@ TEST(FieldCodecs, TypeNamesAreTheSpelledNames) {
     EXPECT_TRUE(Counter::StaticType().CanCreate());
     EXPECT_NE(Counter::StaticType().FindMethod("Add"), nullptr);
     EXPECT_EQ(eng::detail::CleanTypeName(":: PLCore :: Bootstrap"), "PLCore::Bootstrap");
+    EXPECT_EQ(eng::TypeRegistry::Find("testns::Spinner"), &testns::Spinner::StaticType());
+    EXPECT_FALSE(eng::Asset::StaticType().IsComponent());
 }
 
 TEST(FieldCodecs, BoundMethodsConvertTheirArgument) {

@@ -42,6 +42,7 @@ ENG_DEFINE_TYPE(TestData, eng::Asset)
 ENG_DEFINE_TYPE(Counter, eng::Component)
 ENG_DEFINE_TYPE(::Mover, eng::Component)
 ENG_DEFINE_TYPE(Blob, eng::Asset)
+ENG_DEFINE_TYPE(testns::Spinner, eng::Component)
 
 ContentDir::ContentDir() {
     static int serial = 0;

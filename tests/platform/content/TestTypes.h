@@ -104,6 +104,17 @@ public:
     eng::Ref<eng::GameObject> m_external;
 };
 
+namespace testns {
+class Spinner : public eng::Component {
+    ENG_OBJECT_TYPE(Spinner)
+public:
+    float speed = 0;
+    static void Reflect(eng::TypeBuilder<Spinner>& t) { t.Field("speed", &Spinner::speed); }
+};
+// No type record of its own: it reports Spinner's.
+class FastSpinner : public Spinner {};
+}  // namespace testns
+
 // A binary asset kind for the registered-loader test.
 class Blob : public eng::Asset {
     ENG_OBJECT_TYPE(Blob)
