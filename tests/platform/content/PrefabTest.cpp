@@ -282,8 +282,8 @@ TEST_F(PrefabTest, SaveWritesChangedFieldsAndKeepsTheRest) {
     EXPECT_EQ(entry["fields"]["m_points"].size(), 3u);
     EXPECT_EQ(doc["template"]["children"][0]["transform"]["pivot"], "kept");
     EXPECT_FALSE(entry["fields"].contains("m_rect"));  // never set, still at its default
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    for (const auto& dirEntry : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_EQ(dirEntry.path().filename().string().find(".tmp"), std::string::npos) << dirEntry.path();
 
     eng::Resources::UnloadAll();
     auto* reloaded = eng::Resources::Load<eng::Prefab>("Prefabs/Editable");
