@@ -114,7 +114,9 @@ struct ContactPoint {
 enum class ContactEventType { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
 
 // One pair's event of the last step. For trigger events, A is the trigger (when both are
-// triggers, A is simply the first of the pair).
+// triggers, A is simply the first of the pair). Pairs need a body on at least one side, and a
+// solid pair needs a dynamic one; removed or disabled colliders end their pairs silently.
+// Contact state is per collider, so the children of a compound body report on their own.
 struct ContactEvent {
     ContactEventType type = ContactEventType::CollisionEnter;
     ColliderHandle a;
@@ -157,7 +159,8 @@ public:
     // --- world ---
     void SetGravity(glm::vec3 gravity);
     glm::vec3 Gravity() const;
-    // Runs one fixed step of dt seconds, then gathers the step's contact events.
+    // Runs one fixed step of dt seconds, then gathers the step's contact events (events of the
+    // step before that were not drained are dropped).
     void Step(float dt);
 
     // Layer collision matrix (symmetric). Pairs whose layers may not collide neither collide
