@@ -1302,10 +1302,9 @@ void PhysicsWorld::SetColliderTag(ColliderHandle collider, std::string tag) {
     if (c) c->desc.tag = std::move(tag);
 }
 
-const std::string& PhysicsWorld::ColliderTag(ColliderHandle collider) const {
-    static const std::string none;
+std::string PhysicsWorld::ColliderTag(ColliderHandle collider) const {
     const Impl::ColliderRec* c = m_impl->Get(collider);
-    return c ? c->desc.tag : none;
+    return c ? c->desc.tag : std::string();
 }
 
 void PhysicsWorld::SetColliderUserValue(ColliderHandle collider, uint64_t value) {

@@ -224,7 +224,7 @@ public:
     void SetColliderLayer(ColliderHandle collider, int layer);
     int ColliderLayer(ColliderHandle collider) const;
     void SetColliderTag(ColliderHandle collider, std::string tag);
-    const std::string& ColliderTag(ColliderHandle collider) const;
+    std::string ColliderTag(ColliderHandle collider) const;
     void SetColliderUserValue(ColliderHandle collider, uint64_t value);
     uint64_t ColliderUserValue(ColliderHandle collider) const;
     // Replaces the shape (type, sizes, centre, mesh); layer, tag, flags and user value stay.

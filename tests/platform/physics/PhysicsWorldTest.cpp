@@ -122,8 +122,11 @@ TEST_F(PhysicsWorldTest, DisabledAndDestroyedCollidersAreNotHit) {
     world.SetColliderEnabled(front, true);
     EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 50.0f)->collider, front);
 
+    world.SetColliderTag(front, "Target");
+    EXPECT_EQ(world.ColliderTag(front), "Target");
     world.DestroyCollider(front);
     EXPECT_FALSE(world.IsValid(front));
+    EXPECT_EQ(world.ColliderTag(front), "");
     EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 50.0f)->collider, back);
     // The freed slot is reused under a new generation; the old handle stays dead.
     const ColliderHandle again = world.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 0, 3}));
