@@ -55,6 +55,9 @@ public:
                                        int minorSegments = 16);
     // In the XZ plane, facing +Y.
     static std::shared_ptr<Mesh> Plane(float width = 10.0f, float depth = 10.0f, int subdivisions = 1);
+    // In the XY plane facing -Z (towards a camera looking along +Z), uv (0,0) at the bottom-left:
+    // the quad sprites are drawn with.
+    static std::shared_ptr<Mesh> Quad(float width = 1.0f, float height = 1.0f);
     static std::shared_ptr<Mesh> RoundedBox(const glm::vec3& size = glm::vec3(1.0f), float radius = 0.1f,
                                             int cornerSegments = 4);
 

@@ -193,6 +193,15 @@ std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int subdivisions) {
     return b.Finish("Plane");
 }
 
+std::shared_ptr<Mesh> Mesh::Quad(float width, float height) {
+    Builder b;
+    for (int j = 0; j <= 1; ++j)
+        for (int i = 0; i <= 1; ++i)
+            b.Add({(i - 0.5f) * width, (j - 0.5f) * height, 0.0f}, {0, 0, -1}, {float(i), float(j)});
+    b.GridTriangles(0, 1, 1);
+    return b.Finish("Quad");
+}
+
 std::shared_ptr<Mesh> Mesh::RoundedBox(const glm::vec3& size, float radius, int cornerSegments) {
     cornerSegments = std::max(cornerSegments, 1);
     glm::vec3 h = size * 0.5f;

@@ -1,6 +1,7 @@
 #include "platform/render/RenderQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace eng {
 
@@ -54,8 +55,10 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     // Lines: group by material.
     for (uint32_t i = 0; i < frame.lines.size(); ++i)
         if (frame.lines[i].points.size() >= 2) lineOrder.push_back(i);
-    std::stable_sort(lineOrder.begin(), lineOrder.end(), [&](uint32_t a, uint32_t b) {
-        return frame.lines[a].material.get() < frame.lines[b].material.get();
+    // std::sort with an index tie-break: stable without stable_sort's temporary buffer.
+    std::sort(lineOrder.begin(), lineOrder.end(), [&](uint32_t a, uint32_t b) {
+        const Material *ma = frame.lines[a].material.get(), *mb = frame.lines[b].material.get();
+        return ma != mb ? ma < mb : a < b;
     });
     for (uint32_t i = 0; i < lineOrder.size();) {
         LineGroup group{frame.lines[lineOrder[i]].material.get(), i, 0, 0};
@@ -86,8 +89,13 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         transparent.push_back({Kind::Particles, i, depthOf(centre)});
     }
 
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    auto key = [](const Item& i) { return std::pair(static_cast<int>(i.kind), i.index); };
+    std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth < b.depth : key(a) < key(b);
+    });
+    std::sort(transparent.begin(), transparent.end(), [&](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth > b.depth : key(a) < key(b);
+    });
 
     // UI: consecutive quads with one texture share a draw call; order is kept.
     for (uint32_t i = 0; i < frame.ui.size(); ++i) {

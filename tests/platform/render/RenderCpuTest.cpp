@@ -28,6 +28,7 @@ TEST(RenderMesh, PrimitivesAreConsistentAndFaceOutwards) {
         {"cone", [] { return Mesh::Cone(1.0f, 2.0f); }, {2, 2, 2}},
         {"torus", [] { return Mesh::Torus(1.0f, 0.25f); }, {2.5f, 0.5f, 2.5f}},
         {"plane", [] { return Mesh::Plane(4.0f, 2.0f, 3); }, {4, 0, 2}},
+        {"quad", [] { return Mesh::Quad(2.0f, 3.0f); }, {2, 3, 0}},
         {"rounded box", [] { return Mesh::RoundedBox({2, 1, 1}, 0.2f); }, {2, 1, 1}},
         {"rounded box, full radius", [] { return Mesh::RoundedBox({1, 1, 1}, 0.5f); }, {1, 1, 1}},
     };
@@ -136,8 +137,10 @@ TEST(RenderTexture, PixelBufferMustMatchItsSize) {
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->SetPixels(4, 2, std::vector<uint8_t>(9), Texture::Format::Alpha8));
     EXPECT_EQ(t->Pixels().size(), 8u);
+    LogCapture log;
     EXPECT_EQ(Texture::LoadPng(kData + "missing.png", error), nullptr);
     EXPECT_EQ(error.rfind(kData + "missing.png: ", 0), 0u) << error;
+    EXPECT_TRUE(log.Contains(error));
 }
 
 TEST(RenderImage, PngRoundTrip) {

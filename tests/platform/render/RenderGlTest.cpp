@@ -56,6 +56,26 @@ TEST(RenderGl, ViewportRectLimitsClearAndDrawing) {
     EXPECT_EQ(Pixel(image, 20, 19), Encoded({0, 0, 1, 1}));
 }
 
+TEST(RenderGl, MultisampledTargetResolvesOnReadback) {
+    std::string error;
+    auto context = EglOffscreenContext::Create(32, 32, error, 4);
+    if (!context) GTEST_SKIP() << "offscreen EGL/GLES3 unavailable: " << error;
+    {
+        GlRenderer renderer;
+        Frame f = LookingAtOrigin({0, 0, 0, 1});
+        // A square turned 45 degrees: its slanted edges cross pixels partly.
+        f.draws.push_back({Mesh::Quad(1.2f, 1.2f), Material::Create(ShaderKind::Unlit, {1, 1, 1, 1}),
+                           glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), {0, 0, 1}), glm::vec4(1)});
+        f.draws.back().material->doubleSided = true;
+        renderer.Render(f, context->Target());
+        Image image = context->ReadPixels();
+        EXPECT_EQ(Pixel(image, 16, 16), glm::ivec4(255, 255, 255, 255));
+        EXPECT_EQ(Pixel(image, 1, 1), glm::ivec4(0, 0, 0, 255));
+        int partial = CountWhere(image, 0, 0, 32, 32, [](glm::ivec4 p) { return p.r > 10 && p.r < 245; });
+        EXPECT_GT(partial, 8);  // smoothed edges
+    }
+}
+
 TEST(RenderGl, LitRedSphereIsRedInTheCentreWithBackgroundCorners) {
     GlHarness gl;
     LATHER_START_GL(gl, 64, 64);

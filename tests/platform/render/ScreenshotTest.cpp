@@ -16,8 +16,8 @@ const std::string kGolden = std::string(LATHER_RENDER_TEST_DIR) + "/golden/scene
 
 // Software rasterizers differ slightly between versions; small differences are tolerated, a
 // missing or moved object is not.
-constexpr double kMaxMeanAbsDiff = 1.5;         // per channel, 0..255
-constexpr double kMaxDifferingFraction = 0.01;  // pixels with any channel off by more than 24
+constexpr double kMaxMeanAbsDiff = 1.0;           // per channel, 0..255
+constexpr double kMaxDifferingFraction = 0.0005;  // pixels with any channel off by more than 24 (~260)
 constexpr int kDifferThreshold = 24;
 
 TEST(RenderScreenshot, SceneMatchesReference) {
