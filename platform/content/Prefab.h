@@ -1,6 +1,17 @@
 #pragma once
 // Templates: a hierarchy of objects with components and edited fields, loaded once from
 // Resources/<path>.json into a detached prototype tree and copied into a world on Instantiate.
+//
+//   {"template": OBJECT}
+//   OBJECT = {"name": "Target", "active": true, "tag": "Player", "layer": "Water" (or 4),
+//             "transform": {"position": [x, y, z], "rotation": [ex, ey, ez], "scale": [x, y, z]},
+//             "components": [{"type": "Counter", "enabled": true, "fields": {"m_value": 3}}],
+//             "children": [OBJECT, ...],
+//             "prefab": "Prefabs/Other"}   // optional: a copy of another template, whose name,
+//                                          // transform and active flag this entry overrides and
+//                                          // to which its components and children are added
+// Every key is optional. References between the template's objects are paths relative to its
+// root ("" or "." is the root). Unknown keys are warned about and kept by Save.
 #include <filesystem>
 #include <memory>
 #include <string>
