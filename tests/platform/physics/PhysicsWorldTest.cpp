@@ -148,6 +148,43 @@ TEST_F(PhysicsWorldTest, RaycastAllReturnsEveryColliderNearestFirst) {
     EXPECT_NEAR(hits[1].distance, 7.0f, 1e-3f);
 }
 
+TEST_F(PhysicsWorldTest, RaysSeeEachShapeAtItsSizeAxisCentreAndScale) {
+    struct Case {
+        const char* name;
+        ColliderDesc desc;
+        glm::vec3 scale;
+        glm::vec3 origin;
+        glm::vec3 direction;
+        float distance;
+    };
+    const Case cases[] = {
+        {"sphere", ColliderDesc::Sphere(0.5f), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 9.5f},
+        {"sphere takes the largest scale", ColliderDesc::Sphere(0.5f), {1, 3, 1}, {-10, 0, 0}, {1, 0, 0}, 8.5f},
+        {"sphere centre", ColliderDesc::Sphere(0.5f, {2, 0, 0}), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 11.5f},
+        {"box", ColliderDesc::Box({1, 2, 3}), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 8.0f},
+        {"box scaled", ColliderDesc::Box({1, 2, 3}), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
+        {"box centre scaled", ColliderDesc::Box(glm::vec3(1.0f), {0, 1, 0}), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
+        {"capsule along x, end on", ColliderDesc::Capsule(0.5f, 4.0f, 0), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 8.0f},
+        {"capsule along y, side on", ColliderDesc::Capsule(0.5f, 4.0f, 1), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 9.5f},
+        {"capsule along y, end on", ColliderDesc::Capsule(0.5f, 4.0f, 1), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 8.0f},
+        {"capsule along z, end on", ColliderDesc::Capsule(0.5f, 4.0f, 2), glm::vec3(1.0f), {0, 0, -10}, {0, 0, 1}, 8.0f},
+        {"capsule height scaled", ColliderDesc::Capsule(0.5f, 4.0f, 1), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
+        {"capsule shorter than its caps", ColliderDesc::Capsule(1.0f, 1.0f, 1), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 9.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        Pose pose;
+        pose.scale = c.scale;
+        const ColliderHandle h = w.CreateCollider(c.desc, pose);
+        const auto hit = w.Raycast(c.origin, c.direction, 50.0f);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->collider, h);
+        // Bullet casts against round convex shapes iteratively, to a few millimetres.
+        EXPECT_NEAR(hit->distance, c.distance, 5e-3f);
+    }
+}
+
 TEST_F(PhysicsWorldTest, MeshColliderHitReportsTheFaceNormalTowardsTheRay) {
     struct Case {
         const char* name;
