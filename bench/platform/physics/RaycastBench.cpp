@@ -1,8 +1,9 @@
 // 60 ray casts into 1,000 spheres and a terrain mesh, once through PhysicsWorld and once made
 // directly on a Bullet world holding the same shapes, so the wrapper's overhead shows as the
-// ratio of the two timings.
+// ratio of the two timings; and the cost of one step of a level-like scene.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -132,7 +133,43 @@ void BM_DirectBulletRaycasts(benchmark::State& state) {
     world.removeCollisionObject(&ground);
 }
 
+// One fixed step of a scene like a level's: 1,000 static spheres that follow a turning object
+// (each moved every step), the terrain mesh, 20 dynamic balls, and the events drained.
+void BM_StepWithMovingStatics(benchmark::State& state) {
+    const Scene& s = TheScene();
+    eng::PhysicsWorld world;
+    std::vector<eng::ColliderHandle> followers;
+    for (int i = 0; i < kSpheres; ++i) {
+        eng::Pose p;
+        p.position = s.spheres[size_t(i)];
+        followers.push_back(world.CreateCollider(eng::ColliderDesc::Sphere(s.radii[size_t(i)]), p));
+    }
+    world.CreateCollider(eng::ColliderDesc::Mesh(s.vertices, s.indices), eng::Pose{});
+    for (int i = 0; i < 20; ++i) {
+        eng::Pose p;
+        p.position = {float(i % 5) * 2.0f - 4.0f, 8.0f, float(i / 5) * 2.0f - 4.0f};
+        const eng::BodyHandle b = world.CreateBody(eng::BodyDesc{}, p);
+        world.CreateCollider(eng::ColliderDesc::Sphere(0.4f), p, b);
+    }
+    float angle = 0.0f;
+    size_t events = 0;
+    for (auto _ : state) {
+        angle += 0.01f;
+        const glm::quat turn = glm::angleAxis(angle, glm::vec3(0, 1, 0));
+        for (int i = 0; i < kSpheres; ++i) {
+            eng::Pose p;
+            p.position = turn * s.spheres[size_t(i)];
+            world.SetColliderPose(followers[size_t(i)], p);
+        }
+        world.Step(0.02f);
+        eng::ContactEvent e;
+        while (world.PollEvent(e)) ++events;
+    }
+    state.counters["events/step"] = benchmark::Counter(double(events) / double(state.iterations()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_DirectBulletRaycasts);
 BENCHMARK(BM_PhysicsWorldRaycasts);
+BENCHMARK(BM_StepWithMovingStatics);
