@@ -61,7 +61,8 @@ public:
     // Writes the prototype's changed component fields and transforms back into the template's
     // file, keeping everything else in the file as it was (unknown keys, key order), through a
     // temporary file and a rename. Objects or components added to the prototype since loading,
-    // and name, tag, layer or active changes, are not written. False (and a log line) on failure.
+    // name, tag, layer or active changes, and the components a nested template brings (save
+    // that template instead) are not written. False (and a log line) on failure.
     bool Save();
     // Takes the field values and child transforms of a live instance of this template into the
     // prototype, then saves. The instance must still have the template's shape (same objects
