@@ -167,7 +167,6 @@ struct Font::Impl {
         size_t lineStart = 0;
         float width = 0.0f;
         size_t lastSpace = std::string::npos;
-        float widthAtSpace = 0.0f;
         auto advanceAt = [&](size_t k) { return Advance(chars[k], k + 1 < chars.size() ? &chars[k + 1] : nullptr, size); };
         auto trimmed = [&](size_t b, size_t e) {
             while (e > b && chars[e - 1].codepoint == ' ') --e;
@@ -192,12 +191,8 @@ struct Font::Impl {
                 width = 0.0f;
                 for (size_t j = lineStart; j < k; ++j) width += advanceAt(j);
                 lastSpace = std::string::npos;
-                (void)widthAtSpace;
             }
-            if (chars[k].codepoint == ' ') {
-                lastSpace = k;
-                widthAtSpace = width;
-            }
+            if (chars[k].codepoint == ' ') lastSpace = k;
             width += a;
         }
         lines.push_back(trimmed(lineStart, chars.size()));

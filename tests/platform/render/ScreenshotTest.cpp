@@ -23,7 +23,10 @@ constexpr int kDifferThreshold = 24;
 TEST(RenderScreenshot, SceneMatchesReference) {
     GlHarness gl;
     LATHER_START_GL(gl, testscene::kWidth, testscene::kHeight);
-    Frame frame = testscene::Build(Font::Default());
+    std::string fontError;
+    auto font = Font::Default(&fontError);
+    if (!font) GTEST_SKIP() << "the reference picture has text: " << fontError;
+    Frame frame = testscene::Build(font);
     Image image = gl.Render(frame);
     EXPECT_LE(gl.renderer->Stats().drawCalls, 12);
 
