@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <glm/gtc/matrix_access.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/render/GlShaders.h"
 #include "platform/render/Renderer.h"
@@ -140,6 +142,8 @@ struct GlRenderer::Impl {
     std::vector<uint32_t> lineIndices, uiIndices;
     std::vector<uint32_t> lineIndexOffsets, lineIndexCounts;
     std::vector<uint32_t> particleOffsets;
+    std::vector<uint32_t> sortedInstances;
+    std::vector<float> instanceDepth;
     std::vector<uint64_t> stale;
     std::vector<uint8_t> flipped;
     int frameCounter = 0;
@@ -499,14 +503,25 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     }
 
     // Pack every batch's instances into one stream.
+    // Instances of a blended batch go far to near so overlapping suds blend in the right order.
     instanceData.resize(static_cast<size_t>(queue.order.size()) * 20);
-    for (const auto& batch : queue.batches)
+    const glm::vec3 viewAxis = glm::vec3(glm::row(cam.view, 2));
+    for (const auto& batch : queue.batches) {
+        sortedInstances.assign(queue.order.begin() + batch.first, queue.order.begin() + batch.first + batch.count);
+        if (batch.material->IsTransparent()) {
+            instanceDepth.resize(frame.draws.size());
+            for (uint32_t i : sortedInstances) instanceDepth[i] = glm::dot(viewAxis, glm::vec3(frame.draws[i].model[3]));
+            std::sort(sortedInstances.begin(), sortedInstances.end(), [&](uint32_t a, uint32_t b) {
+                return instanceDepth[a] != instanceDepth[b] ? instanceDepth[a] < instanceDepth[b] : a < b;
+            });
+        }
         for (uint32_t k = 0; k < batch.count; ++k) {
-            const DrawItem& d = frame.draws[queue.order[batch.first + k]];
+            const DrawItem& d = frame.draws[sortedInstances[k]];
             float* dst = &instanceData[static_cast<size_t>(batch.firstInstance + k) * 20];
             std::copy_n(&d.model[0][0], 16, dst);
             std::copy_n(&d.tint[0], 4, dst + 16);
         }
+    }
     Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCap, instanceData.data(),
            static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)));
 

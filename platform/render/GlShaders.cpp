@@ -108,7 +108,7 @@ void main() {
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 h = normalize(l + v);
   float spec = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
-  vec3 color = base.rgb * (ambient + uLightColor * wrap * wrap) + rimColor * fresnel * uRimIntensity
+  vec3 color = base.rgb * (ambient + uLightColor * wrap * wrap * 0.8) + rimColor * fresnel * uRimIntensity
              + uLightColor * spec;
   float alpha = clamp(base.a + fresnel * uRimIntensity * 0.6 + spec, 0.0, 1.0);
   fragColor = vec4(toSrgb(color), alpha);

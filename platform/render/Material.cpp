@@ -8,7 +8,7 @@ Material::Material(ShaderKind kind) : shader(kind), blend(BlendMode::Opaque) {
         case ShaderKind::Unlit: break;
         case ShaderKind::Bubble:
             blend = BlendMode::Alpha;
-            color = {1.0f, 1.0f, 1.0f, 0.55f};
+            color = {0.86f, 0.90f, 0.98f, 0.5f};
             rimPower = 2.5f;
             rimIntensity = 0.8f;
             specular = 0.6f;
