@@ -10,6 +10,8 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include "platform/content/Reflection.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -27,7 +29,7 @@ uint32_t ReadU32(const unsigned char* p) {
 }
 
 // Reports a decode failure; the caller returns none.
-std::shared_ptr<AudioClip> Fail(const std::string& name, const std::string& what) {
+std::unique_ptr<AudioClip> Fail(const std::string& name, const std::string& what) {
     Log::Error("audio clip " + name + ": " + what);
     return nullptr;
 }
@@ -57,7 +59,7 @@ float DecodeSample(const unsigned char* p, uint16_t format, int bits) {
 }
 
 // `name` labels messages (the path when loaded from disk); `clipName` names the clip.
-std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size,
+std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size,
                                      const std::string& name, const std::string& clipName) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
         return Fail(name, "not a RIFF WAVE file");
@@ -118,10 +120,10 @@ std::shared_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size
     std::vector<float> out(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = DecodeSample(samples + i * static_cast<std::size_t>(bytesPerSample), format, bits);
-    return AudioClip::Create(clipName, std::move(out), channels, static_cast<int>(rate));
+    return AudioClip::CreateUnique(clipName, std::move(out), channels, static_cast<int>(rate));
 }
 
-std::shared_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size,
+std::unique_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size,
                                         const std::string& name, const std::string& clipName) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(name, "file too large");
     int channels = 0;
@@ -141,14 +143,18 @@ std::shared_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t s
     std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded[i] / 32768.0f;
     std::free(decoded);
-    return AudioClip::Create(clipName, std::move(out), channels, rate);
+    return AudioClip::CreateUnique(clipName, std::move(out), channels, rate);
 }
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, std::vector<float> data, int channels)
-    : m_name(std::move(name)), m_data(std::move(data)), m_channels(channels) {
-    m_frames = static_cast<int64_t>(m_data.size()) / m_channels;
+AudioClip::AudioClip(std::string name, std::vector<float> data, int channels) {
+    SetName(std::move(name));
+    auto samples = std::make_shared<AudioSamples>();
+    samples->frames = static_cast<int64_t>(data.size()) / channels;
+    samples->data = std::move(data);
+    samples->channels = channels;
+    m_samples = std::move(samples);
 }
 
 std::vector<float> ResampleLinear(const std::vector<float>& samples, int channels, int fromRate,
@@ -174,8 +180,8 @@ std::vector<float> ResampleLinear(const std::vector<float>& samples, int channel
     return out;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
-                                             int channels, int sampleRate) {
+std::unique_ptr<AudioClip> AudioClip::CreateUnique(std::string name, std::vector<float> samples,
+                                                   int channels, int sampleRate) {
     if (channels != 1 && channels != 2)
         return Fail(name, "channel count must be 1 or 2, not " + std::to_string(channels));
     if (sampleRate <= 0) return Fail(name, "sample rate must be positive");
@@ -184,11 +190,16 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
     for (float& s : samples)
         if (!std::isfinite(s)) s = 0.0f;
     std::vector<float> data = ResampleLinear(samples, channels, sampleRate, kOutputRate);
-    return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(data), channels));
+    return std::unique_ptr<AudioClip>(new AudioClip(std::move(name), std::move(data), channels));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
+                                             int channels, int sampleRate) {
+    return CreateUnique(std::move(name), std::move(samples), channels, sampleRate);
 }
 
 namespace {
-std::shared_ptr<AudioClip> Decode(const void* data, std::size_t size, const std::string& label,
+std::unique_ptr<AudioClip> Decode(const void* data, std::size_t size, const std::string& label,
                                   const std::string& clipName) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!bytes || size < 4) return Fail(label, "file is empty or too short");
@@ -202,7 +213,7 @@ std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, std::size_t s
     return Decode(data, size, name, name);
 }
 
-std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+std::unique_ptr<AudioClip> AudioClip::LoadUnique(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(path, "cannot open the file");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
@@ -210,5 +221,22 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     if (in.bad()) return Fail(path, "read error");
     return Decode(bytes.data(), bytes.size(), path, std::filesystem::path(path).stem().string());
 }
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) { return LoadUnique(path); }
+
+void RegisterAudioLoaders() {
+    auto loader = [](const std::filesystem::path& file, const std::string&) -> std::unique_ptr<Asset> {
+        return AudioClip::LoadUnique(file.string());
+    };
+    Resources::RegisterLoader(".wav", loader);
+    Resources::RegisterLoader(".ogg", loader);
+}
+
+namespace {
+// Binaries that link clips can load them by path without further set-up.
+[[maybe_unused]] const bool g_audioLoadersRegistered = (RegisterAudioLoaders(), true);
+}  // namespace
+
+ENG_DEFINE_TYPE(AudioClip, Asset)
 
 }  // namespace eng

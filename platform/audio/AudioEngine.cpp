@@ -32,28 +32,28 @@ AudioEngine::~AudioEngine() {
     m_backend.reset();  // no more renders from here on
 }
 
-AudioSource* AudioEngine::CreateSource() {
-    m_sources.push_back(std::unique_ptr<AudioSource>(new AudioSource(m_mixer)));
-    AudioSource* source = m_sources.back().get();
-    m_mixer.AddSource(source);
+AudioVoice* AudioEngine::CreateVoice() {
+    m_voices.push_back(std::unique_ptr<AudioVoice>(new AudioVoice(m_mixer)));
+    AudioVoice* source = m_voices.back().get();
+    m_mixer.AddVoice(source);
     return source;
 }
 
-void AudioEngine::DestroySource(AudioSource* source) {
-    auto it = std::find_if(m_sources.begin(), m_sources.end(),
+void AudioEngine::DestroyVoice(AudioVoice* source) {
+    auto it = std::find_if(m_voices.begin(), m_voices.end(),
                            [&](const auto& owned) { return owned.get() == source; });
-    if (it == m_sources.end()) return;
-    m_mixer.RemoveSource(source);
-    m_sources.erase(it);
+    if (it == m_voices.end()) return;
+    m_mixer.RemoveVoice(source);
+    m_voices.erase(it);
 }
 
-AudioSource* AudioEngine::PlayClipAtPoint(AudioClipPtr clip, glm::vec3 position, float volume) {
+AudioVoice* AudioEngine::PlayClipAtPoint(const AudioClip* clip, glm::vec3 position, float volume) {
     if (!clip) return nullptr;
-    AudioSource* source = CreateSource();
+    AudioVoice* source = CreateVoice();
     source->position = position;
     source->m_autoDestroy = true;
     source->SetVolume(volume);
-    source->SetClip(std::move(clip));
+    source->SetClip(clip);
     source->Play();
     return source;
 }
@@ -61,17 +61,17 @@ AudioSource* AudioEngine::PlayClipAtPoint(AudioClipPtr clip, glm::vec3 position,
 void AudioEngine::Update(float dtSeconds) {
     if (m_offline) m_offline->Advance(static_cast<double>(dtSeconds));
 
-    std::vector<AudioSource*> ended;
+    std::vector<AudioVoice*> ended;
     {
         std::lock_guard lock(m_mixer.Mutex());
-        for (const auto& source : m_sources) {
+        for (const auto& source : m_voices) {
             if (source->CollectLocked() && source->m_onFinished)
                 m_pendingCallbacks.push_back(source->m_onFinished);
             if (source->m_autoDestroy && !source->m_main.active && !source->m_paused)
                 ended.push_back(source.get());
         }
     }
-    for (AudioSource* source : ended) DestroySource(source);
+    for (AudioVoice* source : ended) DestroyVoice(source);
 
     // Callbacks run unlocked: they may play, stop or destroy sources.
     std::vector<std::function<void()>> callbacks;

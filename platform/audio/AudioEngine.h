@@ -1,5 +1,5 @@
 #pragma once
-// The audio system: owns the mixer, every source and the backend. The engine loop calls
+// The audio system: owns the mixer, every voice and the backend. The engine loop calls
 // Update once per frame with the frame's unscaled duration (sound does not stop when the
 // game's time scale is 0).
 #include <memory>
@@ -10,7 +10,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
-#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioVoice.h"
 
 namespace eng {
 
@@ -35,27 +35,30 @@ public:
     NullAudioBackend* OfflineBackend() { return m_offline; }
     bool HasDevice() const { return m_backend->HasDevice(); }
 
-    // A new stopped source sent straight to the output; it lives until DestroySource or
+    // A new stopped voice sent straight to the output; it lives until DestroyVoice or
     // the engine's end.
-    AudioSource* CreateSource();
-    void DestroySource(AudioSource* source);
-    int SourceCount() const { return static_cast<int>(m_sources.size()); }
+    AudioVoice* CreateVoice();
+    void DestroyVoice(AudioVoice* voice);
+    int VoiceCount() const { return static_cast<int>(m_voices.size()); }
 
-    // Plays the clip once at full volume from a temporary source that is not routed to any
+    // Plays the clip once at full volume from a temporary voice that is not routed to any
     // group, and that removes itself in the Update after it ends. The position is kept for a
-    // later spatial mix and ignored now. Returns the temporary source (none without a clip).
-    AudioSource* PlayClipAtPoint(AudioClipPtr clip, glm::vec3 position, float volume = 1.0f);
+    // later spatial mix and ignored now. Returns the temporary voice (none without a clip).
+    AudioVoice* PlayClipAtPoint(const AudioClip* clip, glm::vec3 position, float volume = 1.0f);
+    AudioVoice* PlayClipAtPoint(const AudioClipPtr& clip, glm::vec3 position, float volume = 1.0f) {
+        return PlayClipAtPoint(clip.get(), position, volume);
+    }
 
     // Advances an offline backend by dt, then, on this thread: calls the finished callbacks
-    // of sources whose clip ended, releases clips of ended one-shots and removes ended
-    // temporary sources.
+    // of voices whose clip ended, releases clips of ended one-shots and removes ended
+    // temporary voices.
     void Update(float dtSeconds);
 
     uint64_t MixPosition() const { return m_mixer.MixPosition(); }
 
 private:
     AudioMixer m_mixer;
-    std::vector<std::unique_ptr<AudioSource>> m_sources;
+    std::vector<std::unique_ptr<AudioVoice>> m_voices;
     std::vector<std::function<void()>> m_pendingCallbacks;
     // Declared last so it stops (and joins the device thread) before anything above goes.
     std::unique_ptr<AudioBackend> m_backend;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioVoice.h"
 #include "platform/core/Log.h"
 
 namespace eng {
@@ -153,14 +153,14 @@ uint64_t AudioMixer::MixPosition() const {
     return m_mixPosition;
 }
 
-void AudioMixer::AddSource(AudioSource* source) {
+void AudioMixer::AddVoice(AudioVoice* source) {
     std::lock_guard lock(m_mutex);
-    m_sources.push_back(source);
+    m_voices.push_back(source);
 }
 
-void AudioMixer::RemoveSource(AudioSource* source) {
+void AudioMixer::RemoveVoice(AudioVoice* source) {
     std::lock_guard lock(m_mutex);
-    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+    m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), source), m_voices.end());
 }
 
 void AudioMixer::Render(float* out, int frames) {
@@ -177,7 +177,7 @@ void AudioMixer::RenderBlock(float* out, int frames) {
     const std::size_t groups = m_groups.size();
     const std::size_t busStride = static_cast<std::size_t>(kBlockFrames) * kChannels;
     std::fill(m_buses.begin(), m_buses.end(), 0.0f);
-    for (AudioSource* source : m_sources) {
+    for (AudioVoice* source : m_voices) {
         const AudioMixerGroup* group = source->m_group;
         const std::size_t bus = group ? static_cast<std::size_t>(group->Index()) : groups;
         source->MixInto(m_buses.data() + bus * busStride, frames, m_mixPosition);

@@ -1,7 +1,7 @@
 #pragma once
 // The mixer: a flat list of groups (group 0 is "Master"; every other group routes to it),
 // named snapshots of group gains, timed transitions between them, and the render of every
-// registered source into stereo float output at 44 100 Hz.
+// registered voice into stereo float output at 44 100 Hz.
 //
 // Gains are linear factors (1 = unchanged, 0 = silent). DbToLinear/LinearToDb convert for
 // content authored in decibels; -80 dB and below count as silence.
@@ -18,7 +18,7 @@
 
 namespace eng {
 
-class AudioSource;
+class AudioVoice;
 class AudioMixer;
 
 class AudioMixerGroup {
@@ -104,16 +104,16 @@ public:
 
 private:
     friend class AudioEngine;
-    friend class AudioSource;
-    void AddSource(AudioSource* source);     // main thread, takes the lock
-    void RemoveSource(AudioSource* source);  // main thread, takes the lock
+    friend class AudioVoice;
+    void AddVoice(AudioVoice* voice);     // main thread, takes the lock
+    void RemoveVoice(AudioVoice* voice);  // main thread, takes the lock
     void RenderBlock(float* out, int frames);
     void ResizeBuses();
 
     std::string m_name;
     std::vector<std::unique_ptr<AudioMixerGroup>> m_groups;
     std::vector<std::unique_ptr<AudioMixerSnapshot>> m_snapshots;
-    std::vector<AudioSource*> m_sources;
+    std::vector<AudioVoice*> m_voices;
 
     mutable std::mutex m_mutex;
     // Everything below is shared with the render and guarded by m_mutex.

@@ -1,4 +1,4 @@
-#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,65 +18,64 @@ float Sanitize(float v, float lo, float hi) {
 }
 }  // namespace
 
-void AudioSource::SetClip(AudioClipPtr clip) {
+void AudioVoice::SetClip(const AudioClip* clip) {
+    std::shared_ptr<const AudioSamples> samples = clip ? clip->SharedSamples() : nullptr;
     std::lock_guard lock(m_mixer.Mutex());
-    if (clip == m_main.clip) return;
-    m_main.clip = std::move(clip);
+    m_clip = clip;
+    if (samples == m_main.clip) return;
+    m_main.clip = std::move(samples);
     m_main.active = false;
     m_main.position = 0.0;
     m_finished = false;
 }
 
-AudioClipPtr AudioSource::Clip() const {
-    std::lock_guard lock(m_mixer.Mutex());
-    return m_main.clip;
-}
+const AudioClip* AudioVoice::Clip() const { return m_clip.Get(); }
 
-void AudioSource::SetVolume(float volume) {
+void AudioVoice::SetVolume(float volume) {
     std::lock_guard lock(m_mixer.Mutex());
     m_volume = Sanitize(volume, 0.0f, 1.0f);
 }
 
-float AudioSource::Volume() const {
+float AudioVoice::Volume() const {
     std::lock_guard lock(m_mixer.Mutex());
     return m_volume;
 }
 
-void AudioSource::SetPitch(float pitch) {
+void AudioVoice::SetPitch(float pitch) {
     std::lock_guard lock(m_mixer.Mutex());
     m_pitch = Sanitize(pitch, 0.0f, kMaxPitch);
 }
 
-float AudioSource::Pitch() const {
+float AudioVoice::Pitch() const {
     std::lock_guard lock(m_mixer.Mutex());
     return m_pitch;
 }
 
-void AudioSource::SetLoop(bool loop) {
+void AudioVoice::SetLoop(bool loop) {
     std::lock_guard lock(m_mixer.Mutex());
     m_loop = loop;
 }
 
-bool AudioSource::Loop() const {
+bool AudioVoice::Loop() const {
     std::lock_guard lock(m_mixer.Mutex());
     return m_loop;
 }
 
-void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group) {
+void AudioVoice::SetOutputAudioMixerGroup(AudioMixerGroup* group) {
     // A group of another mixer would index the wrong buses.
     if (group && &group->Mixer() != &m_mixer) group = nullptr;
     std::lock_guard lock(m_mixer.Mutex());
     m_group = group;
 }
 
-AudioMixerGroup* AudioSource::OutputAudioMixerGroup() const {
+AudioMixerGroup* AudioVoice::OutputAudioMixerGroup() const {
     std::lock_guard lock(m_mixer.Mutex());
     return m_group;
 }
 
-void AudioSource::StartLocked(uint64_t delay) {
-    if (!m_main.clip || m_main.clip->Samples() == 0) return;
-    if (m_main.active || m_main.position >= static_cast<double>(m_main.clip->Samples()))
+void AudioVoice::StartLocked(uint64_t delay) {
+    if (!m_main.clip || m_main.clip->frames == 0) return;
+    if (m_main.active || m_main.position >= static_cast<double>(m_main.clip->frames))
         m_main.position = 0.0;
     m_main.active = true;
     m_main.startFrame = m_mixer.m_mixPosition + delay;
@@ -84,18 +83,19 @@ void AudioSource::StartLocked(uint64_t delay) {
     m_finished = false;
 }
 
-void AudioSource::Play() {
+void AudioVoice::Play() {
     std::lock_guard lock(m_mixer.Mutex());
     StartLocked(0);
 }
 
-void AudioSource::PlayDelayed(uint64_t delaySamples) {
+void AudioVoice::PlayDelayed(uint64_t delaySamples) {
     std::lock_guard lock(m_mixer.Mutex());
     StartLocked(delaySamples);
 }
 
-void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
+void AudioVoice::PlayOneShot(const AudioClip* clip, float volumeScale) {
     if (!clip || clip->Samples() == 0) return;
+    std::shared_ptr<const AudioSamples> samples = clip->SharedSamples();
     std::lock_guard lock(m_mixer.Mutex());
     // A free slot, else the one that started first.
     std::size_t slot = 0;
@@ -107,7 +107,7 @@ void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
         if (m_oneShotOrder[i] < m_oneShotOrder[slot]) slot = i;
     }
     Voice& voice = m_oneShots[slot];
-    voice.clip = std::move(clip);
+    voice.clip = std::move(samples);
     voice.position = 0.0;
     voice.startFrame = m_mixer.m_mixPosition;
     voice.gain = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
@@ -116,7 +116,7 @@ void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     if (m_paused) voice.startFrame = m_pausedAt;  // sounds once the source resumes
 }
 
-void AudioSource::Stop() {
+void AudioVoice::Stop() {
     std::lock_guard lock(m_mixer.Mutex());
     m_main.active = false;
     m_main.position = 0.0;
@@ -125,14 +125,14 @@ void AudioSource::Stop() {
     m_finished = false;
 }
 
-void AudioSource::Pause() {
+void AudioVoice::Pause() {
     std::lock_guard lock(m_mixer.Mutex());
     if (m_paused) return;
     m_paused = true;
     m_pausedAt = m_mixer.m_mixPosition;
 }
 
-void AudioSource::UnPause() {
+void AudioVoice::UnPause() {
     std::lock_guard lock(m_mixer.Mutex());
     if (!m_paused) return;
     m_paused = false;
@@ -143,44 +143,44 @@ void AudioSource::UnPause() {
         if (voice.startFrame >= m_pausedAt) voice.startFrame += shift;
 }
 
-bool AudioSource::IsPlaying() const {
+bool AudioVoice::IsPlaying() const {
     std::lock_guard lock(m_mixer.Mutex());
     if (m_paused) return false;
     if (m_main.active) return true;
     return std::any_of(m_oneShots.begin(), m_oneShots.end(), [](const Voice& v) { return v.active; });
 }
 
-bool AudioSource::IsPaused() const {
+bool AudioVoice::IsPaused() const {
     std::lock_guard lock(m_mixer.Mutex());
     return m_paused;
 }
 
-float AudioSource::Time() const {
+float AudioVoice::Time() const {
     std::lock_guard lock(m_mixer.Mutex());
     return static_cast<float>(m_main.position / AudioClip::kOutputRate);
 }
 
-void AudioSource::SetTime(float seconds) {
+void AudioVoice::SetTime(float seconds) {
     SetTimeSamples(static_cast<int64_t>(std::llround(static_cast<double>(seconds) * AudioClip::kOutputRate)));
 }
 
-int64_t AudioSource::TimeSamples() const {
+int64_t AudioVoice::TimeSamples() const {
     std::lock_guard lock(m_mixer.Mutex());
     return static_cast<int64_t>(m_main.position);
 }
 
-void AudioSource::SetTimeSamples(int64_t frames) {
+void AudioVoice::SetTimeSamples(int64_t frames) {
     std::lock_guard lock(m_mixer.Mutex());
-    const int64_t length = m_main.clip ? m_main.clip->Samples() : 0;
+    const int64_t length = m_main.clip ? m_main.clip->frames : 0;
     m_main.position = static_cast<double>(std::clamp<int64_t>(frames, 0, std::max<int64_t>(length - 1, 0)));
 }
 
-void AudioSource::SetFinishedCallback(std::function<void()> callback) {
+void AudioVoice::SetFinishedCallback(std::function<void()> callback) {
     std::lock_guard lock(m_mixer.Mutex());
     m_onFinished = std::move(callback);
 }
 
-bool AudioSource::CollectLocked() {
+bool AudioVoice::CollectLocked() {
     for (Voice& voice : m_oneShots)
         if (!voice.active && voice.clip) voice.clip.reset();
     const bool finished = m_finished;
@@ -188,10 +188,10 @@ bool AudioSource::CollectLocked() {
     return finished;
 }
 
-bool AudioSource::MixVoice(Voice& voice, float gain, bool loop, float* bus, int frames,
+bool AudioVoice::MixVoice(Voice& voice, float gain, bool loop, float* bus, int frames,
                            uint64_t blockStart) {
-    const AudioClip& clip = *voice.clip;
-    const int64_t length = clip.Samples();
+    const AudioSamples& clip = *voice.clip;
+    const int64_t length = clip.frames;
     const double end = static_cast<double>(length);
     int f = 0;
     if (voice.startFrame > blockStart) {
@@ -201,8 +201,8 @@ bool AudioSource::MixVoice(Voice& voice, float gain, bool loop, float* bus, int 
     }
     if (m_pitch < kSilentPitch) return true;
     const double step = m_pitch;
-    const float* data = clip.Data().data();
-    const int channels = clip.Channels();
+    const float* data = clip.data.data();
+    const int channels = clip.channels;
     double pos = voice.position;
     for (; f < frames; ++f) {
         if (pos >= end) {
@@ -232,7 +232,7 @@ bool AudioSource::MixVoice(Voice& voice, float gain, bool loop, float* bus, int 
     return true;
 }
 
-void AudioSource::MixInto(float* bus, int frames, uint64_t blockStart) {
+void AudioVoice::MixInto(float* bus, int frames, uint64_t blockStart) {
     if (m_paused) return;
     if (m_main.active && m_main.clip) {
         if (!MixVoice(m_main, m_volume, m_loop, bus, frames, blockStart)) {

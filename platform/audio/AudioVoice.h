@@ -17,28 +17,31 @@ namespace eng {
 class AudioMixer;
 class AudioMixerGroup;
 
-class AudioSource {
+class AudioVoice {
 public:
-    // One-shots a source can play at once; a further one replaces the one that started first.
+    // One-shots a voice can play at once; a further one replaces the one that started first.
     static constexpr int kMaxOneShots = 8;
 
-    ~AudioSource() = default;
-    AudioSource(const AudioSource&) = delete;
-    AudioSource& operator=(const AudioSource&) = delete;
+    ~AudioVoice() = default;
+    AudioVoice(const AudioVoice&) = delete;
+    AudioVoice& operator=(const AudioVoice&) = delete;
 
-    // Setting a different clip stops the main voice (one-shots go on).
-    void SetClip(AudioClipPtr clip);
-    AudioClipPtr Clip() const;
+    // Setting a different clip stops the main clip (one-shots go on). The voice keeps the
+    // clip's samples alive while it needs them, so the clip object may go first; Clip() then
+    // reads as none.
+    void SetClip(const AudioClip* clip);
+    void SetClip(const AudioClipPtr& clip) { SetClip(clip.get()); }
+    const AudioClip* Clip() const;
 
     void SetVolume(float volume);  // clamped to [0, 1]
     float Volume() const;
     // Playback rate: 2 plays an octave up in half the time. Clamped to [0, 3]; at 0 the
-    // source holds its place and is silent. Applies to one-shots too.
+    // voice holds its place and is silent. Applies to one-shots too.
     void SetPitch(float pitch);
     float Pitch() const;
     void SetLoop(bool loop);
     bool Loop() const;
-    // None sends the source straight to the output, past every group gain and snapshot.
+    // None sends the voice straight to the output, past every group gain and snapshot.
     void SetOutputAudioMixerGroup(AudioMixerGroup* group);
     AudioMixerGroup* OutputAudioMixerGroup() const;
 
@@ -46,12 +49,13 @@ public:
     // after a seek). No clip: nothing.
     void Play();
     // Starts the clip exactly `delaySamples` output frames (44 100 per second) after the
-    // current mix position; the source counts as playing while it waits. On a device the
+    // current mix position; the voice counts as playing while it waits. On a device the
     // mix position is the start of the next buffer to be rendered, so the gap is exact in
     // the output stream.
     void PlayDelayed(uint64_t delaySamples);
-    // Plays `clip` once over whatever the source plays, at volume × volumeScale.
-    void PlayOneShot(AudioClipPtr clip, float volumeScale = 1.0f);
+    // Plays `clip` once over whatever the voice plays, at volume × volumeScale.
+    void PlayOneShot(const AudioClip* clip, float volumeScale = 1.0f);
+    void PlayOneShot(const AudioClipPtr& clip, float volumeScale = 1.0f) { PlayOneShot(clip.get(), volumeScale); }
     // Stops the clip and every one-shot; the play position goes back to 0.
     void Stop();
     void Pause();
@@ -79,14 +83,14 @@ private:
     friend class AudioMixer;
 
     struct Voice {
-        AudioClipPtr clip;       // held by the main thread; the render only reads it
+        std::shared_ptr<const AudioSamples> clip;  // released on the main thread only
         double position = 0.0;   // in clip frames
         uint64_t startFrame = 0; // absolute mix frame of the first output sample
         float gain = 1.0f;       // one-shot volume scale
         bool active = false;
     };
 
-    explicit AudioSource(AudioMixer& mixer) : m_mixer(mixer) {}
+    explicit AudioVoice(AudioMixer& mixer) : m_mixer(mixer) {}
 
     // Render side (lock held): adds this block's output into a stereo bus.
     void MixInto(float* bus, int frames, uint64_t blockStart);
@@ -99,6 +103,7 @@ private:
 
     AudioMixer& m_mixer;
     Voice m_main;
+    Ref<AudioClip> m_clip;  // what Clip() reports; the render never reads it
     std::array<Voice, kMaxOneShots> m_oneShots{};
     uint64_t m_oneShotSerial = 0;
     std::array<uint64_t, kMaxOneShots> m_oneShotOrder{};

@@ -19,7 +19,7 @@ void BM_MixVoices(benchmark::State& state) {
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 200) / 400.0f - 0.25f;
     auto clip = eng::AudioClip::Create("bench", samples, 2);
     for (int i = 0; i < voices; ++i) {
-        eng::AudioSource* source = engine.CreateSource();
+        eng::AudioVoice* source = engine.CreateVoice();
         source->SetClip(clip);
         source->SetLoop(true);
         source->SetPitch(0.75f + 0.01f * static_cast<float>(i));

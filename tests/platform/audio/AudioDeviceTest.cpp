@@ -34,7 +34,7 @@ TEST(AudioDeviceTest, DummyDriverOpensOrFallsBackAndKeepsMixing) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     eng::LogCapture log;
     eng::AudioEngine engine(eng::AudioBackendKind::Device);
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(audio_test::ConstantClip(0.5f, 44100));
     source->SetLoop(true);
     source->Play();
@@ -67,7 +67,7 @@ TEST(AudioDeviceTest, UnusableDriverFallsBackToNullWithOneLogLine) {
     EXPECT_EQ(engine.Backend().Name(), "null");
     EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 1) << log.Text();
     EXPECT_TRUE(log.Contains("running without sound"));
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(audio_test::ConstantClip(0.5f, 441));
     source->Play();
     engine.Update(0.02f);

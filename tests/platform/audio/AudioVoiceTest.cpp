@@ -64,7 +64,7 @@ TEST_F(AudioEngineTest, SnapshotsGateGroupsButNotUngroupedSourcesInTheWrittenWav
         SCOPED_TRACE(std::string(c.snapshot) + " group " + std::to_string(c.group));
         engine.CaptureBackend()->Clear();
         engine.Mixer().TransitionTo(engine.Mixer().FindSnapshot(c.snapshot), 0.0f);
-        eng::AudioSource* source = engine.CreateSource();
+        eng::AudioVoice* source = engine.CreateVoice();
         source->SetOutputAudioMixerGroup(c.group < 0 ? nullptr : engine.Mixer().Group(c.group));
         source->SetClip(clip);
         source->SetLoop(true);
@@ -78,7 +78,7 @@ TEST_F(AudioEngineTest, SnapshotsGateGroupsButNotUngroupedSourcesInTheWrittenWav
         EXPECT_EQ(written->Samples(), engine.CaptureBackend()->FrameCount());
         EXPECT_GE(written->Samples(), 4409);
         EXPECT_NEAR(Rms(written->Data()), c.rms, 1e-6);
-        engine.DestroySource(source);
+        engine.DestroyVoice(source);
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(AudioEngineTest, GainsMultiply) {
     quarter->SetGain(0, 0.5f);  // Master
     quarter->SetGain(2, 0.5f);  // SFX
     engine.Mixer().TransitionTo(quarter, 0.0f);
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetOutputAudioMixerGroup(sfx);
     source->SetClip(ConstantClip(0.8f, 100));
     source->SetVolume(0.5f);
@@ -110,7 +110,7 @@ TEST_F(AudioEngineTest, DelayedStartIsSampleAccurate) {
         engine.CaptureBackend()->Clear();
         const uint64_t base = engine.MixPosition();
         Render(c.before);
-        eng::AudioSource* source = engine.CreateSource();
+        eng::AudioVoice* source = engine.CreateVoice();
         source->SetClip(clip);
         source->PlayDelayed(c.delay);
         EXPECT_TRUE(source->IsPlaying());  // waiting counts as playing
@@ -124,7 +124,7 @@ TEST_F(AudioEngineTest, DelayedStartIsSampleAccurate) {
         EXPECT_EQ(FirstNonZero(left), c.before + static_cast<int64_t>(c.delay));
         EXPECT_EQ(CountNonZero(left), 2000);
         EXPECT_FALSE(source->IsPlaying());
-        engine.DestroySource(source);
+        engine.DestroyVoice(source);
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(AudioEngineTest, PitchScalesPlayedLengthAndReadsBetweenFrames) {
     for (const Case& c : {Case{1.0f, 4410}, Case{2.0f, 2205}, Case{0.5f, 8820}, Case{3.0f, 1470}}) {
         SCOPED_TRACE(c.pitch);
         engine.CaptureBackend()->Clear();
-        eng::AudioSource* source = engine.CreateSource();
+        eng::AudioVoice* source = engine.CreateVoice();
         source->SetClip(ConstantClip(0.5f, 4410));
         source->SetPitch(c.pitch);
         source->Play();
@@ -144,12 +144,12 @@ TEST_F(AudioEngineTest, PitchScalesPlayedLengthAndReadsBetweenFrames) {
         EXPECT_EQ(CountNonZero(CapturedLeft()), c.frames);
         EXPECT_EQ(FirstNonZero(CapturedLeft()), 0);
         EXPECT_FALSE(source->IsPlaying());
-        engine.DestroySource(source);
+        engine.DestroyVoice(source);
     }
 
     // On a ramp, output frame k reads the clip at k × pitch, interpolated.
     engine.CaptureBackend()->Clear();
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     auto ramp = RampClip(1000);
     source->SetClip(ramp);
     source->SetPitch(1.5f);
@@ -171,7 +171,7 @@ TEST_F(AudioEngineTest, PitchScalesPlayedLengthAndReadsBetweenFrames) {
 }
 
 TEST_F(AudioEngineTest, OneShotsOverlapTheClipAndEachOther) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(ConstantClip(0.25f, 100000));
     source->SetVolume(0.5f);
     source->Play();
@@ -192,7 +192,7 @@ TEST_F(AudioEngineTest, OneShotsOverlapTheClipAndEachOther) {
 
     // A one-shot alone keeps the source playing until it ends; it sends no finished call.
     int finished = 0;
-    eng::AudioSource* shots = engine.CreateSource();
+    eng::AudioVoice* shots = engine.CreateVoice();
     shots->SetFinishedCallback([&] { ++finished; });
     shots->PlayOneShot(ConstantClip(0.1f, 100));
     EXPECT_TRUE(shots->IsPlaying());
@@ -203,15 +203,15 @@ TEST_F(AudioEngineTest, OneShotsOverlapTheClipAndEachOther) {
 }
 
 TEST_F(AudioEngineTest, MoreOneShotsThanSlotsReplaceTheOldest) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     auto shot = ConstantClip(0.01f, 1000);
-    for (int i = 0; i < eng::AudioSource::kMaxOneShots + 3; ++i) source->PlayOneShot(shot);
+    for (int i = 0; i < eng::AudioVoice::kMaxOneShots + 3; ++i) source->PlayOneShot(shot);
     Render(10);
-    EXPECT_NEAR(CapturedLeft()[5], 0.01f * eng::AudioSource::kMaxOneShots, 1e-6f);
+    EXPECT_NEAR(CapturedLeft()[5], 0.01f * eng::AudioVoice::kMaxOneShots, 1e-6f);
 }
 
 TEST_F(AudioEngineTest, LoopWrapsSeamlesslyUntilLoopIsCleared) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     auto ramp = RampClip(100);
     source->SetClip(ramp);
     source->SetLoop(true);
@@ -231,7 +231,7 @@ TEST_F(AudioEngineTest, LoopWrapsSeamlesslyUntilLoopIsCleared) {
 
 TEST_F(AudioEngineTest, StopSilencesClipAndOneShots) {
     int finished = 0;
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetFinishedCallback([&] { ++finished; });
     source->SetClip(ConstantClip(0.3f, 10000));
     source->Play();
@@ -253,7 +253,7 @@ TEST_F(AudioEngineTest, StopSilencesClipAndOneShots) {
 }
 
 TEST_F(AudioEngineTest, PauseHoldsPlaceAndPendingDelay) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(RampClip(1000));
     source->Play();
     Render(300);
@@ -271,7 +271,7 @@ TEST_F(AudioEngineTest, PauseHoldsPlaceAndPendingDelay) {
 
     // Paused during its delay, a start keeps the wait it had left.
     engine.CaptureBackend()->Clear();
-    eng::AudioSource* late = engine.CreateSource();
+    eng::AudioVoice* late = engine.CreateVoice();
     source->Stop();
     late->SetClip(ConstantClip(0.5f, 100));
     late->PlayDelayed(400);
@@ -286,11 +286,11 @@ TEST_F(AudioEngineTest, PauseHoldsPlaceAndPendingDelay) {
 
 TEST_F(AudioEngineTest, FinishedCallbackRunsOnTheUpdatingThread) {
     std::vector<std::thread::id> calls;
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(ConstantClip(0.5f, 441));  // 10 ms
     source->SetFinishedCallback([&] { calls.push_back(std::this_thread::get_id()); });
     source->Play();
-    eng::AudioSource* looping = engine.CreateSource();
+    eng::AudioVoice* looping = engine.CreateVoice();
     int loopCalls = 0;
     looping->SetClip(ConstantClip(0.1f, 100));
     looping->SetLoop(true);
@@ -306,29 +306,29 @@ TEST_F(AudioEngineTest, FinishedCallbackRunsOnTheUpdatingThread) {
     EXPECT_EQ(loopCalls, 0);
 
     // A callback may destroy its own source.
-    source->SetFinishedCallback([&] { engine.DestroySource(source); });
+    source->SetFinishedCallback([&] { engine.DestroyVoice(source); });
     source->Play();
     engine.Update(0.1f);
     engine.Update(0.0f);
-    EXPECT_EQ(engine.SourceCount(), 1);
+    EXPECT_EQ(engine.VoiceCount(), 1);
 }
 
 TEST_F(AudioEngineTest, PointPlaybackBypassesSnapshotsAndRemovesItself) {
     engine.Mixer().TransitionTo(none, 0.0f);
     EXPECT_EQ(engine.PlayClipAtPoint(nullptr, glm::vec3(1.0f)), nullptr);
-    eng::AudioSource* temp = engine.PlayClipAtPoint(ConstantClip(0.5f, 441), glm::vec3(3.0f, 0.0f, 0.0f));
+    eng::AudioVoice* temp = engine.PlayClipAtPoint(ConstantClip(0.5f, 441), glm::vec3(3.0f, 0.0f, 0.0f));
     ASSERT_NE(temp, nullptr);
     EXPECT_EQ(temp->OutputAudioMixerGroup(), nullptr);
-    EXPECT_EQ(engine.SourceCount(), 1);
+    EXPECT_EQ(engine.VoiceCount(), 1);
     engine.Update(0.005f);
-    EXPECT_EQ(engine.SourceCount(), 1);
+    EXPECT_EQ(engine.VoiceCount(), 1);
     engine.Update(0.1f);
-    EXPECT_EQ(engine.SourceCount(), 0);
+    EXPECT_EQ(engine.VoiceCount(), 0);
     EXPECT_EQ(CountNonZero(CapturedLeft()), 441);
 }
 
 TEST_F(AudioEngineTest, TimedTransitionInterpolatesOverMixedTime) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetOutputAudioMixerGroup(sfx);
     source->SetClip(ConstantClip(0.5f, 1000));
     source->SetLoop(true);
@@ -359,8 +359,8 @@ TEST_F(AudioEngineTest, TimedTransitionInterpolatesOverMixedTime) {
 }
 
 TEST_F(AudioEngineTest, MixIsClippedAndKeepsStereoSides) {
-    eng::AudioSource* a = engine.CreateSource();
-    eng::AudioSource* b = engine.CreateSource();
+    eng::AudioVoice* a = engine.CreateVoice();
+    eng::AudioVoice* b = engine.CreateVoice();
     a->SetClip(eng::AudioClip::Create("st", {0.8f, -0.8f, 0.8f, -0.8f}, 2));
     b->SetClip(eng::AudioClip::Create("st2", {0.7f, -0.1f, 0.7f, -0.1f}, 2));
     a->Play();
@@ -373,7 +373,7 @@ TEST_F(AudioEngineTest, MixIsClippedAndKeepsStereoSides) {
 }
 
 TEST_F(AudioEngineTest, ChangingTheClipStopsTheMainVoice) {
-    eng::AudioSource* source = engine.CreateSource();
+    eng::AudioVoice* source = engine.CreateVoice();
     source->SetClip(ConstantClip(0.5f, 1000));
     source->Play();
     Render(10);
