@@ -185,6 +185,23 @@ TEST(RenderGl, CameraFromAnEngineTransformSeesFrontFacesWithLeftAndRightKept) {
     EXPECT_EQ(Pixel(image, 18, 16), glm::ivec4(0, 0, 255, 255));
 }
 
+TEST(RenderGl, BlendedInstancesOfOneBatchDrawFarToNear) {
+    GlHarness gl;
+    LATHER_START_GL(gl, 32, 32);
+    Frame f = LookingAtOrigin({0, 0, 0, 1});
+    auto quad = Mesh::Quad(2.0f, 2.0f);
+    auto glass = Material::Create(ShaderKind::Sprite, {1, 1, 1, 0.8f});
+    auto facing = [](float z) { return glm::rotate(glm::translate(glm::mat4(1.0f), {0, 0, z}), glm::radians(180.0f), {0, 1, 0}); };
+    // The near one first: drawn in submission order, the far red one would end on top.
+    f.draws.push_back({quad, glass, facing(0.5f), glm::vec4(0, 0, 1, 1)});
+    f.draws.push_back({quad, glass, facing(-0.5f), glm::vec4(1, 0, 0, 1)});
+    Image image = gl.Render(f);
+    EXPECT_EQ(gl.renderer->Stats().drawCalls, 1);
+    glm::ivec4 c = Pixel(image, 16, 16);
+    EXPECT_GT(c.b, c.r);
+    EXPECT_GT(c.r, 0);  // the far one shows through
+}
+
 struct FillCase {
     FillMethod method;
     FillOrigin origin;
