@@ -53,6 +53,8 @@ void AudioMixerSnapshot::SetGainDb(int groupIndex, float decibels) {
 }
 
 AudioMixer::AudioMixer(std::string name) : m_name(std::move(name)) {
+    static uint64_t s_nextSerial = 1;  // mixers are made on the main thread
+    m_serial = s_nextSerial++;
     m_groups.push_back(std::unique_ptr<AudioMixerGroup>(new AudioMixerGroup(this, "Master", 0)));
     ResizeBuses();
 }

@@ -69,6 +69,9 @@ public:
     AudioMixer& operator=(const AudioMixer&) = delete;
 
     const std::string& Name() const { return m_name; }
+    // Unique among the mixers of the process run (tells a new mixer from an old one at the
+    // same address).
+    uint64_t Serial() const { return m_serial; }
 
     // Appends a group routed to Master. A duplicate or empty name is refused (logged, none).
     AudioMixerGroup* AddGroup(std::string name);
@@ -111,6 +114,7 @@ private:
     void ResizeBuses();
 
     std::string m_name;
+    uint64_t m_serial;
     std::vector<std::unique_ptr<AudioMixerGroup>> m_groups;
     std::vector<std::unique_ptr<AudioMixerSnapshot>> m_snapshots;
     std::vector<AudioVoice*> m_voices;
