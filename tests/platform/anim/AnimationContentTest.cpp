@@ -136,4 +136,20 @@ TEST_F(AnimationContentTest, APopupTemplateAnimatesActiveAndColourWhileTheGameIs
     EXPECT_FALSE(panel->ActiveSelf());
 }
 
+TEST_F(AnimationContentTest, ClipsOfAControllerInUseSurviveUnloadingUnusedAssets) {
+    eng::GameObject* popup = eng::Instantiate("Prefabs/Popup");
+    ASSERT_NE(popup, nullptr);
+    auto* fade = eng::Resources::Load<AnimationClip>("Anim/Fade");
+    eng::Resources::Load<AnimationClip>("Anim/Bad");
+    eng::LogCapture log;
+    EXPECT_GE(eng::Resources::UnloadUnused(), 1u) << "the clip nothing refers to goes";
+    eng::Ref<AnimationClip> kept(fade);
+    EXPECT_TRUE(kept) << "a clip of the animator's controller stays";
+    auto* animator = popup->GetComponent<Animator>();
+    animator->Play("FadeIn");
+    m_world.Step(0.2f);
+    EXPECT_TRUE(popup->GetTransform().Find("Panel")->GetGameObject().ActiveSelf());
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+}
+
 }  // namespace
