@@ -71,11 +71,7 @@ void GameObject::SetActive(bool active) {
     if (m_activeSelf == active) return;
     m_activeSelf = active;
     if (!m_world) return;
-    bool parentActive = m_parent ? m_parent->m_activeInHierarchy : true;
-    std::vector<GameObject*> on, off;
-    RecomputeActive(parentActive, &on, &off);
-    if (!off.empty()) m_world->OnBecameInactive(off);
-    if (!on.empty()) m_world->OnBecameActive(on);
+    m_world->ApplyActiveChange(*this, m_parent ? m_parent->m_activeInHierarchy : true);
 }
 
 void GameObject::RecomputeActive(bool parentActive, std::vector<GameObject*>* becameActive,

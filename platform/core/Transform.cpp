@@ -142,13 +142,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     MarkDirty();
 
-    if (world) {
-        std::vector<GameObject*> on, off;
-        bool parentActive = newParent ? newParent->m_activeInHierarchy : true;
-        self.RecomputeActive(parentActive, &on, &off);
-        if (!off.empty()) world->OnBecameInactive(off);
-        if (!on.empty()) world->OnBecameActive(on);
-    }
+    if (world) world->ApplyActiveChange(self, newParent ? newParent->m_activeInHierarchy : true);
 }
 
 Vector3 Transform::LocalEulerAngles() const { return Quat::EulerAngles(m_localRotation); }

@@ -60,10 +60,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> root, Transform* parent, bo
         m_roots.push_back(std::move(root));
     }
     raw->GetTransform().MarkDirty();
-    bool parentActive = parent ? parent->GetGameObject().ActiveInHierarchy() : true;
-    std::vector<GameObject*> on, off;
-    raw->RecomputeActive(parentActive, &on, &off);
-    if (!on.empty()) OnBecameActive(on);
+    ApplyActiveChange(*raw, parent ? parent->GetGameObject().ActiveInHierarchy() : true);
     return raw;
 }
 
@@ -100,10 +97,22 @@ void World::WakeComponent(Component& c) {
     }
 }
 
-void World::OnBecameActive(const std::vector<GameObject*>& objects) {
+void World::ApplyActiveChange(GameObject& root, bool parentActive) {
+    if (m_activationDepth == m_activationScratch.size())
+        m_activationScratch.push_back(std::make_unique<ActivationScratch>());
+    ActivationScratch& s = *m_activationScratch[m_activationDepth++];
+    s.on.clear();
+    s.off.clear();
+    root.RecomputeActive(parentActive, &s.on, &s.off);
+    if (!s.off.empty()) DeliverBecameInactive(s);
+    if (!s.on.empty()) DeliverBecameActive(s);
+    --m_activationDepth;
+}
+
+void World::DeliverBecameActive(ActivationScratch& s) {
     // One object after another: all of an object's components wake before the next object's.
-    std::vector<Ref<GameObject>> refs(objects.begin(), objects.end());
-    for (const Ref<GameObject>& ref : refs) {
+    s.refs.assign(s.on.begin(), s.on.end());
+    for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o || !o->ActiveInHierarchy()) continue;
         for (size_t i = 0; i < o->m_components.size(); ++i) {
@@ -125,9 +134,9 @@ void World::OnBecameActive(const std::vector<GameObject*>& objects) {
     }
 }
 
-void World::OnBecameInactive(const std::vector<GameObject*>& objects) {
-    std::vector<Ref<GameObject>> refs(objects.begin(), objects.end());
-    for (const Ref<GameObject>& ref : refs) {
+void World::DeliverBecameInactive(ActivationScratch& s) {
+    s.refs.assign(s.off.begin(), s.off.end());
+    for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o) continue;
         for (size_t i = 0; i < o->m_components.size(); ++i) {

@@ -123,9 +123,10 @@ public:
 
     size_t BehaviourCount() const { return m_behaviours.size(); }
 
-    // Called by objects when their active state or components change.
-    void OnBecameActive(const std::vector<GameObject*>& objects);
-    void OnBecameInactive(const std::vector<GameObject*>& objects);
+    // Called by objects when their active flag or parent changes: recomputes the subtree's
+    // active-in-hierarchy state and delivers OnDisable, then Awake/OnEnable. Allocation-free
+    // once warm (pooled objects are activated and deactivated all the time).
+    void ApplyActiveChange(GameObject& root, bool parentActive);
     void WakeComponent(Component& component);
     void SetComponentEnabled(Component& component, bool enabled);
 
@@ -156,6 +157,15 @@ private:
     void Release(Component& component);
     void ResumeRoutine(RoutineEntry& entry);
     void CompactBehaviours();
+    struct ActivationScratch {
+        std::vector<GameObject*> on, off;
+        std::vector<Ref<GameObject>> refs;
+    };
+    void DeliverBecameActive(ActivationScratch& s);
+    void DeliverBecameInactive(ActivationScratch& s);
+    // One scratch set per nesting level: OnEnable may activate other objects.
+    std::vector<std::unique_ptr<ActivationScratch>> m_activationScratch;
+    size_t m_activationDepth = 0;
 
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Component*> m_behaviours;

@@ -67,6 +67,36 @@ void BM_Frame500Routines(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame500Routines)->Unit(benchmark::kMicrosecond);
 
+void BM_ToggleActiveAndReparent(benchmark::State& state) {
+    // Pools park and hand out objects by deactivating and reparenting them.
+    eng::World world;
+    eng::GameObject* parkA = world.CreateGameObject("ParkA");
+    eng::GameObject* parkB = world.CreateGameObject("ParkB");
+    std::vector<eng::GameObject*> objects;
+    for (int i = 0; i < 100; ++i) {
+        objects.push_back(world.CreateGameObject("Pooled", &parkA->GetTransform()));
+        objects.back()->AddComponent<Spinner>();
+    }
+    auto cycle = [&] {
+        for (eng::GameObject* o : objects) {
+            o->SetActive(false);
+            o->GetTransform().SetParent(&parkB->GetTransform(), true);
+            o->SetActive(true);
+            o->GetTransform().SetParent(&parkA->GetTransform(), false);
+        }
+    };
+    cycle();
+    long long before = bench::Allocations();
+    long long rounds = 0;
+    for (auto _ : state) {
+        cycle();
+        ++rounds;
+    }
+    state.counters["allocs_per_round"] =
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(rounds);
+}
+BENCHMARK(BM_ToggleActiveAndReparent)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
