@@ -331,7 +331,12 @@ struct Codec<Ref<T>> {
             return o ? &o->GetTransform() : nullptr;
         } else {
             Component* c = ctx.ResolveComponent(
-                path, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; },
+                path,
+                [](const Component& x) {
+                    // A cast to Component itself always succeeds (and g++ warns about the check).
+                    if constexpr (std::is_same_v<T, Component>) return true;
+                    else return dynamic_cast<const T*>(&x) != nullptr;
+                },
                 &T::StaticType(), why);
             if (!c) ctx.Error(why);
             return dynamic_cast<T*>(c);
