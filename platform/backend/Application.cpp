@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend/SdlWindow.h"
+#include "platform/graphics/OffscreenDisplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
@@ -43,6 +44,7 @@ std::filesystem::path DefaultDataDir() {
 std::string AppOptionsHelp() {
     return "Engine options:\n"
            "  --headless            run without a window (no display needed)\n"
+           "  --offscreen           headless, drawing into an offscreen GL target (for pictures)\n"
            "  --frames N            stop after N frames\n"
            "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
            "  --seed N              seed of the engine's random numbers (default 1)\n"
@@ -66,6 +68,9 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
         std::string v;
         if (a == "--headless") {
             out.headless = true;
+        } else if (a == "--offscreen") {
+            out.headless = true;
+            out.offscreen = true;
         } else if (a == "--frames") {
             long long n = 0;
             // --frames DIR is the game's (PNG frames of an autoplay); only a number is ours.
@@ -132,6 +137,35 @@ Application* Application::Current() { return g_app; }
 
 bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
 
+int Application::GlFramebuffer() const {
+    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get()))
+        return static_cast<int>(offscreen->Framebuffer());
+    return HasWindow() ? 0 : -1;
+}
+
+bool Application::WriteFramePng(const std::filesystem::path& path) {
+    std::string error;
+    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get())) {
+        if (offscreen->WritePng(path.string(), &error)) return true;
+    } else if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) {
+        // From now on every frame is kept; until one is, the back buffer is the best there is.
+        m_keepWindowFrames = true;
+        if (m_windowFrame.empty()) window->ReadPixels(m_windowFrame);
+        Image image;
+        image.width = window->Width();
+        image.height = window->Height();
+        image.pixels.assign(m_windowFrame.begin(), m_windowFrame.end());
+        if (image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4 &&
+            image.WritePng(path.string(), &error))
+            return true;
+        if (error.empty()) error = "the window changed size since its last frame";
+    } else {
+        error = "this run draws nothing (headless without --offscreen)";
+    }
+    Log::Error("cannot write the frame to " + path.string() + ": " + error);
+    return false;
+}
+
 bool Application::Init() {
     if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
     std::error_code ec;
@@ -153,7 +187,17 @@ bool Application::Init() {
             m_options.headless = true;
         }
     }
+    if (m_options.headless && !m_options.screenshotFile.empty()) m_options.offscreen = true;
+    if (m_options.headless && m_options.offscreen) {
+        std::string error;
+        m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error);
+        if (!m_display) {
+            Log::Warning(error + "; running headless without pictures");
+            m_options.offscreen = false;
+        }
+    }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
+    m_keepWindowFrames = HasWindow() && !m_options.screenshotFile.empty();
     if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
@@ -202,6 +246,8 @@ void Application::Frame() {
     // The renderer, when present, draws over this with its cameras' clear colours.
     if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->Clear(0.09f, 0.11f, 0.16f);
     m_world->Step(dt);
+    if (m_keepWindowFrames)
+        if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
     ++m_framesRun;
 }
@@ -209,6 +255,7 @@ void Application::Frame() {
 int Application::Run() {
     while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
     m_world->SendApplicationQuit();
+    if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
     m_prefs->Flush();
     return 0;

@@ -16,6 +16,9 @@ namespace eng {
 
 struct AppOptions {
     bool headless = false;
+    // Headless but drawing into an offscreen GL target (set by --offscreen; implied by
+    // --screenshot when headless). Plain headless runs draw nothing and need no GPU.
+    bool offscreen = false;
     int frames = -1;              // stop after this many frames; -1 runs until quit
     float fixedFrameTime = 0.0f;  // > 0: every frame advances exactly this much (deterministic)
     uint64_t seed = 1;
@@ -55,6 +58,11 @@ public:
     const AppOptions& Options() const { return m_options; }
     DisplayBackend* Display() { return m_display.get(); }
     bool HasWindow() const;
+    // The framebuffer frames are drawn into (0: the window's), or -1 when nothing is drawn.
+    int GlFramebuffer() const;
+    // Writes the last drawn frame as a PNG (the window's or the offscreen target's). False, with
+    // a logged error, in a run that draws nothing or when the file can't be written.
+    bool WriteFramePng(const std::filesystem::path& path);
 
     // Called each frame before the world steps (drivers such as autoplay queue input here).
     std::function<void(Application&)> beforeFrame;
@@ -73,6 +81,9 @@ private:
     uint64_t m_lastCounter = 0;
     int m_framesRun = 0;
     bool m_paused = false;
+    // A window's back buffer is gone after the swap: frames wanted as pictures are kept here.
+    bool m_keepWindowFrames = false;
+    std::vector<unsigned char> m_windowFrame;
 };
 
 // What the loop needs from a display: events in, frames out.

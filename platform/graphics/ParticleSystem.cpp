@@ -1,0 +1,216 @@
+#include "platform/graphics/ParticleSystem.h"
+
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/graphics/ActiveSet.h"
+#include "platform/render/ParticleSimulator.h"
+
+ENG_DEFINE_TYPE(eng::ParticleSystem, eng::Component)
+
+namespace eng {
+namespace {
+ActiveSet<ParticleSystem>& Systems() {
+    static ActiveSet<ParticleSystem> set;
+    return set;
+}
+constexpr int kSizeCurveSamples = 9;
+}  // namespace
+
+bool Codec<ParticleRange>::Read(const Json& j, ParticleRange& out, ReadContext& ctx) {
+    if (j.is_number()) {
+        out = ParticleRange(j.get<float>());
+        return true;
+    }
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
+        out = ParticleRange(j[0].get<float>(), j[1].get<float>());
+        return true;
+    }
+    if (j.is_object() && j.contains("min") && j.contains("max") && j["min"].is_number() && j["max"].is_number()) {
+        out = ParticleRange(j["min"].get<float>(), j["max"].get<float>());
+        return true;
+    }
+    ctx.Error("expected a number, [min, max] or {\"min\", \"max\"}, got " + detail::Describe(j));
+    return false;
+}
+
+Json Codec<ParticleRange>::Write(const ParticleRange& r, WriteContext&) {
+    if (r.min == r.max) return detail::FloatJson(r.min);
+    return Json::array({detail::FloatJson(r.min), detail::FloatJson(r.max)});
+}
+
+void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
+    t.Field("duration", &ParticleSystem::m_duration)
+        .Field("looping", &ParticleSystem::m_looping)
+        .Field("playOnAwake", &ParticleSystem::m_playOnAwake)
+        .Field("startLifetime", &ParticleSystem::m_startLifetime)
+        .Field("startSpeed", &ParticleSystem::m_startSpeed)
+        .Field("startSize", &ParticleSystem::m_startSize)
+        .Field("startRotation", &ParticleSystem::m_startRotation)
+        .Field("startColor", &ParticleSystem::m_startColor)
+        .Field("gravityModifier", &ParticleSystem::m_gravityModifier)
+        .Field("simulationSpace", &ParticleSystem::m_simulationSpace)
+        .Field("maxParticles", &ParticleSystem::m_maxParticles)
+        .Field("rateOverTime", &ParticleSystem::m_rateOverTime)
+        .Field("bursts", &ParticleSystem::m_bursts)
+        .Field("shapeEnabled", &ParticleSystem::m_shapeEnabled)
+        .Field("coneAngle", &ParticleSystem::m_coneAngle)
+        .Field("coneRadius", &ParticleSystem::m_coneRadius)
+        .Field("sizeOverLifetime", &ParticleSystem::m_sizeOverLifetime)
+        .Field("colorOverLifetime", &ParticleSystem::m_colorOverLifetime)
+        .Field("material", &ParticleSystem::m_material)
+        .Field("randomSeed", &ParticleSystem::m_randomSeed)
+        .Method("Play", &ParticleSystem::Play)
+        .Method("Clear", &ParticleSystem::Clear);
+}
+
+ParticleSystem::ParticleSystem() = default;
+ParticleSystem::~ParticleSystem() { Systems().Remove(m_activeSlot); }
+
+const std::vector<ParticleSystem*>& ParticleSystem::ActiveSystems() { return Systems().Items(); }
+
+ParticleSimulator& ParticleSystem::Sim() {
+    if (!m_sim) m_sim = std::make_unique<ParticleSimulator>();
+    if (!m_seeded) {
+        m_seeded = true;
+        m_sim->Seed(m_randomSeed != 0 ? m_randomSeed : Random::Generator().NextU32());
+    }
+    if (m_dirty) Apply();
+    return *m_sim;
+}
+
+void ParticleSystem::Apply() {
+    m_dirty = false;
+    ParticleSettings& s = m_sim->Settings();
+    s.duration = m_duration;
+    s.looping = m_looping;
+    s.startLifetime = {m_startLifetime.min, m_startLifetime.max};
+    s.startSpeed = {m_startSpeed.min, m_startSpeed.max};
+    s.startSize = {m_startSize.min, m_startSize.max};
+    s.startRotation = {m_startRotation.min * Mathf::Deg2Rad, m_startRotation.max * Mathf::Deg2Rad};
+    s.startColor = ToLinear(m_startColor);
+    s.gravityModifier = m_gravityModifier;
+    s.simulationSpace = m_simulationSpace == ParticleSimulationSpace::World ? eng::SimulationSpace::World
+                                                                            : eng::SimulationSpace::Local;
+    s.rateOverTime = m_rateOverTime;
+    s.bursts.clear();
+    for (const auto& b : m_bursts) s.bursts.push_back({b.time, b.count});
+    s.shapeEnabled = m_shapeEnabled;
+    s.coneAngle = m_coneAngle;
+    s.coneRadius = m_coneRadius;
+    s.sizeOverLifetime.clear();
+    if (m_sizeOverLifetime.Length() > 0)
+        for (int i = 0; i < kSizeCurveSamples; ++i) {
+            float t = static_cast<float>(i) / (kSizeCurveSamples - 1);
+            s.sizeOverLifetime.push_back({t, m_sizeOverLifetime.Evaluate(t)});
+        }
+    s.colorOverLifetime.clear();
+    for (const auto& k : m_colorOverLifetime) s.colorOverLifetime.push_back({k.time, ToLinear(k.color)});
+    m_sim->SetMaxParticles(m_maxParticles);
+}
+
+void ParticleSystem::Awake() { Sim(); }
+
+void ParticleSystem::OnEnable() {
+    Systems().Add(this, m_activeSlot);
+    if (m_playOnAwake) {
+        Sim().Clear();
+        Sim().Play();
+    }
+}
+
+void ParticleSystem::OnDisable() {
+    Systems().Remove(m_activeSlot);
+    if (m_sim) m_sim->Stop(true);
+}
+
+void ParticleSystem::Update() { Simulate(Time::DeltaTime()); }
+
+void ParticleSystem::Simulate(float seconds) {
+    ParticleSimulator& sim = Sim();
+    if (!sim.IsAlive()) return;
+    sim.Simulate(seconds, GetTransform().LocalToWorldMatrix());
+}
+
+void ParticleSystem::Play() { Sim().Play(); }
+void ParticleSystem::Stop(bool clear) { Sim().Stop(clear); }
+void ParticleSystem::Clear() { Sim().Clear(); }
+bool ParticleSystem::IsPlaying() const { return m_sim && m_sim->IsPlaying(); }
+bool ParticleSystem::IsEmitting() const { return m_sim && m_sim->IsEmitting(); }
+bool ParticleSystem::IsAlive() const { return m_sim && m_sim->IsAlive(); }
+int ParticleSystem::ParticleCount() const { return m_sim ? m_sim->ParticleCount() : 0; }
+float ParticleSystem::Time() const { return m_sim ? m_sim->Time() : 0.0f; }
+void ParticleSystem::Emit(int count) { Sim().Emit(count, GetTransform().LocalToWorldMatrix()); }
+
+void ParticleSystem::AppendBillboards(std::vector<Billboard>& out) const {
+    if (m_sim) m_sim->AppendBillboards(out);
+}
+
+// Settings take effect through the simulator on its next use.
+void ParticleSystem::SetConeAngle(float degrees) {
+    m_coneAngle = degrees;
+    if (m_sim) m_sim->SetConeAngle(degrees);
+}
+void ParticleSystem::SetConeRadius(float radius) {
+    m_coneRadius = radius;
+    m_dirty = true;
+}
+void ParticleSystem::SetEmissionRate(float perSecond) {
+    m_rateOverTime = perSecond;
+    if (m_sim) m_sim->SetEmissionRate(perSecond);
+}
+void ParticleSystem::SetBursts(std::vector<ParticleBurstEntry> bursts) {
+    m_bursts = std::move(bursts);
+    m_dirty = true;
+}
+void ParticleSystem::SetMaxParticles(int count) {
+    m_maxParticles = count;
+    m_dirty = true;
+}
+void ParticleSystem::SetDuration(float seconds) {
+    m_duration = seconds;
+    m_dirty = true;
+}
+void ParticleSystem::SetLooping(bool looping) {
+    m_looping = looping;
+    m_dirty = true;
+}
+void ParticleSystem::SetStartLifetime(ParticleRange r) {
+    m_startLifetime = r;
+    m_dirty = true;
+}
+void ParticleSystem::SetStartSpeed(ParticleRange r) {
+    m_startSpeed = r;
+    m_dirty = true;
+}
+void ParticleSystem::SetStartSize(ParticleRange r) {
+    m_startSize = r;
+    m_dirty = true;
+}
+void ParticleSystem::SetStartColor(const Color& c) {
+    m_startColor = c;
+    m_dirty = true;
+}
+void ParticleSystem::SetGravityModifier(float g) {
+    m_gravityModifier = g;
+    m_dirty = true;
+}
+void ParticleSystem::SetSimulationSpace(ParticleSimulationSpace s) {
+    m_simulationSpace = s;
+    m_dirty = true;
+}
+void ParticleSystem::SetSizeOverLifetime(const AnimationCurve& curve) {
+    m_sizeOverLifetime = curve;
+    m_dirty = true;
+}
+void ParticleSystem::SetColorOverLifetime(std::vector<ParticleColorKey> keys) {
+    m_colorOverLifetime = std::move(keys);
+    m_dirty = true;
+}
+void ParticleSystem::SetRandomSeed(uint32_t seed) {
+    m_randomSeed = seed;
+    // Without a simulator yet, the seed is taken when it is made.
+    if (m_sim) m_sim->Seed(seed != 0 ? seed : Random::Generator().NextU32());
+}
+
+}  // namespace eng
