@@ -1,0 +1,31 @@
+#pragma once
+// The level the player has reached: levels completed so far, which is also the index of the
+// level to play. Kept in the persistent store under "progress_manager_level", written on every
+// change.
+#include "core/singletons/SceneSingleton.h"
+
+namespace PLGameplay {
+
+class GameProgressManager : public PLCore::SceneSingleton<GameProgressManager> {
+    ENG_OBJECT_TYPE(GameProgressManager)
+public:
+    static constexpr const char* PROGRESS_MANAGER_LEVEL = "progress_manager_level";
+
+    // The singleton's counter (it resolves the singleton itself); std::logic_error when there is
+    // no instance to ask (no current world, or the app is quitting).
+    static int Level();
+
+    void LevelCompleted();
+    void SetLevel(int level);
+    int CurrentLevel() const { return m_currentLevel; }
+
+protected:
+    void Init() override;
+
+private:
+    void Store();
+
+    int m_currentLevel = 0;
+};
+
+}  // namespace PLGameplay
