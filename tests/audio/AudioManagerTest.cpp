@@ -303,7 +303,7 @@ TEST_F(AudioManagerTest, ClipEndCallbackFollowsScaledTimeAndCallsTheLatestCallba
             manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("d"); }, 1.0f);
     };
     manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, replay, 1.0f);
-    Steps(2, length + 0.01f);
+    Steps(6, length / 2 + 0.01f);  // frames stay below the engine's longest frame time
     EXPECT_EQ(calls, (std::vector<std::string>{"replay", "d"}));
 }
 
