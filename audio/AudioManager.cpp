@@ -31,8 +31,14 @@ eng::Routine FadeVolume(eng::Ref<eng::AudioSource> source, float volume, float t
 
 }  // namespace
 
+AudioManager::IDelegate* AudioManager::Delegate() const {
+    if (m_delegateObject.IsAssigned() && !m_delegateObject) return nullptr;
+    return m_delegate;
+}
+
 void AudioManager::Initialise(IDelegate* del) {
     m_delegate = del;
+    m_delegateObject = dynamic_cast<eng::Object*>(del);
     if (!m_delegate) return;
     PopulateChannels();
     if (PLCore::Umbrella::CoreAccess* core = PLCore::Umbrella::Instance().Core()) {
@@ -46,7 +52,7 @@ void AudioManager::Initialise(IDelegate* del) {
 
 void AudioManager::PopulateChannels() {
     m_channels.clear();
-    eng::AudioMixer* mixer = m_delegate->GetAudioMixer();
+    eng::AudioMixer* mixer = Delegate()->GetAudioMixer();
     if (!mixer) {
         eng::Log::Error("AudioManager: the audio interface has no mixer; there are no channels");
         return;
@@ -67,7 +73,8 @@ void AudioManager::PopulateChannels() {
 }
 
 void AudioManager::TransitionTo(eng::AudioMixerSnapshot* snapshot, const char* which) {
-    eng::AudioMixer* mixer = m_delegate ? m_delegate->GetAudioMixer() : nullptr;
+    IDelegate* del = Delegate();
+    eng::AudioMixer* mixer = del ? del->GetAudioMixer() : nullptr;
     if (!mixer || !snapshot) {
         eng::Log::Error(std::string("AudioManager: cannot switch to the ") + which + " snapshot (" +
                         (mixer ? "no such snapshot" : "no mixer") + ")");
@@ -77,15 +84,19 @@ void AudioManager::TransitionTo(eng::AudioMixerSnapshot* snapshot, const char* w
 }
 
 void AudioManager::UpdateChannels() {
-    if (!m_delegate) return;
-    if (m_musicEnabled && m_sfxEnabled) TransitionTo(m_delegate->GetAllSnapshot(), "all");
-    else if (m_musicEnabled) TransitionTo(m_delegate->GetMusicSnapshot(), "music");
-    else if (m_sfxEnabled) TransitionTo(m_delegate->GetSFXSnapshot(), "effects");
-    else TransitionTo(m_delegate->GetNoneSnapshot(), "silent");
+    IDelegate* del = Delegate();
+    if (!del) {
+        if (m_delegate) eng::Log::Error("AudioManager: the audio interface was destroyed; the mixer stays as it is");
+        return;
+    }
+    if (m_musicEnabled && m_sfxEnabled) TransitionTo(del->GetAllSnapshot(), "all");
+    else if (m_musicEnabled) TransitionTo(del->GetMusicSnapshot(), "music");
+    else if (m_sfxEnabled) TransitionTo(del->GetSFXSnapshot(), "effects");
+    else TransitionTo(del->GetNoneSnapshot(), "silent");
 }
 
 void AudioManager::MuteForAds() {
-    if (m_delegate) TransitionTo(m_delegate->GetNoneSnapshot(), "silent");
+    if (IDelegate* del = Delegate()) TransitionTo(del->GetNoneSnapshot(), "silent");
 }
 
 void AudioManager::SaveSwitches() {
@@ -111,11 +122,13 @@ void AudioManager::SetSFXEnabled(bool enabled) {
 }
 
 const PLAudio::AudioSoundList* AudioManager::AudioSoundList() const {
-    if (!m_delegate) {
-        eng::Log::Error("AudioManager: AudioSoundList needs Initialise with an audio interface");
+    IDelegate* del = Delegate();
+    if (!del) {
+        eng::Log::Error(m_delegate ? "AudioManager: the audio interface was destroyed; there is no sound list"
+                                   : "AudioManager: AudioSoundList needs Initialise with an audio interface");
         return nullptr;
     }
-    return m_delegate->GetAudioSoundList();
+    return del->GetAudioSoundList();
 }
 
 AudioChannel* AudioManager::CheckedChannel(int channel, const char* operation) const {

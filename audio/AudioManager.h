@@ -99,8 +99,11 @@ private:
     // The channel for a number, or none with a logged error naming `operation`.
     AudioChannel* CheckedChannel(int channel, const char* operation) const;
     bool InRange(int channel) const { return channel >= 0 && channel < ChannelCount(); }
+    // The delegate while it exists: a scene component may be destroyed under the manager.
+    IDelegate* Delegate() const;
 
     IDelegate* m_delegate = nullptr;
+    eng::Ref<eng::Object> m_delegateObject;  // set when the delegate is an engine object
     std::vector<eng::Ref<AudioChannel>> m_channels;
     bool m_sfxEnabled = true;
     bool m_musicEnabled = true;

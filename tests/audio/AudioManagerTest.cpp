@@ -439,6 +439,20 @@ TEST_F(AudioManagerTest, WithoutAnInterfaceEverythingIsPointPlayback) {
     EXPECT_EQ(audio.Engine().VoiceCount(), voices + 1);
 }
 
+TEST_F(AudioManagerTest, ADestroyedInterfaceIsReportedNotUsed) {
+    StartUp();
+    world.Destroy(&iface->GetGameObject());
+    world.Step(0.01f);
+    eng::LogCapture log;
+    manager.SetMusicEnabled(false);
+    EXPECT_EQ(manager.AudioSoundList(), nullptr);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
+    EXPECT_EQ(SnapshotName(audio), "All");  // left as it was
+    EXPECT_FALSE(store.GetBool("MUSIC_ENABLED", {}, true));  // the switch is still saved
+    manager.Play(Sound("Audio/Click"), AudioManager::CHANNEL_SFX, 0, true, false, nullptr, 1.0f);
+    EXPECT_TRUE(Source(AudioManager::CHANNEL_SFX)->IsPlaying());
+}
+
 class AudioAutoButtonTest : public AudioManagerTest {
 protected:
     void SetUp() override {
