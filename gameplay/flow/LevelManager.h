@@ -1,0 +1,62 @@
+#pragma once
+// The level flow: which object the player cleans, putting it on the turntable, and closing the
+// level once the object is clean. The current level is the persisted progress counter (0-based);
+// past the end of the authored list the last m_levelRepeatBuffer levels repeat in a cycle.
+//
+// Content rules, checked at Init and reported as "<scene object>: <field>: what is wrong":
+// m_levelScriptables holds at least one level, m_levelRepeatBuffer is at least 1. A level flow
+// that fails them spawns nothing and answers with empty values instead of failing later.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/singletons/SceneSingleton.h"
+#include "gameplay/flow/LevelDataScriptable.h"
+#include "gameplay/flow/LocalGameSettings.h"
+#include "platform/content/Reflection.h"
+
+class CleaningTarget;
+class PlayerController;
+
+class LevelManager : public PLCore::SceneSingleton<LevelManager> {
+    ENG_OBJECT_TYPE(LevelManager)
+public:
+    static void Reflect(eng::TypeBuilder<LevelManager>& t);
+
+    CleaningTarget* ActiveCleaningTarget() const;
+    // The level number as shown to the player (counter + 1).
+    int GetCurrentLevel() const;
+    // None when the list is unusable (see above).
+    LevelDataScriptable* GetActiveLevelScriptable() const;
+    void LoadNextObject();
+    void ProgressLevel();
+    // The clean object's end sequence has finished: level-complete screen, then LevelComplete.
+    void ObjectFullyCleaned();
+    float GetSoapingTimerRatio() const;
+    // "LEVEL {0} : {1}": counter + 1 and the active level's upper-cased name.
+    std::string GetCurrentLevelDisplayName() const;
+    // (int64)(InitialRewardPerLevel * the "upgrade_coins" value), in single precision.
+    std::int64_t GetTotalRewardForLevel() const;
+
+    // The list as it stands (grown by repeats) and whether it passed the content rules.
+    const std::vector<eng::Ref<LevelDataScriptable>>& LevelScriptables() const { return m_levelScriptables; }
+    bool ContentValid() const { return m_contentValid; }
+
+protected:
+    void Init() override;
+
+private:
+    void SetupRepeats();
+    void AddRepeatLevel();
+    eng::Routine SpawnNewObject();
+    bool CheckContent();
+
+    std::vector<eng::Ref<LevelDataScriptable>> m_levelScriptables;
+    eng::Ref<eng::Transform> m_platform;
+    int m_levelRepeatBuffer = 0;
+    eng::Ref<PlayerController> m_playerController;
+    eng::Ref<CleaningTarget> m_activeCleaningObject;
+    eng::Ref<LocalGameSettings> m_localGameSettings;
+    int m_currentLevel = 0;
+    bool m_contentValid = false;
+};

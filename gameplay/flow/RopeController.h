@@ -1,0 +1,31 @@
+#pragma once
+// Keeps the hose line taut but not overstretched: lets rope out when it is stretched too far,
+// takes rope in when it hangs slack, and freezes its length when the level completes.
+#include "platform/content/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/physics/Rope.h"
+
+class RopeController : public eng::Component {
+    ENG_OBJECT_TYPE(RopeController)
+public:
+    static constexpr float TENS_UP = 2.0f;
+    static constexpr float TENS_DOWN = 1.6f;
+    static constexpr float MIN_ROPE_SIZE = 4.0f;
+
+    static void Reflect(eng::TypeBuilder<RopeController>& t);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    bool CanUpdate() const { return m_canUpdate; }
+
+private:
+    void OnLevelComplete();
+
+    eng::Ref<eng::Rope> m_rope;
+    eng::Ref<eng::RopeCursor> m_ropeCursor;
+    bool m_canUpdate = false;
+    bool m_subscribed = false;
+};
