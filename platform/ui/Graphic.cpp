@@ -1,0 +1,195 @@
+#include "platform/ui/Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/content/Resources.h"
+#include "platform/core/Log.h"
+#if LATHER_UI_HAVE_ANIM
+#include "platform/anim/AnimationProperties.h"
+#endif
+
+namespace eng {
+
+ENG_DEFINE_TYPE(UISprite, Asset)
+ENG_DEFINE_TYPE(Graphic, Component)
+// Content names the image type "Image", the engine's own name for it.
+const TypeInfo& UIImage::StaticType() {
+    static TypeInfo* const info = detail::MakeTypeInfo<UIImage, Graphic>("Image");
+    return *info;
+}
+[[maybe_unused]] static const bool g_imageRegistered = (UIImage::StaticType(), true);
+ENG_DEFINE_TYPE(Text, Graphic)
+
+namespace {
+
+std::unique_ptr<Asset> LoadSprite(const std::filesystem::path& file, const std::string& path) {
+    std::string error;
+    std::shared_ptr<Texture> texture = Texture::LoadPng(file.string(), error);
+    if (!texture) {
+        Log::Error("sprite " + path + ": " + error);
+        return nullptr;
+    }
+    texture->name = path;
+    texture->filter = Texture::Filter::Bilinear;
+    return UISprite::FromTexture(std::move(texture));
+}
+
+[[maybe_unused]] const bool g_loader = [] {
+    Resources::RegisterLoader(".png", LoadSprite);
+    return true;
+}();
+
+#if LATHER_UI_HAVE_ANIM
+template <class G>
+void AddColor(const char* typeName) {
+    AnimationProperties::Register(
+        typeName, "color", 4,
+        [](Component& c, const float* v) { static_cast<G&>(c).SetColor({v[0], v[1], v[2], v[3]}); },
+        [](const Component& c, float* v) {
+            const Color& k = static_cast<const G&>(c).GetColor();
+            v[0] = k.r;
+            v[1] = k.g;
+            v[2] = k.b;
+            v[3] = k.a;
+        });
+}
+[[maybe_unused]] const bool g_animated = [] {
+    AddColor<Graphic>("Graphic");
+    AddColor<UIImage>("Image");
+    AddColor<Text>("Text");
+    AnimationProperties::Register(
+        "Image", "fillAmount", 1, [](Component& c, const float* v) { static_cast<UIImage&>(c).SetFillAmount(v[0]); },
+        [](const Component& c, float* v) { v[0] = static_cast<const UIImage&>(c).FillAmount(); });
+    return true;
+}();
+#endif
+
+TextAlignH Horizontal(TextAnchor a) {
+    switch (static_cast<int>(a) % 3) {
+        case 0: return TextAlignH::Left;
+        case 1: return TextAlignH::Center;
+        default: return TextAlignH::Right;
+    }
+}
+
+TextAlignV Vertical(TextAnchor a) {
+    switch (static_cast<int>(a) / 3) {
+        case 0: return TextAlignV::Top;
+        case 1: return TextAlignV::Middle;
+        default: return TextAlignV::Bottom;
+    }
+}
+
+// Length of a column of the placement's linear part: pixels per local unit along that axis.
+float AxisScale(const UiPlacement& p, int axis) {
+    return glm::length(glm::vec2(p.toCanvas[axis][0], p.toCanvas[axis][1])) * p.scaleFactor;
+}
+
+}  // namespace
+
+std::unique_ptr<UISprite> UISprite::FromTexture(std::shared_ptr<Texture> texture) {
+    auto sprite = std::make_unique<UISprite>();
+    sprite->texture = std::move(texture);
+    return sprite;
+}
+
+void Graphic::Reflect(TypeBuilder<Graphic>& t) {
+    t.Field("m_color", &Graphic::m_color).Field("m_raycastTarget", &Graphic::m_raycastTarget);
+}
+
+glm::vec4 Graphic::DrawColor(float alpha) const {
+    Color c = m_color * m_tint;
+    c.a *= alpha;
+    return c.ToVec4();
+}
+
+void UIImage::Reflect(TypeBuilder<UIImage>& t) {
+    t.Field("m_sprite", &UIImage::m_sprite)
+        .Field("m_type", &UIImage::m_type)
+        .Field("m_fillMethod", &UIImage::m_fillMethod)
+        .Field("m_fillOrigin", &UIImage::m_fillOrigin)
+        .Field("m_fillAmount", &UIImage::m_fillAmount)
+        .Field("m_preserveAspect", &UIImage::m_preserveAspect);
+}
+
+void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const {
+    const glm::vec4 color = DrawColor(alpha);
+    if (color.a <= 0.0f) return;
+    const float fill = Mathf::Clamp01(m_fillAmount);
+    if (m_type == Type::Filled && fill <= 0.0f) return;
+
+    const UISprite* sprite = m_sprite.Get();
+    const Texture* texture = sprite && sprite->texture ? sprite->texture.get() : nullptr;
+    UiPlacement p = placement;
+    if (m_preserveAspect && texture && texture->Width() > 0 && texture->Height() > 0 && p.rect.width > 0 &&
+        p.rect.height > 0) {
+        // Shrink the long side around the rect's centre so the sprite keeps its proportions.
+        const float spriteAspect = static_cast<float>(texture->Width()) / static_cast<float>(texture->Height());
+        const float rectAspect = p.rect.width / p.rect.height;
+        const Vector2 center = p.rect.Center();
+        if (spriteAspect > rectAspect) p.rect.height = p.rect.width / spriteAspect;
+        else p.rect.width = p.rect.height * spriteAspect;
+        p.rect.x = center.x - p.rect.width * 0.5f;
+        p.rect.y = center.y - p.rect.height * 0.5f;
+    }
+    // Quads are axis-aligned: a rotated element draws as its bounds.
+    const Rect bounds = p.ScreenBounds();
+    if (bounds.width <= 0.0f || bounds.height <= 0.0f) return;
+
+    UiQuad q;
+    q.min = {bounds.x, bounds.y};
+    q.max = {bounds.x + bounds.width, bounds.y + bounds.height};
+    q.color = color;
+    if (sprite) q.texture = sprite->texture;
+    if (m_type == Type::Filled) {
+        q.fill = m_fillMethod == FillMethod::Vertical ? ::eng::FillMethod::Vertical : ::eng::FillMethod::Horizontal;
+        q.fillOrigin = m_fillOrigin == 1 ? ::eng::FillOrigin::RightOrTop : ::eng::FillOrigin::LeftOrBottom;
+        q.fillAmount = fill;
+    }
+    out.push_back(std::move(q));
+}
+
+void Text::Reflect(TypeBuilder<Text>& t) {
+    t.Field("m_text", &Text::m_text)
+        .Field("m_fontSize", &Text::m_fontSize)
+        .Field("m_alignment", &Text::m_alignment)
+        .Field("m_bestFit", &Text::m_bestFit)
+        .Field("m_minSize", &Text::m_minSize)
+        .Field("m_maxSize", &Text::m_maxSize)
+        .Field("m_richText", &Text::m_richText)
+        .Field("m_wrap", &Text::m_wrap)
+        .Field("m_lineSpacing", &Text::m_lineSpacing);
+}
+
+TextLayout Text::LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float alpha, std::vector<UiQuad>& out) const {
+    if (m_text.empty()) return {};
+    const std::shared_ptr<Font> font = Font::Default();
+    if (!font) return {};
+    TextStyle style;
+    style.fontSize = static_cast<float>(std::max(m_fontSize, 1)) * pixelsPerUnit;
+    style.color = m_color.ToVec4();
+    style.horizontal = Horizontal(m_alignment);
+    style.vertical = Vertical(m_alignment);
+    style.bestFit = m_bestFit;
+    style.minSize = static_cast<float>(std::max(m_minSize, 1)) * pixelsPerUnit;
+    style.maxSize = static_cast<float>(std::max(m_maxSize, m_minSize)) * pixelsPerUnit;
+    style.richText = m_richText;
+    style.wrap = m_wrap;
+    style.lineSpacing = m_lineSpacing;
+    const size_t first = out.size();
+    TextLayout layout = font->Layout(m_text, pixelRect, style, out);
+    // Rich-text colours replace the base colour per run; tint and group alpha still apply to all.
+    const glm::vec4 fade{m_tint.r, m_tint.g, m_tint.b, m_tint.a * alpha};
+    for (size_t i = first; i < out.size(); ++i) out[i].color *= fade;
+    return layout;
+}
+
+void Text::AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const {
+    if ((m_color * m_tint).a * alpha <= 0.0f) return;
+    const Rect bounds = placement.ScreenBounds();
+    if (bounds.width <= 0.0f || bounds.height <= 0.0f) return;
+    LayoutInRect(bounds, AxisScale(placement, 1), alpha, out);
+}
+
+}  // namespace eng

@@ -1,0 +1,192 @@
+#include "platform/ui/UISystem.h"
+
+#include <algorithm>
+
+#include "platform/ui/Layout.h"
+
+namespace eng {
+
+UISystem::UISystem(World& world) : m_world(world) { EventSystem::SetCurrent(this); }
+
+UISystem::~UISystem() = default;
+
+size_t UISystem::NewBatch(int order) {
+    if (m_batchCount == m_batches.size()) m_batches.emplace_back();
+    Batch& b = m_batches[m_batchCount];
+    b.order = order;
+    b.sequence = m_batchCount;
+    b.elements.clear();
+    return m_batchCount++;
+}
+
+void UISystem::Visit(GameObject& object, const UiPlacement& placement, const CanvasGroup::Effect& above, size_t batch) {
+    CanvasGroup::Effect groups = above;
+    if (const CanvasGroup* g = object.GetComponent<CanvasGroup>(); g && g->Enabled())
+        groups = CanvasGroup::Apply(above, *g);
+
+    for (const auto& c : object.Components()) {
+        auto* graphic = dynamic_cast<Graphic*>(c.get());
+        if (!graphic || !graphic->IsActiveAndEnabled() || graphic->IsDestroyPending()) continue;
+        m_batches[batch].elements.push_back({graphic, placement, groups.alpha, groups.blocksRaycasts});
+    }
+    // Layout before the children are placed, so they are placed where the group puts them.
+    if (const auto* layout = object.GetComponent<VerticalLayoutGroup>(); layout && layout->IsActiveAndEnabled())
+        layout->Apply(placement.rect);
+
+    for (const auto& child : object.Children()) {
+        if (!child->ActiveInHierarchy() || child->IsDestroyPending()) continue;
+        UiPlacement childPlacement;
+        ui::PlaceChild(placement, *child, childPlacement);
+        size_t childBatch = batch;
+        if (const Canvas* nested = child->GetComponent<Canvas>();
+            nested && nested->IsActiveAndEnabled() && nested->OverrideSorting())
+            childBatch = NewBatch(nested->SortingOrder());
+        Visit(*child, childPlacement, groups, childBatch);
+    }
+}
+
+const std::vector<UISystem::Element>& UISystem::Layout(int screenWidth, int screenHeight) {
+    m_batchCount = 0;
+    m_roots.clear();
+    // Root canvases in scene order: the first canvas down each branch.
+    std::vector<GameObject*> stack;
+    for (auto it = m_world.Roots().rbegin(); it != m_world.Roots().rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->ActiveInHierarchy() || o->IsDestroyPending()) continue;
+        if (Canvas* c = o->GetComponent<Canvas>(); c && c->IsActiveAndEnabled()) {
+            m_roots.push_back(c);
+            continue;
+        }
+        for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(it->get());
+    }
+
+    for (Canvas* canvas : m_roots) {
+        UiPlacement root;
+        root.scaleFactor = canvas->ScaleFactorFor(screenWidth, screenHeight);
+        root.rect = {0.0f, 0.0f, static_cast<float>(screenWidth) / root.scaleFactor,
+                     static_cast<float>(screenHeight) / root.scaleFactor};
+        Visit(canvas->GetGameObject(), root, CanvasGroup::Effect{}, NewBatch(canvas->SortingOrder()));
+    }
+
+    m_batchOrder.resize(m_batchCount);
+    for (size_t i = 0; i < m_batchCount; ++i) m_batchOrder[i] = i;
+    std::stable_sort(m_batchOrder.begin(), m_batchOrder.end(),
+                     [this](size_t a, size_t b) { return m_batches[a].order < m_batches[b].order; });
+    m_elements.clear();
+    for (size_t i : m_batchOrder)
+        m_elements.insert(m_elements.end(), m_batches[i].elements.begin(), m_batches[i].elements.end());
+
+    m_layoutWidth = screenWidth;
+    m_layoutHeight = screenHeight;
+    m_layoutValid = true;
+    return m_elements;
+}
+
+Graphic* UISystem::Raycast(Vector2 screenPoint) const {
+    for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
+        if (!it->blocksRaycasts || !it->graphic->RaycastTarget()) continue;
+        if (it->placement.ContainsScreenPoint(screenPoint)) return it->graphic;
+    }
+    return nullptr;
+}
+
+Selectable* UISystem::SelectableFor(const Graphic* graphic) {
+    if (!graphic) return nullptr;
+    for (const GameObject* o = &graphic->GetGameObject(); o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->IsActiveAndEnabled() && !s->IsDestroyPending())
+                return s;
+    return nullptr;
+}
+
+void UISystem::EnsureLayout() {
+    if (!m_layoutValid) Layout(m_world.Input().screenWidth, m_world.Input().screenHeight);
+}
+
+Selectable* UISystem::SelectableUnder(Vector2 position) {
+    EnsureLayout();
+    return SelectableFor(Raycast(position));
+}
+
+void UISystem::PointerDown(Vector2 position) {
+    if (m_held) return;
+    m_held = true;
+    m_pressEnded = false;
+    m_pressed = nullptr;
+    m_pressInside = false;
+    m_hovered = nullptr;
+    EnsureLayout();
+    Graphic* hit = Raycast(position);
+    m_pressOnControl = hit != nullptr;
+    Selectable* s = SelectableFor(hit);
+    if (s && s->IsInteractable()) {
+        m_pressed = s;
+        m_pressInside = true;
+        SetSelectedGameObject(&s->GetGameObject());
+    } else {
+        SetSelectedGameObject(nullptr);
+    }
+}
+
+void UISystem::PointerMove(Vector2 position) {
+    if (!m_held || !m_pressInside) return;
+    // Leaving the control ends the chance of a click, even if the pointer comes back.
+    if (SelectableUnder(position) != m_pressed.Get()) m_pressInside = false;
+}
+
+void UISystem::PointerUp(Vector2 position) {
+    if (!m_held) return;
+    PointerMove(position);
+    m_held = false;
+    m_pressEnded = true;
+    Selectable* s = m_pressed.Get();
+    const bool click = s && m_pressInside && s->IsActiveAndEnabled() && s->IsInteractable();
+    m_pressed = nullptr;
+    m_pressInside = false;
+    if (!click) return;
+    m_world.Guard(s, "OnClick", [s] { s->OnSubmitPress(); });
+    // The click may have changed the UI (a new screen, a closed popup).
+    m_layoutValid = false;
+}
+
+void UISystem::OnFrameBegin(World& world) {
+    // A press stays "over a control" through the frame it ends in, so game code reading the
+    // release in that frame still ignores it.
+    if (m_pressEnded) {
+        m_pressOnControl = false;
+        m_pressEnded = false;
+    }
+    const InputState& input = world.Input();
+    Layout(input.screenWidth, input.screenHeight);
+    if (!input.thisFrame.empty()) {
+        for (const PointerEvent& e : input.thisFrame) {
+            switch (e.type) {
+                case PointerEvent::Type::Down: PointerDown(e.position); break;
+                case PointerEvent::Type::Move: PointerMove(e.position); break;
+                case PointerEvent::Type::Up: PointerUp(e.position); break;
+            }
+        }
+    } else {
+        // Input set directly (no event list): read the frame's flags.
+        if (input.down) PointerDown(input.position);
+        if (input.held) PointerMove(input.position);
+        if (input.up) PointerUp(input.position);
+    }
+    if (!m_held) m_hovered = SelectableUnder(input.position);
+}
+
+void UISystem::OnComponentDestroyed(Component& component) {
+    if (dynamic_cast<Graphic*>(&component)) m_layoutValid = false;
+}
+
+void UISystem::DrawOverlay(std::vector<UiQuad>& out, int screenWidth, int screenHeight) {
+    Layout(screenWidth, screenHeight);
+    for (const Element& e : m_elements) e.graphic->AppendQuads(e.placement, e.alpha, out);
+    // Drawing may have used another screen size than the input's: hit-tests lay out again.
+    if (screenWidth != m_world.Input().screenWidth || screenHeight != m_world.Input().screenHeight)
+        m_layoutValid = false;
+}
+
+}  // namespace eng

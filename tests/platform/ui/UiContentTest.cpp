@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/content/Prefab.h"
+#include "platform/content/Reflection.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderTypes.h"
+#include "tests/platform/ui/UiTestUtil.h"
+#if LATHER_UI_HAVE_ANIM
+#include "platform/anim/AnimationProperties.h"
+#endif
+
+namespace {
+
+// A component on the screen's root with a method the button's press is bound to.
+class ScreenProbe : public eng::Component {
+    ENG_OBJECT_TYPE(ScreenProbe)
+public:
+    static void Reflect(eng::TypeBuilder<ScreenProbe>& t) { t.Method("Hit", &ScreenProbe::Hit); }
+    void Hit(int value) { hits.push_back(value); }
+    std::vector<int> hits;
+};
+ENG_DEFINE_TYPE(ScreenProbe, eng::Component)
+
+constexpr const char* kScreen = R"({"template": {
+  "name": "Screen",
+  "components": [
+    {"type": "RectTransform"},
+    {"type": "Canvas", "fields": {"m_sortingOrder": 3}},
+    {"type": "CanvasScaler", "fields": {"m_uiScaleMode": "ScaleWithScreenSize", "m_referenceResolution": [200, 400],
+                                         "m_matchWidthOrHeight": 0.5}},
+    {"type": "CanvasGroup", "fields": {"m_alpha": 0.5, "m_blocksRaycasts": true}},
+    {"type": "ScreenProbe"}
+  ],
+  "children": [
+    {"name": "Bar", "components": [
+      {"type": "RectTransform", "fields": {"m_anchorMin": [0, 1], "m_anchorMax": [1, 1], "m_pivot": [0.5, 1],
+                                           "m_sizeDelta": [-20, 30], "m_anchoredPosition": [0, -10]}},
+      {"type": "Image", "fields": {"m_sprite": "UI/Dot", "m_type": "Filled", "m_fillMethod": "Vertical",
+                                   "m_fillOrigin": 1, "m_fillAmount": 0.25, "m_color": "#FF000080",
+                                   "m_raycastTarget": false, "m_preserveAspect": true}}]},
+    {"name": "Rows", "components": [
+      {"type": "RectTransform", "fields": {"m_sizeDelta": [100, 120]}},
+      {"type": "VerticalLayoutGroup", "fields": {"m_padding": {"left": 1, "right": 2, "top": 3, "bottom": 4},
+                                                 "m_spacing": 6, "m_childAlignment": "MiddleCenter",
+                                                 "m_childControlWidth": false, "m_childForceExpandHeight": false}}],
+     "children": [
+      {"name": "Play", "components": [
+        {"type": "RectTransform"},
+        {"type": "Image"},
+        {"type": "Button", "fields": {"m_colors": {"pressedColor": [1, 0, 0, 1], "fadeDuration": 0},
+                                      "m_targetGraphic": "Rows/Play",
+                                      "m_onClick": [{"target": "", "method": "Hit", "arg": 7}]}},
+        {"type": "LayoutElement", "fields": {"m_preferredHeight": 30}}],
+       "children": [
+        {"name": "Label", "components": [
+          {"type": "RectTransform", "fields": {"m_anchorMin": [0, 0], "m_anchorMax": [1, 1], "m_sizeDelta": [0, 0]}},
+          {"type": "Text", "fields": {"m_text": "<b>Play</b>", "m_fontSize": 20, "m_alignment": "MiddleCenter",
+                                      "m_bestFit": true, "m_minSize": 8, "m_maxSize": 30, "m_raycastTarget": false,
+                                      "m_color": [0, 0, 0, 1]}}]}]},
+      {"name": "Sound", "components": [
+        {"type": "RectTransform"},
+        {"type": "Image"},
+        {"type": "Toggle", "fields": {"m_isOn": false, "m_graphic": "Rows/Sound/Check", "m_interactable": false}},
+        {"type": "LayoutElement", "fields": {"m_preferredHeight": 40}}],
+       "children": [{"name": "Check", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]}]
+}})";
+
+class UiContentTest : public uitest::UiFixture {
+protected:
+    UiContentTest() {
+        m_dir = std::filesystem::temp_directory_path() / ("lather-ui-content-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir / "Resources/Prefabs");
+        std::filesystem::create_directories(m_dir / "Resources/UI");
+        std::ofstream(m_dir / "Resources/Prefabs/Screen.json") << kScreen;
+        eng::Image dot;  // the renderer's picture type: a 4 x 2 white sprite
+        dot.width = 4;
+        dot.height = 2;
+        dot.pixels.assign(4 * 2 * 4, 255);
+        std::string error;
+        EXPECT_TRUE(dot.WritePng((m_dir / "Resources/UI/Dot.png").string(), &error)) << error;
+        eng::Resources::SetContentRoot(m_dir);
+    }
+    ~UiContentTest() override {
+        m_world.UnloadSceneObjects();
+        eng::Resources::UnloadAll();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(UiContentTest, TemplatesAuthorEveryComponentsFields) {
+    eng::LogCapture log;
+    eng::GameObject* screen = eng::Instantiate("Prefabs/Screen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0) << log.Text();
+
+    auto* canvas = screen->GetComponent<eng::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->SortingOrder(), 3);
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 2.0f);
+    EXPECT_FLOAT_EQ(screen->GetComponent<eng::CanvasGroup>()->Alpha(), 0.5f);
+
+    eng::Transform* bar = screen->GetTransform().Find("Bar");
+    ASSERT_NE(bar, nullptr);
+    auto* image = bar->GetGameObject().GetComponent<eng::UIImage>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->TypeName(), "Image");
+    ASSERT_NE(image->Sprite(), nullptr);
+    ASSERT_NE(image->Sprite()->texture, nullptr);
+    EXPECT_EQ(image->Sprite()->texture->Width(), 4);
+    EXPECT_EQ(image->ImageType(), eng::UIImage::Type::Filled);
+    EXPECT_EQ(image->GetFillMethod(), eng::UIImage::FillMethod::Vertical);
+    EXPECT_EQ(image->FillOrigin(), 1);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
+    EXPECT_NEAR(image->GetColor().a, 128.0f / 255.0f, 1e-4f);
+    EXPECT_FALSE(image->RaycastTarget());
+    EXPECT_TRUE(image->PreserveAspect());
+    const eng::Rect barRect = bar->GetGameObject().GetComponent<eng::RectTransform>()->GetRect();
+    EXPECT_FLOAT_EQ(barRect.width, 180);
+    EXPECT_FLOAT_EQ(barRect.height, 30);
+
+    eng::GameObject& play = bar->Parent()->Find("Rows/Play")->GetGameObject();
+    auto* button = play.GetComponent<eng::Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->TargetGraphic(), play.GetComponent<eng::UIImage>());
+    EXPECT_EQ(button->Colors().pressedColor, (eng::Color{1, 0, 0, 1}));
+    auto* label = play.GetTransform().Find("Label")->GetGameObject().GetComponent<eng::Text>();
+    EXPECT_EQ(label->GetText(), "<b>Play</b>");
+    EXPECT_EQ(label->Alignment(), eng::TextAnchor::MiddleCenter);
+    EXPECT_TRUE(label->ResizeTextForBestFit());
+    EXPECT_EQ(label->ResizeTextMaxSize(), 30);
+
+    auto* rows = screen->GetTransform().Find("Rows")->GetGameObject().GetComponent<eng::VerticalLayoutGroup>();
+    EXPECT_FLOAT_EQ(rows->Padding().bottom, 4);
+    EXPECT_FLOAT_EQ(rows->Spacing(), 6);
+    EXPECT_FALSE(rows->ChildControlWidth());
+    EXPECT_EQ(rows->ChildAlignment(), eng::TextAnchor::MiddleCenter);
+
+    auto* toggle = screen->GetTransform().Find("Rows/Sound")->GetGameObject().GetComponent<eng::Toggle>();
+    EXPECT_FALSE(toggle->IsOn());
+    EXPECT_FALSE(toggle->Interactable());
+    EXPECT_FALSE(toggle->CheckGraphic()->Enabled());
+}
+
+TEST_F(UiContentTest, BoundPressCallsTheMethodInTheInstance) {
+    eng::GameObject* screen = eng::Instantiate("Prefabs/Screen");
+    ASSERT_NE(screen, nullptr);
+    // A second copy: its binding must point at its own root, not the first copy's.
+    eng::GameObject* other = eng::Instantiate("Prefabs/Screen");
+    other->SetActive(false);
+    Step();
+
+    eng::GameObject& play = screen->GetTransform().Find("Rows/Play")->GetGameObject();
+    eng::Vector3 corners[4];
+    play.GetComponent<eng::RectTransform>()->GetWorldCorners(corners);
+    // Laid out by the group: 30 high (canvas units) at the block's middle, 60 pixels on screen.
+    EXPECT_NEAR(corners[1].y - corners[0].y, 60, 1e-3f);
+    const eng::Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    Tap(centre);
+    EXPECT_EQ(screen->GetComponent<ScreenProbe>()->hits, std::vector<int>{7});
+    EXPECT_TRUE(other->GetComponent<ScreenProbe>()->hits.empty());
+}
+
+#if LATHER_UI_HAVE_ANIM
+TEST_F(UiContentTest, AnimatablePropertiesDriveTheComponents) {
+    eng::GameObject* canvas = MakeCanvas();
+    eng::UIImage* image = MakeImage(canvas, "Image", {10, 10}, {10, 10});
+    auto* text = MakeRect(canvas, "Text", {0, 0}, {10, 10})->AddComponent<eng::Text>();
+    auto* group = canvas->AddComponent<eng::CanvasGroup>();
+    auto* rt = image->GetGameObject().GetComponent<eng::RectTransform>();
+
+    auto set = [](const char* type, const char* property, eng::Component& target, std::vector<float> values) {
+        eng::PropertyBinding binding;
+        std::string why;
+        ASSERT_TRUE(eng::AnimationProperties::Resolve(type, property, binding, why)) << type << "." << property << ": "
+                                                                                   << why;
+        std::vector<float> all(4, 0.0f);
+        binding.property->get(target, all.data());
+        if (binding.channel >= 0) all[binding.channel] = values[0];
+        else std::copy(values.begin(), values.end(), all.begin());
+        binding.property->set(target, all.data());
+    };
+    set("Image", "color", *image, {0.1f, 0.2f, 0.3f, 0.4f});
+    EXPECT_EQ(image->GetColor(), (eng::Color{0.1f, 0.2f, 0.3f, 0.4f}));
+    set("Image", "color.a", *image, {0.9f});
+    EXPECT_EQ(image->GetColor(), (eng::Color{0.1f, 0.2f, 0.3f, 0.9f}));
+    set("Image", "fillAmount", *image, {0.5f});
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.5f);
+    set("Text", "color.a", *text, {0.25f});
+    EXPECT_FLOAT_EQ(text->GetColor().a, 0.25f);
+    set("CanvasGroup", "alpha", *group, {0.75f});
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.75f);
+    set("RectTransform", "anchoredPosition", *rt, {3, 4});
+    EXPECT_EQ(rt->AnchoredPosition(), (eng::Vector2{3, 4}));
+    set("RectTransform", "sizeDelta.y", *rt, {44});
+    EXPECT_EQ(rt->SizeDelta(), (eng::Vector2{10, 44}));
+}
+#endif
+
+}  // namespace
