@@ -1,6 +1,6 @@
 #pragma once
-// The audio system: owns the mixer, every voice and the backend. The engine loop calls
-// Update once per frame with the frame's unscaled duration (sound does not stop when the
+// The audio engine: owns the mixer, every voice and the backend. Its Update runs once per
+// frame with the frame's unscaled duration (AudioSystem calls it; sound does not stop when the
 // game's time scale is 0).
 #include <memory>
 #include <vector>

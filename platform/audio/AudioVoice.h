@@ -1,6 +1,6 @@
 #pragma once
 // One playing voice of the engine: a clip with volume, pitch, loop and an output group, plus
-// overlapping one-shots. Made and destroyed by AudioEngine (a scene component wraps one).
+// overlapping one-shots. Made and destroyed by AudioEngine; the AudioSource component wraps one.
 //
 // Every method is for the main thread and takes the mixer's lock briefly; the render reads
 // and advances the play state under the same lock.
