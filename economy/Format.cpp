@@ -1,5 +1,6 @@
 #include "economy/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,22 +44,37 @@ Decimal FromSigned(std::int64_t v) {
     return FromUnsigned(magnitude, v < 0);
 }
 
-// The exact decimal expansion of a finite double (glibc prints binary values exactly).
-Decimal FromDouble(double v) {
+// A finite double's leading `significant` decimal digits and 30 more, so that rounding at
+// digit `significant` sees the true digits (glibc prints binary values exactly; only a run of
+// 30 nines after the cut could carry into it).
+Decimal FromDouble(double v, int significant) {
     Decimal d;
     d.negative = std::signbit(v);
     const double magnitude = std::fabs(v);
-    const int size = std::snprintf(nullptr, 0, "%.1100f", magnitude);
+    if (magnitude == 0.0) return d;
+    const int precision = std::clamp(significant, 1, 800) + 30;
+    const int size = std::snprintf(nullptr, 0, "%.*e", precision, magnitude);
     std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.1100f", magnitude);
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", precision, magnitude);
+    // "d.ddddde+XX"
     const std::string_view text(buffer.data(), static_cast<std::size_t>(size));
-    const std::size_t dot = text.find('.');
-    d.digits.reserve(text.size());
-    d.digits.append(text.substr(0, dot));
-    d.point = static_cast<int>(dot);
-    if (dot != std::string_view::npos) d.digits.append(text.substr(dot + 1));
+    const std::size_t e = text.find('e');
+    d.digits.reserve(e);
+    d.digits.push_back(text[0]);
+    d.digits.append(text.substr(2, e - 2));
+    d.point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
     Normalise(d);
     return d;
+}
+
+// Significant digits that rounding to `decimals` places can look at.
+int SignificantForDecimals(double v, int decimals) {
+    if (v == 0.0 || !std::isfinite(v)) return 1;
+    int binaryExponent = 0;
+    std::frexp(v, &binaryExponent);
+    // log10(2) < 0.30103; two more digits cover the estimate's slack.
+    const int point = static_cast<int>(std::floor(binaryExponent * 0.30103)) + 1;
+    return std::max(1, point + decimals + 2);
 }
 
 // Keeps the first `keep` digits, rounding half away from zero on the rest.
@@ -148,31 +164,40 @@ bool IsIntegerKind(FormatArg::Kind kind) {
     return kind == FormatArg::Kind::Signed || kind == FormatArg::Kind::Unsigned;
 }
 
-Decimal ToDecimal(const FormatArg& value) {
+// `significant`: how many leading digits of a float matter (integers are always exact).
+Decimal ToDecimal(const FormatArg& value, int significant) {
     switch (value.GetKind()) {
         case FormatArg::Kind::Signed: return FromSigned(value.Signed());
         case FormatArg::Kind::Unsigned: return FromUnsigned(value.Unsigned(), false);
-        default: return FromDouble(value.Floating());
+        default: return FromDouble(value.Floating(), significant);
     }
+}
+
+Decimal ToDecimalForDecimals(const FormatArg& value, int decimals) {
+    return ToDecimal(value, SignificantForDecimals(value.Floating(), decimals));
 }
 
 std::string Standard(const FormatArg& value, char letter, int precision) {
     const bool integer = IsIntegerKind(value.GetKind());
-    Decimal d = ToDecimal(value);
     switch (letter) {
         case 'G': {
-            if (integer && precision <= 0) return WithSign(d, Fixed(d, 1, 0, 0, false));
-            int p = precision > 0 ? precision : (value.GetKind() == FormatArg::Kind::Float ? 7 : 15);
-            return General(std::move(d), p);
+            if (integer && precision <= 0) {
+                const Decimal d = ToDecimal(value, 0);
+                return WithSign(d, Fixed(d, 1, 0, 0, false));
+            }
+            const int p = precision > 0 ? precision : (value.GetKind() == FormatArg::Kind::Float ? 7 : 15);
+            return General(ToDecimal(value, p), p);
         }
         case 'N':
         case 'F': {
             const int decimals = precision >= 0 ? precision : 2;
+            Decimal d = ToDecimalForDecimals(value, decimals);
             RoundToDecimals(d, decimals);
             return WithSign(d, Fixed(d, 1, decimals, decimals, letter == 'N'));
         }
         case 'D': {
             if (!integer) throw FormatError("the format D is for integers only");
+            const Decimal d = ToDecimal(value, 0);
             return WithSign(d, Fixed(d, std::max(1, precision), 0, 0, false));
         }
         default: break;
@@ -224,7 +249,7 @@ std::string Custom(const FormatArg& value, std::string_view pattern) {
     scaleThousands += pendingCommas;
     if (intCount == 0 && fracMax == 0) return prefix + suffix;
 
-    Decimal d = ToDecimal(value);
+    Decimal d = ToDecimalForDecimals(value, fracMax + 2 * percent);
     if (!d.IsZero()) d.point += 2 * percent - 3 * scaleThousands;
     RoundToDecimals(d, fracMax);
     const int minInt = firstZero < 0 ? 0 : intCount - firstZero;

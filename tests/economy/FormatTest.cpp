@@ -67,6 +67,11 @@ TEST(FormatTest, NumbersWithStandardAndCustomFormats) {
         {3, "#\\#", "3#"},
         {1234567, "#,##0,K", "1,235K"},  // a comma before the end scales by a thousand
         {1234, "#,##0.00", "1,234.00"},
+        {0.125, "0.00", "0.13"},  // an exact tie
+        {-0.125, "0.00", "-0.13"},
+        {1e-30, "0.00", "0.00"},
+        {123456789012345678.0, "F0", "123456789012345680"},  // the double's exact digits
+        {1e21, "N0", "1,000,000,000,000,000,000,000"},
         {std::numeric_limits<float>::quiet_NaN(), "#,##0", "NaN"},
         {std::numeric_limits<float>::infinity(), "", "Infinity"},
         {true, "", "True"},
