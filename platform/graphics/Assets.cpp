@@ -7,11 +7,11 @@
 #include "platform/core/Log.h"
 #include "platform/render/RenderTypes.h"
 
-ENG_DEFINE_TYPE(eng::Texture2D, eng::Asset)
-ENG_DEFINE_TYPE(eng::MeshAsset, eng::Asset)
-ENG_DEFINE_TYPE(eng::MaterialAsset, eng::Asset)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(Texture2D, Asset)
+ENG_DEFINE_TYPE(MeshAsset, Asset)
+ENG_DEFINE_TYPE(MaterialAsset, Asset)
 
 glm::vec4 ToLinear(const Color& c) { return SrgbToLinear(glm::vec4(c.r, c.g, c.b, c.a)); }
 

@@ -8,9 +8,9 @@
 #include "platform/core/World.h"
 #include "platform/graphics/ActiveSet.h"
 
-ENG_DEFINE_TYPE(eng::Camera, eng::Component)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(Camera, Component)
 namespace {
 ActiveSet<Camera>& Cameras() {
     static ActiveSet<Camera> set;

@@ -4,10 +4,10 @@
 #include "platform/graphics/ActiveSet.h"
 #include "platform/graphics/BackgroundGradient.h"
 
-ENG_DEFINE_TYPE(eng::Light, eng::Component)
-ENG_DEFINE_TYPE(eng::BackgroundGradient, eng::Component)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(Light, Component)
+ENG_DEFINE_TYPE(BackgroundGradient, Component)
 namespace {
 ActiveSet<Light>& Lights() {
     static ActiveSet<Light> set;

@@ -6,9 +6,9 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/ActiveSet.h"
 
-ENG_DEFINE_TYPE(eng::LineRenderer, eng::Component)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(LineRenderer, Component)
 namespace {
 ActiveSet<LineRenderer>& Lines() {
     static ActiveSet<LineRenderer> set;

@@ -6,10 +6,10 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/ActiveSet.h"
 
-ENG_DEFINE_TYPE(eng::MeshRenderer, eng::Component)
-ENG_DEFINE_TYPE(eng::SkinnedMeshRenderer, eng::MeshRenderer)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(MeshRenderer, Component)
+ENG_DEFINE_TYPE(SkinnedMeshRenderer, MeshRenderer)
 namespace {
 ActiveSet<MeshRenderer>& Renderers() {
     static ActiveSet<MeshRenderer> set;

@@ -6,9 +6,9 @@
 #include "platform/graphics/ActiveSet.h"
 #include "platform/render/ParticleSimulator.h"
 
-ENG_DEFINE_TYPE(eng::ParticleSystem, eng::Component)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(ParticleSystem, Component)
 namespace {
 ActiveSet<ParticleSystem>& Systems() {
     static ActiveSet<ParticleSystem> set;

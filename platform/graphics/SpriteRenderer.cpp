@@ -3,9 +3,9 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/ActiveSet.h"
 
-ENG_DEFINE_TYPE(eng::SpriteRenderer, eng::Component)
-
 namespace eng {
+
+ENG_DEFINE_TYPE(SpriteRenderer, Component)
 namespace {
 ActiveSet<SpriteRenderer>& Sprites() {
     static ActiveSet<SpriteRenderer> set;

@@ -1,0 +1,99 @@
+// The application's display choice: plain headless runs draw nothing, --offscreen (or a
+// screenshot wanted from a headless run) draws into an offscreen target and writes PNGs.
+#include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/backend/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Transform.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/RenderSystem.h"
+#include "platform/render/RenderTypes.h"
+
+namespace eng {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+    fs::path p = fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+TEST(OffscreenApp, OptionsSelectTheOffscreenDisplay) {
+    struct Case {
+        std::vector<std::string> args;
+        bool headless, offscreen;
+    } cases[] = {
+        {{"--headless"}, true, false},
+        {{"--offscreen"}, true, true},
+        {{"--screenshot", "a.png"}, false, false},  // a window's picture
+        {{}, false, false},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        EXPECT_FALSE(ParseAppOptions(c.args, o).has_value());
+        EXPECT_EQ(o.headless, c.headless);
+        EXPECT_EQ(o.offscreen, c.offscreen);
+    }
+    EXPECT_NE(AppOptionsHelp().find("--offscreen"), std::string::npos);
+}
+
+TEST(OffscreenApp, PlainHeadlessDrawsNothingAndSaysSo) {
+    AppOptions o;
+    o.headless = true;
+    o.dataDir = TempDir("plain_headless");
+    Application app(o);
+    ASSERT_TRUE(app.Init());
+    EXPECT_EQ(app.GlFramebuffer(), -1);
+    LogCapture log;
+    EXPECT_FALSE(app.WriteFramePng(o.dataDir / "x.png"));
+    EXPECT_TRUE(log.Contains("draws nothing"));
+    EXPECT_FALSE(fs::exists(o.dataDir / "x.png"));
+}
+
+TEST(OffscreenApp, HeadlessScreenshotRendersOffscreenAndWritesTheLastFrame) {
+    const fs::path dir = TempDir("offscreen_shot");
+    AppOptions o;
+    ASSERT_FALSE(ParseAppOptions({"--headless", "--frames", "3", "--size", "64x96", "--screenshot",
+                                  (dir / "shot.png").string()},
+                                 o)
+                     .has_value());
+    o.dataDir = dir;
+    Application app(o);
+    LogCapture log;
+    ASSERT_TRUE(app.Init());
+    if (app.GlFramebuffer() < 0) GTEST_SKIP() << "no offscreen GL here";
+    EXPECT_TRUE(app.Options().offscreen);
+
+    RenderSystem render;
+    render.UseGl(static_cast<uint32_t>(app.GlFramebuffer()));
+    app.GetWorld().AddSystem(&render);
+    GameObject* camObject = app.GetWorld().CreateGameObject("Camera");
+    camObject->AddComponent<Camera>()->SetBackgroundColor(Color(1.0f, 0.5f, 0.0f));
+    app.Run();
+    EXPECT_EQ(render.FramesRendered(), 3);
+
+    Image shot;
+    std::string error;
+    ASSERT_TRUE(Image::LoadPng((dir / "shot.png").string(), shot, &error)) << error;
+    EXPECT_EQ(shot.width, 64);
+    EXPECT_EQ(shot.height, 96);
+    const uint8_t* p = shot.At(32, 48);
+    EXPECT_NEAR(p[0], 255, 2);
+    EXPECT_NEAR(p[1], 128, 3);
+    EXPECT_NEAR(p[2], 0, 2);
+
+    // The game's frames go through the same call.
+    EXPECT_TRUE(app.WriteFramePng(dir / "frame0001.png"));
+    EXPECT_TRUE(fs::exists(dir / "frame0001.png"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    app.GetWorld().RemoveSystem(&render);
+    render.ReleaseGl();
+}
+
+}  // namespace
+}  // namespace eng
