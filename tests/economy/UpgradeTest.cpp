@@ -111,19 +111,29 @@ TEST(UpgradeCurveTest, FormattedPriceAndValue) {
     EXPECT_EQ(data.GetName(), "Coins");
 }
 
-TEST(UpgradeCurveTest, DataAssetLoadsFromItsFile) {
+// A content directory of its own with two upgrade files, restored on the way out.
+struct TempContent {
+    TempContent() {
+        std::filesystem::create_directories(root / "Resources" / "Upgrades");
+        std::ofstream(root / "Resources" / "Upgrades" / "Spray.json") << R"({"asset": "PLGameplay::UpgradeData", "fields": {
+            "m_name": "Wider spray", "m_benefitFormat": "{0:0.00}m",
+            "m_cost": {"exponential": true, "quadratic": false, "initialValue": 100, "increaseValue": 1.5},
+            "m_value": {"exponential": false, "quadratic": true, "initialValue": 1, "increaseValue": 0.25}}})";
+        std::ofstream(root / "Resources" / "Upgrades" / "Bad.json")
+            << R"({"asset": "PLGameplay::UpgradeData", "fields": {"m_cost": {"initialValue": "lots"}}})";
+        eng::Resources::SetContentRoot(root);
+    }
+    ~TempContent() {
+        eng::Resources::SetContentRoot(previous);
+        std::filesystem::remove_all(root);
+    }
     const std::filesystem::path previous = eng::Resources::ContentRoot();
-    const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                       ("lather_economy_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "Resources" / "Upgrades");
-    std::ofstream(root / "Resources" / "Upgrades" / "Spray.json") << R"({"asset": "PLGameplay::UpgradeData", "fields": {
-        "m_name": "Wider spray", "m_benefitFormat": "{0:0.00}m",
-        "m_cost": {"exponential": true, "quadratic": false, "initialValue": 100, "increaseValue": 1.5},
-        "m_value": {"exponential": false, "quadratic": true, "initialValue": 1, "increaseValue": 0.25}}})";
-    std::ofstream(root / "Resources" / "Upgrades" / "Bad.json")
-        << R"({"asset": "PLGameplay::UpgradeData", "fields": {"m_cost": {"initialValue": "lots"}}})";
-    eng::Resources::SetContentRoot(root);
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("lather_economy_" + std::to_string(::getpid()));
+};
 
+TEST(UpgradeCurveTest, DataAssetLoadsFromItsFile) {
+    TempContent content;
     auto* data = eng::Resources::Load<UpgradeData>("Upgrades/Spray");
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetName(), "Wider spray");
@@ -132,14 +142,9 @@ TEST(UpgradeCurveTest, DataAssetLoadsFromItsFile) {
     EXPECT_EQ(data->GetValueFormatted(2), "2.00m");
     EXPECT_EQ(data->GetCostFormatted(4, "#,##0"), "$506");  // the default format is kept
 
-    {
-        eng::LogCapture log;
-        eng::Resources::Load<UpgradeData>("Upgrades/Bad");
-        EXPECT_TRUE(log.Contains("initialValue")) << "a bad field is reported by name";
-    }
-
-    eng::Resources::SetContentRoot(previous);
-    std::filesystem::remove_all(root);
+    eng::LogCapture log;
+    eng::Resources::Load<UpgradeData>("Upgrades/Bad");
+    EXPECT_TRUE(log.Contains("initialValue")) << "a bad field is reported by name";
 }
 
 TEST(MathHelperTest, MapsAndPowers) {
@@ -231,6 +236,18 @@ TEST_F(UpgradeManagerTest, UpgradeStoresTheLevelUnderTheNameThenAnnouncesIt) {
     again->Register(ProjectUpgrades::UPGRADE_SPRAY, &spray);
     EXPECT_EQ(again->GetLevel("upgrade_spray"), 2);
     EXPECT_EQ(again->GetLevel("upgrade_coins"), 1);
+}
+
+TEST_F(UpgradeManagerTest, RegisteredDataStaysLoadedWhileUnusedAssetsAreDropped) {
+    TempContent content;
+    UpgradeManager* upgrades = UpgradeManager::Instance();
+    upgrades->Register("spray_from_file", eng::Resources::Load<UpgradeData>("Upgrades/Spray"));
+    eng::Ref<UpgradeData> unregistered = eng::Resources::Load<UpgradeData>("Upgrades/Bad");
+    ASSERT_TRUE(unregistered);
+    eng::Resources::UnloadUnused();
+    EXPECT_FALSE(unregistered);
+    EXPECT_EQ(upgrades->GetName("spray_from_file"), "Wider spray");
+    EXPECT_EQ(upgrades->GetCost("spray_from_file", -1), 100);
 }
 
 TEST_F(UpgradeManagerTest, UnknownAndDuplicateNamesAreErrors) {
