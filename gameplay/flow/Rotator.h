@@ -7,7 +7,9 @@
 #include "platform/content/Reflection.h"
 #include "platform/core/Component.h"
 
+namespace PLCore {
 class UIAnimator;
+}
 
 class Rotator : public eng::Component {
     ENG_OBJECT_TYPE(Rotator)
@@ -28,7 +30,7 @@ public:
 
 private:
     float m_rotationSpeed = 0.0f;
-    eng::Ref<UIAnimator> m_uiAnimator;
+    eng::Ref<PLCore::UIAnimator> m_uiAnimator;
     eng::Ref<eng::GameObject> m_particleObject;
     bool m_canRotate = false;
 };

@@ -1,0 +1,162 @@
+#include "gameplay/flow/LevelManager.h"
+
+#include <algorithm>
+
+#include "core/events/GameplayEvents.h"
+#include "economy/Format.h"
+#include "economy/GameProgressManager.h"
+#include "economy/Numeric.h"
+#include "economy/ProjectUpgrades.h"
+#include "economy/UpgradeManager.h"
+#include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/flow/GameManager.h"
+#include "gameplay/flow/PlayerController.h"
+#include "platform/content/Prefab.h"
+#include "platform/content/SceneManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+#include "ui/GameScreenManager.h"
+
+ENG_DEFINE_TYPE(LevelManager, PLCore::BaseBehaviour)
+
+void LevelManager::Reflect(eng::TypeBuilder<LevelManager>& t) {
+    t.Field("m_levelScriptables", &LevelManager::m_levelScriptables)
+        .Field("m_platform", &LevelManager::m_platform)
+        .Field("m_levelRepeatBuffer", &LevelManager::m_levelRepeatBuffer)
+        .Field("m_playerController", &LevelManager::m_playerController)
+        .Method("LoadNextObject", &LevelManager::LoadNextObject);
+}
+
+void LevelManager::Init() {
+    if (GameManager* root = GameManager::Instance()) m_localGameSettings = root->GetLocalGameSettings();
+    m_contentValid = CheckContent();
+    if (!m_contentValid) return;
+    SetupRepeats();
+    StartRoutine(SpawnNewObject());
+}
+
+bool LevelManager::CheckContent() {
+    // Where the level flow was authored, as "<scene file>: <object>".
+    std::string where = GetGameObject().Path();
+    if (const std::string& scene = eng::SceneManager::ActiveSceneName(); !scene.empty())
+        where = scene + ".json: " + where;
+    bool ok = true;
+    if (m_levelScriptables.empty()) {
+        eng::Log::Error(where + ": m_levelScriptables: must hold at least one level");
+        ok = false;
+    }
+    for (size_t i = 0; i < m_levelScriptables.size(); ++i) {
+        if (!m_levelScriptables[i]) {
+            eng::Log::Error(where + ": m_levelScriptables[" + std::to_string(i) + "]: empty entry");
+            ok = false;
+        }
+    }
+    if (m_levelRepeatBuffer < 1) {
+        eng::Log::Error(where + ": m_levelRepeatBuffer: must be at least 1, got " + std::to_string(m_levelRepeatBuffer));
+        ok = false;
+    }
+    if (LocalGameSettings* settings = m_localGameSettings.Get()) {
+        for (const std::string& error : settings->Validate()) eng::Log::Error(error);
+    }
+    return ok;
+}
+
+void LevelManager::SetupRepeats() {
+    m_currentLevel = PLGameplay::GameProgressManager::Level();
+    const int count = static_cast<int>(m_levelScriptables.size());
+    if (m_currentLevel >= count - 1) {
+        for (int n = m_currentLevel + 1 - count; n > 0; --n) AddRepeatLevel();
+    }
+    eng::PlayerPrefs::Save();
+}
+
+void LevelManager::AddRepeatLevel() {
+    const int count = static_cast<int>(m_levelScriptables.size());
+    const int index = std::max(0, count - m_levelRepeatBuffer);
+    // Copy first: push_back may reallocate the element it would read.
+    eng::Ref<LevelDataScriptable> repeat = m_levelScriptables[static_cast<size_t>(index)];
+    m_levelScriptables.push_back(repeat);
+}
+
+eng::Routine LevelManager::SpawnNewObject() {
+    LevelDataScriptable* level = GetActiveLevelScriptable();
+    if (!level) co_return;
+    eng::Prefab* prefab = level->Target.Get();
+    if (!prefab) {
+        eng::Log::Error(level->ResourcePath() + ".json: Target: the level names no target template");
+        co_return;
+    }
+    eng::GameObject* spawned = eng::Instantiate(*prefab, m_platform.Get(), false);
+    if (!spawned) co_return;
+    m_activeCleaningObject = spawned->GetComponent<CleaningTarget>();
+    if (!m_activeCleaningObject)
+        eng::Log::Error(level->ResourcePath() + ".json: Target: the template's root has no CleaningTarget");
+    co_await eng::WaitForEndOfFrame{};
+    GameplayEvents::SendObjectLoadedEvent();
+}
+
+CleaningTarget* LevelManager::ActiveCleaningTarget() const { return m_activeCleaningObject.Get(); }
+
+int LevelManager::GetCurrentLevel() const { return PLGameplay::GameProgressManager::Level() + 1; }
+
+LevelDataScriptable* LevelManager::GetActiveLevelScriptable() const {
+    if (!m_contentValid || m_currentLevel < 0 || m_currentLevel >= static_cast<int>(m_levelScriptables.size()))
+        return nullptr;
+    return m_levelScriptables[static_cast<size_t>(m_currentLevel)].Get();
+}
+
+void LevelManager::LoadNextObject() {
+    ProgressLevel();
+    if (CleaningTarget* target = m_activeCleaningObject.Get()) {
+        if (eng::World* world = GetWorld()) world->Destroy(&target->GetGameObject());
+    }
+    m_activeCleaningObject = nullptr;
+    StartRoutine(SpawnNewObject());
+}
+
+void LevelManager::ProgressLevel() {
+    if (auto* progress = PLGameplay::GameProgressManager::Instance()) progress->LevelCompleted();
+    m_currentLevel = PLGameplay::GameProgressManager::Level();
+    if (!m_contentValid) return;
+    const int count = static_cast<int>(m_levelScriptables.size());
+    if (m_currentLevel >= count - 1) AddRepeatLevel();
+}
+
+void LevelManager::ObjectFullyCleaned() {
+    GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::LEVEL_COMPLETE, false);
+    GameplayEvents::SendLevelCompleteEvent();
+}
+
+float LevelManager::GetSoapingTimerRatio() const {
+    const PlayerController* controller = m_playerController.Get();
+    const LocalGameSettings* settings = m_localGameSettings.Get();
+    if (!controller || !settings) return 0.0f;
+    return controller->SoapTimer() / settings->SuddingTotalTime;
+}
+
+namespace {
+// Upper case for the invariant culture: ASCII letters; other UTF-8 sequences are kept as they are.
+std::string ToUpperInvariant(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+}  // namespace
+
+std::string LevelManager::GetCurrentLevelDisplayName() const {
+    const LevelDataScriptable* level = GetActiveLevelScriptable();
+    const std::string name = level ? ToUpperInvariant(level->LevelName) : std::string();
+    return PLGameplay::Format("LEVEL {0} : {1}", PLGameplay::GameProgressManager::Level() + 1, name);
+}
+
+std::int64_t LevelManager::GetTotalRewardForLevel() const {
+    const LocalGameSettings* settings = m_localGameSettings.Get();
+    auto* upgrades = PLGameplay::UpgradeManager::Instance();
+    if (!settings || !upgrades) return 0;
+    const float value = upgrades->GetValue(ProjectUpgrades::UPGRADE_COINS, -1);
+    const float reward = static_cast<float>(settings->InitialRewardPerLevel) * value;
+    return PLGameplay::detail::TruncateToInt64(reward);
+}
