@@ -1,0 +1,147 @@
+#include "gameplay/cleaning/HoseController.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/events/GameplayEvents.h"
+#include "economy/ProjectUpgrades.h"
+#include "economy/UpgradeManager.h"
+#include "gameplay/cleaning/Sud.h"
+#include "gameplay/flow/GameManager.h"
+#include "gameplay/flow/LocalGameSettings.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/graphics/ParticleSystem.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
+
+ENG_DEFINE_TYPE(HoseController, eng::Component)
+
+void HoseController::Reflect(eng::TypeBuilder<HoseController>& t) {
+    t.Field("m_rayTransform", &HoseController::m_rayTransform)
+        .Field("m_particleSystem", &HoseController::m_particleSystem)
+        .Field("m_rayDistMulti", &HoseController::m_rayDistMulti);
+}
+
+void HoseController::Awake() {
+    PLGameplay::UpgradeManager::UpgradeUpgraded.Subscribe<&HoseController::UpgradeManager_UpgradeUpgraded>(this);
+    GameplayEvents::LevelComplete.Subscribe<&HoseController::OnLevelComplete>(this);
+    m_subscribed = true;
+}
+
+void HoseController::OnDestroy() {
+    if (!m_subscribed) return;
+    PLGameplay::UpgradeManager::UpgradeUpgraded.Unsubscribe<&HoseController::UpgradeManager_UpgradeUpgraded>(this);
+    GameplayEvents::LevelComplete.Unsubscribe<&HoseController::OnLevelComplete>(this);
+    m_subscribed = false;
+}
+
+void HoseController::Start() {
+    m_targetLayerMask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
+    m_hoseParent = GetTransform().Parent();
+    if (eng::Transform* body = HoseBody()) m_startPos = body->Position();
+    GameManager* root = GameManager::Instance();
+    m_localGameSettings = root ? root->GetLocalGameSettings() : nullptr;
+    if (!(m_rayDistMulti > 0.0f))
+        eng::Log::Error(GetGameObject().Path() + ": HoseController: m_rayDistMulti: must be above 0, is " +
+                        std::to_string(m_rayDistMulti) + "; the fan casts a single ray");
+    SetHoseRadius();
+}
+
+eng::Transform* HoseController::HoseBody() const {
+    // A nozzle without a parent moves itself.
+    if (eng::Transform* parent = m_hoseParent.Get()) return parent;
+    return &GetTransform();
+}
+
+void HoseController::SetHoseRadius() {
+    PLGameplay::UpgradeManager* upgrades = PLGameplay::UpgradeManager::Instance();
+    if (!upgrades) return;
+    m_radius = upgrades->GetValue(ProjectUpgrades::UPGRADE_SPRAY, -1);
+    if (eng::ParticleSystem* water = m_particleSystem.Get()) water->SetConeAngle(m_radius * 3.1415927f);
+}
+
+void HoseController::UpgradeManager_UpgradeUpgraded(const std::string& /*upgradeName*/) { SetHoseRadius(); }
+
+void HoseController::OnLevelComplete() { m_canUpdate = false; }
+
+void HoseController::EnableHose(bool enabled) {
+    if (enabled && !m_canUpdate) {
+        m_canUpdate = true;
+        if (eng::ParticleSystem* water = m_particleSystem.Get()) water->Play();
+    } else if (!enabled && m_canUpdate) {
+        m_canUpdate = false;
+        if (eng::ParticleSystem* water = m_particleSystem.Get()) water->Stop();
+    }
+}
+
+void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vector3& camPos) {
+    if (!m_canUpdate) return;
+    if (eng::Transform* marker = m_rayTransform.Get()) marker->SetPosition(hoseAimPoint);
+    RaycastFlatCone(camPos);
+    if (eng::ParticleSystem* water = m_particleSystem.Get()) {
+        const eng::Vector3 lookAt = camPos + eng::Vec3::Normalized(hoseAimPoint - camPos) * PARTICLE_LOOK_AT_DIST;
+        water->GetTransform().LookAt(lookAt, GetTransform().Forward());
+    }
+}
+
+void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
+    m_lastRayCount = 0;
+    if (!(m_radius > 0.0f)) return;
+    const eng::Transform* marker = m_rayTransform.Get();
+    if (!marker) return;
+    const eng::Vector3 centre = marker->Position();
+    const eng::Vector3 right = marker->Right();
+    eng::RaycastHit hit;
+    for (float a = -m_radius; a < m_radius;) {
+        const eng::Vector3 p = centre + right * a;
+        const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
+        ++m_lastRayCount;
+        if (eng::Physics::Raycast(rayStart, d, hit, MAX_RAY_DIST, m_targetLayerMask)) {
+            eng::GameObject* object = hit.gameObject.Get();
+            // A sud burst by an earlier ray of this fan is back in the pool, inactive.
+            if (Sud* sud = object ? object->GetComponent<Sud>() : nullptr; sud && sud->IsActiveAndEnabled())
+                sud->DoWaterDamage(BASE_WATER_DAMAGE);
+        }
+        const float next = a + m_rayDistMulti;
+        // A spacing that does not move the offset on (0, negative, or too small for the
+        // offset's precision) would never end the fan.
+        if (!(next > a)) break;
+        a = next;
+    }
+}
+
+float HoseController::SprayHitY() const {
+    const eng::Transform* marker = m_rayTransform.Get();
+    return marker ? marker->Position().y : 0.0f;
+}
+
+eng::Transform* HoseController::ParticleSystemTransform() const {
+    eng::ParticleSystem* water = m_particleSystem.Get();
+    return water ? &water->GetTransform() : nullptr;
+}
+
+void HoseController::BringHoseIn(const eng::Vector3& endPos, std::function<void()> callback) {
+    StartRoutine(MoveIn(endPos, std::move(callback)));
+}
+
+eng::Routine HoseController::MoveIn(eng::Vector3 endPos, std::function<void()> callback) {
+    float timer = 0.0f;
+    const float duration = 1.0f;
+    const eng::Vector3 start = HoseBody()->Position();
+    while (timer < duration) {
+        timer += eng::Time::DeltaTime();
+        if (eng::Transform* body = HoseBody()) body->SetPosition(eng::Vec3::Lerp(start, endPos, timer / duration));
+        co_await eng::NextFrame{};
+    }
+    if (eng::Transform* body = HoseBody()) body->SetPosition(endPos);
+    if (callback) callback();
+}
+
+void HoseController::HideHose() {
+    if (eng::Transform* body = HoseBody()) body->SetPosition(m_startPos);
+    if (eng::ParticleSystem* water = m_particleSystem.Get()) water->Stop();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The water hose. While the player holds a finger down in the washing phase, the player
+// controller hands it an aim point and the camera position each frame; the hose casts a flat fan
+// of rays from the camera through a segment of 2 x radius around the aim point (along the aim
+// marker's right axis, one ray every m_rayDistMulti) and damages every sud a ray reaches first.
+// The radius is the "upgrade_spray" value, read again whenever any upgrade is bought. The hose
+// body glides in when washing begins and goes back to its start when the level ends.
+#include <functional>
+#include <string>
+
+#include "platform/content/Reflection.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace eng {
+class ParticleSystem;
+}
+class LocalGameSettings;
+
+class HoseController : public eng::Component {
+    ENG_OBJECT_TYPE(HoseController)
+public:
+    static constexpr float MAX_RAY_DIST = 50.0f;
+    static constexpr float BASE_WATER_DAMAGE = 25.0f;
+    static constexpr float PARTICLE_LOOK_AT_DIST = 16.0f;
+    static constexpr float WATER_SPEED = 10.0f;
+
+    static void Reflect(eng::TypeBuilder<HoseController>& t);
+
+    // Start or stop spraying (the water particles with it).
+    void EnableHose(bool enabled);
+    // Aim at `hoseAimPoint` and cast the fan from `camPos`; only while spraying.
+    void UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vector3& camPos);
+    // World height of the aim marker.
+    float SprayHitY() const;
+    eng::Transform* ParticleSystemTransform() const;
+    // Glides the hose body to `endPos` over one second, then calls `callback`.
+    void BringHoseIn(const eng::Vector3& endPos, std::function<void()> callback);
+    // The hose body back at its start, the water stopped.
+    void HideHose();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    bool CanUpdate() const { return m_canUpdate; }
+    float Radius() const { return m_radius; }
+    int TargetLayerMask() const { return m_targetLayerMask; }
+    // Rays cast by the last UpdateHose.
+    int LastRayCount() const { return m_lastRayCount; }
+
+private:
+    void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
+    void OnLevelComplete();
+    void SetHoseRadius();
+    void RaycastFlatCone(const eng::Vector3& rayStart);
+    eng::Routine MoveIn(eng::Vector3 endPos, std::function<void()> callback);
+    eng::Transform* HoseBody() const;
+
+    eng::Ref<eng::Transform> m_rayTransform;
+    eng::Ref<eng::ParticleSystem> m_particleSystem;
+    float m_rayDistMulti = 0.0f;
+    eng::Ref<LocalGameSettings> m_localGameSettings;
+    eng::Vector3 m_startPos{0.0f};
+    int m_targetLayerMask = 0;
+    float m_radius = 0.0f;
+    eng::Ref<eng::Transform> m_hoseParent;
+    bool m_canUpdate = false;
+    bool m_subscribed = false;
+    int m_lastRayCount = 0;
+};
