@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/content/Resources.h"
-#include "platform/core/Log.h"
+#include "platform/render/Font.h"
+#include "platform/render/Frame.h"
+#include "platform/render/RenderTypes.h"
 #if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
 #endif
 
 namespace eng {
 
-ENG_DEFINE_TYPE(UISprite, Asset)
 ENG_DEFINE_TYPE(Graphic, Component)
 // Content names the image type "Image", the engine's own name for it.
 const TypeInfo& UIImage::StaticType() {
@@ -22,23 +22,6 @@ const TypeInfo& UIImage::StaticType() {
 ENG_DEFINE_TYPE(Text, Graphic)
 
 namespace {
-
-std::unique_ptr<Asset> LoadSprite(const std::filesystem::path& file, const std::string& path) {
-    std::string error;
-    std::shared_ptr<Texture> texture = Texture::LoadPng(file.string(), error);
-    if (!texture) {
-        Log::Error("sprite " + path + ": " + error);
-        return nullptr;
-    }
-    texture->name = path;
-    texture->filter = Texture::Filter::Bilinear;
-    return UISprite::FromTexture(std::move(texture));
-}
-
-[[maybe_unused]] const bool g_loader = [] {
-    Resources::RegisterLoader(".png", LoadSprite);
-    return true;
-}();
 
 #if LATHER_UI_HAVE_ANIM
 template <class G>
@@ -88,12 +71,6 @@ float AxisScale(const UiPlacement& p, int axis) {
 
 }  // namespace
 
-std::unique_ptr<UISprite> UISprite::FromTexture(std::shared_ptr<Texture> texture) {
-    auto sprite = std::make_unique<UISprite>();
-    sprite->texture = std::move(texture);
-    return sprite;
-}
-
 void Graphic::Reflect(TypeBuilder<Graphic>& t) {
     t.Field("m_color", &Graphic::m_color).Field("m_raycastTarget", &Graphic::m_raycastTarget);
 }
@@ -101,7 +78,7 @@ void Graphic::Reflect(TypeBuilder<Graphic>& t) {
 glm::vec4 Graphic::DrawColor(float alpha) const {
     Color c = m_color * m_tint;
     c.a *= alpha;
-    return c.ToVec4();
+    return SrgbToLinear(c.ToVec4());
 }
 
 void UIImage::Reflect(TypeBuilder<UIImage>& t) {
@@ -119,8 +96,8 @@ void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector
     const float fill = Mathf::Clamp01(m_fillAmount);
     if (m_type == Type::Filled && fill <= 0.0f) return;
 
-    const UISprite* sprite = m_sprite.Get();
-    const Texture* texture = sprite && sprite->texture ? sprite->texture.get() : nullptr;
+    const Texture2D* sprite = m_sprite.Get();
+    const Texture* texture = sprite ? sprite->RenderTexture().get() : nullptr;
     UiPlacement p = placement;
     if (m_preserveAspect && texture && texture->Width() > 0 && texture->Height() > 0 && p.rect.width > 0 &&
         p.rect.height > 0) {
@@ -141,7 +118,7 @@ void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector
     q.min = {bounds.x, bounds.y};
     q.max = {bounds.x + bounds.width, bounds.y + bounds.height};
     q.color = color;
-    if (sprite) q.texture = sprite->texture;
+    if (sprite) q.texture = sprite->RenderTexture();
     if (m_type == Type::Filled) {
         q.fill = m_fillMethod == FillMethod::Vertical ? ::eng::FillMethod::Vertical : ::eng::FillMethod::Horizontal;
         q.fillOrigin = m_fillOrigin == 1 ? ::eng::FillOrigin::RightOrTop : ::eng::FillOrigin::LeftOrBottom;
@@ -168,7 +145,7 @@ TextLayout Text::LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float 
     if (!font) return {};
     TextStyle style;
     style.fontSize = static_cast<float>(std::max(m_fontSize, 1)) * pixelsPerUnit;
-    style.color = m_color.ToVec4();
+    style.color = SrgbToLinear(m_color.ToVec4());
     style.horizontal = Horizontal(m_alignment);
     style.vertical = Vertical(m_alignment);
     style.bestFit = m_bestFit;
@@ -180,7 +157,8 @@ TextLayout Text::LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float 
     const size_t first = out.size();
     TextLayout layout = font->Layout(m_text, pixelRect, style, out);
     // Rich-text colours replace the base colour per run; tint and group alpha still apply to all.
-    const glm::vec4 fade{m_tint.r, m_tint.g, m_tint.b, m_tint.a * alpha};
+    glm::vec4 fade = SrgbToLinear(m_tint.ToVec4());
+    fade.a *= alpha;
     for (size_t i = first; i < out.size(); ++i) out[i].color *= fade;
     return layout;
 }

@@ -1,33 +1,27 @@
 #pragma once
-// Visible UI elements: the Graphic base (colour, raycast target), images and texts, and the
-// sprite asset images draw.
+// Visible UI elements: the Graphic base (colour, raycast target), images and texts. Colours are
+// authored as seen (sRGB) and handed to the renderer linear, as the rendering components do.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/content/Asset.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/render/Font.h"
-#include "platform/render/Frame.h"
-#include "platform/render/Texture.h"
+#include "platform/graphics/Assets.h"
 #include "platform/ui/RectTransform.h"
 
 namespace eng {
+
+// The renderer's records, kept out of this header: its Frame.h has a camera record of the same
+// name as the camera component, and game code includes both this and the camera component.
+struct UiQuad;
+struct TextLayout;
 
 // Nine anchors of a box, used by text alignment and layout child alignment.
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 ENG_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
          LowerCenter, LowerRight)
-
-// A texture loaded from the resource store ("UI/Bar" is Resources/UI/Bar.png).
-class UISprite final : public Asset {
-    ENG_OBJECT_TYPE(UISprite)
-public:
-    std::shared_ptr<Texture> texture;
-    static std::unique_ptr<UISprite> FromTexture(std::shared_ptr<Texture> texture);
-};
 
 class Graphic : public Component {
     ENG_OBJECT_TYPE(Graphic)
@@ -42,7 +36,7 @@ public:
     const Color& Tint() const { return m_tint; }
     void SetTint(const Color& c) { m_tint = c; }
 
-    // Appends this graphic's quads for its placement, faded by `alpha` (canvas groups).
+    // Appends this graphic's quads (linear colours) for its placement, faded by `alpha` (canvas groups).
     virtual void AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const = 0;
 
 protected:
@@ -53,7 +47,8 @@ protected:
     Color m_tint = Color::White();
 };
 
-// A rectangle of colour or of a sprite, optionally filled part-way (progress bars).
+// A rectangle of colour or of a sprite (a texture by resource path: "UI/Bar" is
+// Resources/UI/Bar.png; none draws white), optionally filled part-way (progress bars).
 // (Named UIImage because eng::Image is the renderer's picture type.)
 class UIImage final : public Graphic {
     ENG_OBJECT_TYPE(UIImage)
@@ -62,8 +57,8 @@ public:
     enum class FillMethod { Horizontal, Vertical };
     static void Reflect(TypeBuilder<UIImage>& t);
 
-    UISprite* Sprite() const { return m_sprite.Get(); }
-    void SetSprite(UISprite* s) { m_sprite = s; }
+    Texture2D* Sprite() const { return m_sprite.Get(); }
+    void SetSprite(Texture2D* s) { m_sprite = s; }
     Type ImageType() const { return m_type; }
     void SetImageType(Type t) { m_type = t; }
     FillMethod GetFillMethod() const { return m_fillMethod; }
@@ -79,7 +74,7 @@ public:
     void AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const override;
 
 private:
-    Ref<UISprite> m_sprite;
+    Ref<Texture2D> m_sprite;
     Type m_type = Type::Simple;
     FillMethod m_fillMethod = FillMethod::Horizontal;
     int m_fillOrigin = 0;
@@ -116,7 +111,8 @@ public:
 
     // Lays the text out in a rectangle of screen pixels at `pixelsPerUnit` pixels per canvas
     // unit and appends its glyph quads. The returned layout's font size is in pixels. With no
-    // font installed nothing is appended and the layout is empty.
+    // font installed nothing is appended and the layout is empty. (Include
+    // platform/render/Font.h to use the result.)
     TextLayout LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float alpha, std::vector<UiQuad>& out) const;
     void AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const override;
 

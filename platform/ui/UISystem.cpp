@@ -2,13 +2,39 @@
 
 #include <algorithm>
 
+#include "platform/graphics/Overlay.h"
+#include "platform/render/Frame.h"
 #include "platform/ui/Layout.h"
 
 namespace eng {
 
-UISystem::UISystem(World& world) : m_world(world) { EventSystem::SetCurrent(this); }
+namespace {
+class CanvasOverlay final : public Overlay {
+public:
+    explicit CanvasOverlay(UISystem& ui) : m_ui(ui) {}
+    void DrawOverlay(std::vector<UiQuad>& out, int screenWidth, int screenHeight) override {
+        m_ui.DrawOverlay(out, screenWidth, screenHeight);
+    }
 
-UISystem::~UISystem() = default;
+private:
+    UISystem& m_ui;
+};
+}  // namespace
+
+UISystem::UISystem(World& world, RenderSystem* render)
+    : m_world(world), m_overlay(std::make_unique<CanvasOverlay>(*this)) {
+    EventSystem::SetCurrent(this);
+    SetRenderSystem(render);
+}
+
+UISystem::~UISystem() { SetRenderSystem(nullptr); }
+
+void UISystem::SetRenderSystem(RenderSystem* render) {
+    if (render == m_render) return;
+    if (m_render) m_render->RemoveOverlay(m_overlay.get());
+    m_render = render;
+    if (m_render) m_render->AddOverlay(m_overlay.get());
+}
 
 size_t UISystem::NewBatch(int order) {
     if (m_batchCount == m_batches.size()) m_batches.emplace_back();
@@ -49,7 +75,8 @@ const std::vector<UISystem::Element>& UISystem::Layout(int screenWidth, int scre
     m_batchCount = 0;
     m_roots.clear();
     // Root canvases in scene order: the first canvas down each branch.
-    std::vector<GameObject*> stack;
+    std::vector<GameObject*>& stack = m_stack;
+    stack.clear();
     for (auto it = m_world.Roots().rbegin(); it != m_world.Roots().rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         GameObject* o = stack.back();

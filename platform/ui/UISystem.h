@@ -3,13 +3,15 @@
 // (before any Update, so game code sees the result in the same frame) and draws every canvas
 // as screen-space quads through the render system's overlay hook.
 //
-//   eng::UISystem ui(world);          // becomes EventSystem::Current()
+//   eng::RenderSystem render;         // first: it must outlive the UI system
+//   eng::UISystem ui(world);          // becomes EventSystem::Current(), draws through `render`
+//   world.AddSystem(&render);
 //   world.AddSystem(&ui);
-//   renderSystem.AddOverlay(&ui);     // when drawing
+#include <memory>
 #include <vector>
 
 #include "platform/core/World.h"
-#include "platform/graphics/Overlay.h"
+#include "platform/graphics/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -17,17 +19,32 @@
 
 namespace eng {
 
-class UISystem final : public EventSystem, public System, public Overlay {
+class Overlay;
+struct UiQuad;
+
+// (Not an Overlay itself: the overlay interface brings the renderer's records, which game code
+// that includes this header must not see; a small adapter inside draws through DrawOverlay.)
+class UISystem final : public EventSystem, public System {
 public:
-    // Becomes the current event system (the previous one is replaced); stops being it when destroyed.
-    explicit UISystem(World& world);
+    // Becomes the current event system (the previous one is replaced); stops being it when
+    // destroyed. Adds itself as an overlay of `render` (by default the current render system,
+    // if any), which must outlive it; it removes itself when destroyed.
+    explicit UISystem(World& world, RenderSystem* render = RenderSystem::Current());
     ~UISystem() override;
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
 
+    // Draw through another render system (nullptr: none).
+    void SetRenderSystem(RenderSystem* render);
+    RenderSystem* GetRenderSystem() const { return m_render; }
+
     void OnFrameBegin(World& world) override;
     void OnComponentDestroyed(Component& component) override;
-    void DrawOverlay(std::vector<UiQuad>& out, int screenWidth, int screenHeight) override;
+    // Appends every canvas's quads, in draw order, for a screen of the given size (what the
+    // render system's overlay pass calls).
+    void DrawOverlay(std::vector<UiQuad>& out, int screenWidth, int screenHeight);
+    // The overlay to register by hand with a render system made after this one.
+    Overlay* AsOverlay() const { return m_overlay.get(); }
 
     // One drawable element of the last layout, in draw order.
     struct Element {
@@ -61,6 +78,9 @@ private:
     void EnsureLayout();
 
     World& m_world;
+    std::unique_ptr<Overlay> m_overlay;
+    RenderSystem* m_render = nullptr;
+    std::vector<GameObject*> m_stack;
     std::vector<Batch> m_batches;
     size_t m_batchCount = 0;
     std::vector<size_t> m_batchOrder;

@@ -115,8 +115,8 @@ TEST_F(UiContentTest, TemplatesAuthorEveryComponentsFields) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->TypeName(), "Image");
     ASSERT_NE(image->Sprite(), nullptr);
-    ASSERT_NE(image->Sprite()->texture, nullptr);
-    EXPECT_EQ(image->Sprite()->texture->Width(), 4);
+    EXPECT_EQ(image->Sprite()->Width(), 4);
+    EXPECT_EQ(image->Sprite()->Height(), 2);
     EXPECT_EQ(image->ImageType(), eng::UIImage::Type::Filled);
     EXPECT_EQ(image->GetFillMethod(), eng::UIImage::FillMethod::Vertical);
     EXPECT_EQ(image->FillOrigin(), 1);

@@ -5,6 +5,7 @@
 #include "platform/render/EglOffscreenContext.h"
 #include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/RenderTypes.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 namespace {
@@ -35,6 +36,15 @@ TEST_F(UiDrawTest, ImagesBecomeQuadsInPixelsWithFillsAndGroupAlpha) {
     EXPECT_EQ(q.fillOrigin, eng::FillOrigin::RightOrTop);
     EXPECT_FLOAT_EQ(q.fillAmount, 0.3f);
     EXPECT_EQ(q.texture, nullptr);  // no sprite: plain colour
+
+    // Colours are authored as seen and drawn linear.
+    bar->SetColor({0.5f, 0.5f, 0.5f, 1});
+    quads.clear();
+    m_ui.DrawOverlay(quads, 400, 800);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(quads[0].color.g, eng::SrgbToLinear(0.5f), 1e-6f);
+    EXPECT_NEAR(quads[0].color.g, 0.214f, 1e-3f);
+    EXPECT_FLOAT_EQ(quads[0].color.a, 0.5f);
 
     // A simple image draws whole whatever its fill amount; an empty fill or a hidden one draws nothing.
     bar->SetImageType(eng::UIImage::Type::Simple);
