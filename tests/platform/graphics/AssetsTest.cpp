@@ -4,10 +4,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/Assets.h"
 #include "platform/graphics/MeshRenderer.h"
+#include "platform/graphics/ParticleSystem.h"
 #include "platform/render/RenderTypes.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
 
@@ -129,6 +131,42 @@ TEST_F(ContentFixture, MaterialFieldErrorsNameTheFileAndField) {
     EXPECT_TRUE(log.Contains("Odd.json")) ;
     EXPECT_TRUE(log.Contains("shader"));
     EXPECT_EQ(m->Shader(), ShaderKind::Lit);
+}
+
+// Templates author the components' fields: assets by path, ranges, curves and bursts.
+TEST_F(ContentFixture, TemplatesAuthorRenderersAndParticles) {
+    Write("Meshes/Sud.json", R"({"asset": "MeshAsset", "fields": {"primitive": "sphere", "segments": 8, "rings": 4}})");
+    Write("Materials/Suds.json", R"({"asset": "MaterialAsset", "fields": {"shader": "Bubble"}})");
+    Write("Prefabs/Sud.json", R"({"template": {"name": "Sud", "components": [
+        {"type": "MeshRenderer", "fields": {"mesh": "Meshes/Sud", "materials": ["Materials/Suds"]}},
+        {"type": "ParticleSystem", "fields": {"startLifetime": [0.5, 0.7], "startSpeed": {"min": 2, "max": 3},
+            "startSize": 0.2, "coneAngle": 7, "playOnAwake": false, "bursts": [{"time": 0, "count": 12}],
+            "simulationSpace": "World", "colorOverLifetime": [{"time": 1, "color": "#FFFFFF00"}]}}]}})");
+    auto* prefab = Resources::Load<Prefab>("Prefabs/Sud");
+    ASSERT_NE(prefab, nullptr);
+    GameObject* sud = Instantiate(*prefab, world);
+    ASSERT_NE(sud, nullptr);
+    auto* r = sud->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->GetMesh(), nullptr);
+    EXPECT_EQ(r->GetMesh()->GetMesh()->VertexCount(), Mesh::Sphere(0.5f, 8, 4)->VertexCount());
+    EXPECT_EQ(r->SharedMaterial(), Resources::Load<MaterialAsset>("Materials/Suds"));
+    auto* p = sud->GetComponent<ParticleSystem>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->StartLifetime(), ParticleRange(0.5f, 0.7f));
+    EXPECT_EQ(p->StartSpeed(), ParticleRange(2, 3));
+    EXPECT_EQ(p->StartSize(), ParticleRange(0.2f));
+    EXPECT_FLOAT_EQ(p->ConeAngle(), 7.0f);
+    EXPECT_EQ(p->SimulationSpace(), ParticleSimulationSpace::World);
+    EXPECT_FALSE(p->IsPlaying());
+    p->Play();
+    world.Step(0.02f);
+    EXPECT_EQ(p->ParticleCount(), 12);
+
+    Write("Prefabs/Bad.json", R"({"template": {"components": [{"type": "ParticleSystem", "fields": {"startSize": "big"}}]}})");
+    LogCapture log;
+    Resources::Load<Prefab>("Prefabs/Bad");
+    EXPECT_TRUE(log.Contains("startSize"));
 }
 
 // The recolouring rules: an own material changes one renderer, a shared one changes all.

@@ -11,6 +11,9 @@
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
+#if LATHER_HAVE_ANIM
+#include "platform/anim/AnimationProperties.h"
+#endif
 #include "tests/platform/graphics/TestOverlay.h"
 
 namespace eng {
@@ -181,6 +184,30 @@ TEST_F(RenderFixture, LineWidthFollowsTheCurveAlongTheLength) {
     EXPECT_TRUE(Vec3::Approximately(pts[2], {4, 2, 0}));
     EXPECT_FLOAT_EQ(widths[1], 0.2f);
 }
+
+#if LATHER_HAVE_ANIM
+// Clips animate a renderer's own material colour (others sharing it keep theirs), sprites and lines.
+TEST_F(RenderFixture, ColoursAreAnimatableProperties) {
+    MeshRenderer* a = Sud({0, 0, 0});
+    MeshRenderer* b = Sud({1, 0, 0});
+    PropertyBinding binding;
+    std::string why;
+    ASSERT_TRUE(AnimationProperties::Resolve("MeshRenderer", "material.color", binding, why)) << why;
+    const float red[4] = {1, 0, 0, 1};
+    binding.property->set(*a, red);
+    EXPECT_EQ(a->SharedMaterial()->GetColor(), Color(1, 0, 0, 1));
+    EXPECT_TRUE(a->OwnsMaterial(a->SharedMaterial()));
+    EXPECT_EQ(b->SharedMaterial(), &suds);
+    float read[4] = {};
+    binding.property->get(*a, read);
+    EXPECT_FLOAT_EQ(read[0], 1.0f);
+    EXPECT_FLOAT_EQ(read[1], 0.0f);
+    ASSERT_TRUE(AnimationProperties::Resolve("SkinnedMeshRenderer", "material.color.a", binding, why)) << why;
+    EXPECT_EQ(binding.channel, 3);
+    for (const char* type : {"SpriteRenderer", "LineRenderer"})
+        EXPECT_TRUE(AnimationProperties::Resolve(type, "color", binding, why)) << type << ": " << why;
+}
+#endif
 
 }  // namespace
 }  // namespace eng
