@@ -234,6 +234,7 @@ struct PhysicsWorld::Impl {
         glm::vec3 anchorStart{0.0f};
         glm::vec3 anchorEnd{0.0f};
         float cursor = 1.0f;
+        bool simulated = true;
     };
 
     struct PairData {
@@ -288,7 +289,7 @@ struct PhysicsWorld::Impl {
 
     ~Impl() {
         for (RopeRec& r : ropes)
-            if (r.soft) world.removeSoftBody(r.soft.get());
+            if (r.soft && r.simulated) world.removeSoftBody(r.soft.get());
         for (BodyRec& b : bodies)
             if (b.inWorld) world.removeRigidBody(b.rigid.get());
         for (ColliderRec& c : colliders)
@@ -710,7 +711,7 @@ struct PhysicsWorld::Impl {
         QueryTriggers triggers = QueryTriggers::Collide;
         bool all = false;
         btVector3 from, to;
-        std::vector<RaycastHit> hits;
+        std::vector<RayHit> hits;
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return impl->QueryMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, triggers);
@@ -729,7 +730,7 @@ struct PhysicsWorld::Impl {
             btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                                   : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (normal.length2() > 0) normal.normalize();
-            RaycastHit hit;
+            RayHit hit;
             hit.collider = impl->HandleOf(ci);
             hit.userValue = impl->colliders[ci].desc.userValue;
             hit.point = ToGlm(point);
@@ -829,14 +830,14 @@ void PhysicsWorld::Step(float dt) {
     w.events.clear();
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     for (Impl::RopeRec& r : w.ropes)
-        if (r.alive) w.ApplyAnchors(r);
+        if (r.alive && r.simulated) w.ApplyAnchors(r);
     w.WakeDirty();
     // Zero sub-steps: exactly one step of dt, the caller owns the fixed-step loop.
     w.world.stepSimulation(dt, 0, dt);
     for (Impl::BodyRec& b : w.bodies)
         if (b.alive && !b.desc.isKinematic) w.SyncTriggers(b);
     for (Impl::RopeRec& r : w.ropes)
-        if (r.alive) w.ApplyAnchors(r);
+        if (r.alive && r.simulated) w.ApplyAnchors(r);
     w.GatherContacts();
 }
 
@@ -859,7 +860,7 @@ void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
         if (w.bodies[i].alive) w.RebuildBody(i);
     for (uint32_t i = 1; i < w.colliders.size(); ++i) w.Register(i);
     for (Impl::RopeRec& r : w.ropes)
-        if (r.alive) {
+        if (r.alive && r.simulated) {
             w.world.removeSoftBody(r.soft.get());
             w.world.addSoftBody(r.soft.get(), int(LayerBit(r.desc.layer)), -1);
         }
@@ -1047,6 +1048,13 @@ void PhysicsWorld::SetBodyDrag(BodyHandle body, float drag, float angularDrag) {
     b->desc.drag = drag;
     b->desc.angularDrag = angularDrag;
     b->rigid->setDamping(std::clamp(drag, 0.0f, 1.0f), std::clamp(angularDrag, 0.0f, 1.0f));
+}
+
+void PhysicsWorld::SetBodyMotionFactors(BodyHandle body, glm::vec3 linear, glm::vec3 angular) {
+    Impl::BodyRec* b = m_impl->Get(body);
+    if (!b) return;
+    b->rigid->setLinearFactor(ToBt(glm::clamp(linear, 0.0f, 1.0f)));
+    b->rigid->setAngularFactor(ToBt(glm::clamp(angular, 0.0f, 1.0f)));
 }
 
 void PhysicsWorld::AddForce(BodyHandle body, glm::vec3 force, ForceMode mode) {
@@ -1374,7 +1382,7 @@ size_t PhysicsWorld::PendingEventCount() const { return m_impl->events.size(); }
 
 // --- queries ---
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 uint32_t layerMask, QueryTriggers triggers) const {
     Impl::RayCallback cb;
     if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return std::nullopt;
@@ -1383,22 +1391,22 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
     return cb.hits[0];
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                  uint32_t layerMask, QueryTriggers triggers) const {
     Impl::RayCallback cb;
     cb.all = true;
     if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return {};
     m_impl->world.rayTest(cb.from, cb.to, cb);
     // A mesh reports every triangle it is crossed at; keep each collider's nearest hit.
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHit& a, const RayHit& b) {
         if (a.collider.index != b.collider.index) return a.collider.index < b.collider.index;
         return a.distance < b.distance;
     });
     cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end(),
-                              [](const RaycastHit& a, const RaycastHit& b) { return a.collider == b.collider; }),
+                              [](const RayHit& a, const RayHit& b) { return a.collider == b.collider; }),
                   cb.hits.end());
     std::sort(cb.hits.begin(), cb.hits.end(),
-              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+              [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return cb.hits;
 }
 
@@ -1547,6 +1555,7 @@ RopeHandle PhysicsWorld::CreateRope(const RopeDesc& desc) {
     r.alive = true;
     r.desc = desc;
     r.cursor = 1.0f;
+    r.simulated = true;
     r.anchorStart = desc.start;
     r.anchorEnd = desc.end;
     const int fixeds = (desc.fixStart ? 1 : 0) | (desc.fixEnd ? 2 : 0);
@@ -1585,7 +1594,7 @@ void PhysicsWorld::DestroyRope(RopeHandle rope) {
     Impl& w = *m_impl;
     Impl::RopeRec* r = w.Get(rope);
     if (!r) return;
-    w.world.removeSoftBody(r->soft.get());
+    if (r->simulated) w.world.removeSoftBody(r->soft.get());
     r->soft.reset();
     r->alive = false;
     ++r->generation;
@@ -1702,6 +1711,26 @@ std::vector<glm::vec3> PhysicsWorld::RopePoints(RopeHandle rope) const {
     if (!r) return out;
     for (int i = 0; i < r->soft->m_nodes.size(); ++i) out.push_back(ToGlm(r->soft->m_nodes[i].m_x));
     return out;
+}
+
+void PhysicsWorld::SetRopeSimulated(RopeHandle rope, bool simulated) {
+    Impl& w = *m_impl;
+    Impl::RopeRec* r = w.Get(rope);
+    if (!r || r->simulated == simulated) return;
+    r->simulated = simulated;
+    if (simulated) {
+        // Resume from rest, so the pause does not turn into a jump.
+        for (int i = 0; i < r->soft->m_nodes.size(); ++i) r->soft->m_nodes[i].m_v = btVector3(0, 0, 0);
+        w.world.addSoftBody(r->soft.get(), int(LayerBit(r->desc.layer)), -1);
+        r->soft->activate(true);
+    } else {
+        w.world.removeSoftBody(r->soft.get());
+    }
+}
+
+bool PhysicsWorld::RopeSimulated(RopeHandle rope) const {
+    const Impl::RopeRec* r = m_impl->Get(rope);
+    return r && r->simulated;
 }
 
 }  // namespace eng

@@ -97,7 +97,7 @@ enum class ForceMode {
 // Whether scene queries see trigger colliders.
 enum class QueryTriggers { Collide, Ignore };
 
-struct RaycastHit {
+struct RayHit {
     ColliderHandle collider;
     uint64_t userValue = 0;
     glm::vec3 point{0.0f};
@@ -196,6 +196,8 @@ public:
     void SetBodyAngularVelocity(BodyHandle body, glm::vec3 angularVelocity);
     glm::vec3 BodyAngularVelocity(BodyHandle body) const;
     void SetBodyDrag(BodyHandle body, float drag, float angularDrag);
+    // Per-axis factors on the body's motion: 0 freezes a world axis, 1 leaves it free.
+    void SetBodyMotionFactors(BodyHandle body, glm::vec3 linear, glm::vec3 angular);
     // Forces and accelerations last for the next step only; impulses act at once.
     void AddForce(BodyHandle body, glm::vec3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(BodyHandle body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
@@ -240,11 +242,11 @@ public:
     size_t PendingEventCount() const;
 
     // --- queries ---
-    std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+    std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       uint32_t layerMask = 0xFFFFFFFFu,
                                       QueryTriggers triggers = QueryTriggers::Collide) const;
     // Every collider the ray meets, nearest first.
-    std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+    std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                        uint32_t layerMask = 0xFFFFFFFFu,
                                        QueryTriggers triggers = QueryTriggers::Collide) const;
     // The point of the collider nearest to `point`; a point inside a convex collider is its
@@ -277,6 +279,9 @@ public:
     // Changes the rest length to `restLength`, adding or removing rope at the cursor.
     void ChangeRopeLength(RopeHandle rope, float restLength);
     std::vector<glm::vec3> RopePoints(RopeHandle rope) const;
+    // A rope that is not simulated keeps its points and lengths but takes no part in steps.
+    void SetRopeSimulated(RopeHandle rope, bool simulated);
+    bool RopeSimulated(RopeHandle rope) const;
 
 private:
     struct Impl;

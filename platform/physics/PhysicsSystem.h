@@ -1,0 +1,134 @@
+#pragma once
+// The world's physics: owns the PhysicsWorld, keeps it in step with the scene's physics
+// components, runs it in the fixed step and delivers contact and trigger callbacks.
+//
+//   eng::PhysicsSystem physics;   // outlives the world's physics components
+//   world.AddSystem(&physics);
+//
+// Components register as they are enabled on active objects and leave when disabled or
+// destroyed; components enabled before the system was added join on its first step or query.
+// Each fixed step: transforms that changed are pushed to the simulation, the simulation steps
+// by the world's fixed delta, dynamic bodies write their poses back to their transforms, then
+// OnCollisionEnter/Stay/Exit and OnTriggerEnter/Stay/Exit reach every awake component of the
+// objects of both colliders (and of each collider's body object, for compound children).
+//
+// Queries see the scene as it is now: before each one, transforms that changed since the last
+// push are pushed. Finding them walks the tracked transforms (the colliders', the bodies' and
+// their ancestors') comparing each one's local pose with the one last pushed, so moving a
+// parent moves every collider under it.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/World.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace eng {
+
+class Collider;
+class Rigidbody;
+class Rope;
+
+class PhysicsSystem final : public System {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    // The system of the current world, else the most recently created one that still exists.
+    static PhysicsSystem* Current();
+    // The system of the component's world (none when its world has none).
+    static PhysicsSystem* For(const Component& component);
+    // Every system that exists, oldest first.
+    static const std::vector<PhysicsSystem*>& All();
+    // The collider a simulation collider's user value stands for; none once it is gone.
+    static Collider* ColliderFromUserValue(uint64_t value);
+
+    PhysicsWorld& Simulation() { return m_world; }
+    const PhysicsWorld& Simulation() const { return m_world; }
+
+    // Pushes every transform change since the last push to the simulation.
+    void SyncTransforms();
+    // Registers the physics components of `world` that are enabled and not yet registered.
+    void Adopt(World& world);
+
+    void OnFixedStep(World& world, float dt) override;
+    void OnComponentDestroyed(Component& component) override;
+
+    // Counts for tests and tools.
+    size_t ColliderCount() const { return m_colliderCount; }
+    size_t BodyCount() const { return m_bodyCount; }
+    size_t TrackedTransformCount() const { return m_nodes.size(); }
+
+    // Applies the process-wide settings (gravity, layer matrix) kept by Physics.
+    void ApplySettings();
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class Rope;
+
+    struct Node {
+        Transform* transform = nullptr;
+        GameObject* object = nullptr;
+        GameObject* parentObject = nullptr;  // as when tracked; compared, never followed
+        uint32_t handleIndex = 0, handleGeneration = 0;
+        int parent = -1;
+        int firstEntity = -1;
+        uint32_t entities = 0;  // entities on this node
+        uint32_t live = 0;      // entities on this node and below
+        Vector3 position{0.0f};
+        Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vector3 scale{1.0f};
+        int layer = 0;
+        bool changed = false;
+    };
+    enum class Kind : uint8_t { Collider, Body };
+    struct Entity {
+        Component* component = nullptr;
+        Kind kind = Kind::Collider;
+        int node = -1;
+        int next = -1;  // next entity on the same node
+    };
+
+    void RegisterCollider(Collider& collider);
+    void UnregisterCollider(Collider& collider);
+    void RegisterBody(Rigidbody& body);
+    void UnregisterBody(Rigidbody& body);
+    void RegisterRope(Rope& rope);
+    void UnregisterRope(Rope& rope);
+    void ColliderShapeChanged(Collider& collider);
+
+    ColliderDesc DescFor(const Collider& collider) const;
+    Pose PoseOf(const Transform& t) const;
+    Rigidbody* FindBodyFor(const Collider& collider, const Rigidbody* excluding = nullptr) const;
+    void Reattach(Collider& collider, const Rigidbody* excluding = nullptr);
+
+    int AddEntity(Component& component, Kind kind);
+    void RemoveEntity(int entity);
+    int EnsureNode(Transform& t);
+    void RebuildNodes();
+    void Scan();
+    void PushEntities(Node& node);
+    void WriteBack();
+    void DeliverEvents(World& world);
+
+    PhysicsWorld m_world;
+    std::vector<Node> m_nodes;
+    std::unordered_map<uint64_t, int> m_nodeIndex;  // transform handle -> node
+    std::vector<Entity> m_entities;
+    std::vector<int> m_freeEntities;
+    size_t m_garbageNodes = 0;
+    bool m_rebuild = false;
+    bool m_scanning = false;
+    size_t m_colliderCount = 0;
+    size_t m_bodyCount = 0;
+    std::vector<Rigidbody*> m_bodies;
+    std::vector<Rope*> m_ropes;
+    World* m_adopted = nullptr;
+    std::vector<Ref<Component>> m_callTargets;  // reused while delivering
+};
+
+}  // namespace eng
