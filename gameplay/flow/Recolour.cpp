@@ -10,16 +10,18 @@
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/graphics/SpriteRenderer.h"
+#include "platform/ui/Graphic.h"
 
 ENG_DEFINE_TYPE(Recolour, eng::Component)
 
 void Recolour::Reflect(eng::TypeBuilder<Recolour>& t) {
     t.Field("m_location", &Recolour::m_location)
         .Field("m_sprites", &Recolour::m_sprites)
+        .Field("m_images", &Recolour::m_images)
         .Field("m_camera", &Recolour::m_camera)
+        .Field("m_text", &Recolour::m_text)
         .Field("m_skinnedMeshRenderers", &Recolour::m_skinnedMeshRenderers)
         .Field("m_meshRenderers", &Recolour::m_meshRenderers);
-    ReflectUiLists(t);
 }
 
 void Recolour::Awake() {
@@ -61,12 +63,18 @@ void Recolour::Colour() {
         if (auto* s = m_sprites[i].Get()) s->SetColor(colour);
         else ReportEmpty("m_sprites", i);
     }
-    PaintImages(colour);
+    for (size_t i = 0; i < m_images.size(); ++i) {
+        if (auto* image = m_images[i].Get()) image->SetColor(colour);
+        else ReportEmpty("m_images", i);
+    }
     for (size_t i = 0; i < m_camera.size(); ++i) {
         if (auto* camera = m_camera[i].Get()) camera->SetBackgroundColor(colour);
         else ReportEmpty("m_camera", i);
     }
-    PaintTexts(colour);
+    for (size_t i = 0; i < m_text.size(); ++i) {
+        if (auto* text = m_text[i].Get()) text->SetColor(colour);
+        else ReportEmpty("m_text", i);
+    }
     for (const auto& ref : m_skinnedMeshRenderers) {
         auto* renderer = ref.Get();
         if (!renderer) continue;

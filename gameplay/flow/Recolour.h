@@ -30,11 +30,6 @@ public:
 private:
     void OnObjectLoaded();
     void Colour();
-    // The UI lists live in their own file: the engine's UI headers and its camera component
-    // cannot be included together yet.
-    static void ReflectUiLists(eng::TypeBuilder<Recolour>& t);
-    void PaintImages(const eng::Color& colour);
-    void PaintTexts(const eng::Color& colour);
     void ReportEmpty(const char* field, size_t index) const;
 
     ProjectPaletteManager::Location m_location = ProjectPaletteManager::Location::BACKGROUND_COLOR;
