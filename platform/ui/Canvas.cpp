@@ -65,6 +65,13 @@ float Canvas::ScaleFactor() const {
     return ScaleFactorFor(world->Input().screenWidth, world->Input().screenHeight);
 }
 
+Vector2 Canvas::Size() const {
+    const World* world = GetWorld();
+    if (!world) return {0.0f, 0.0f};
+    const int w = world->Input().screenWidth, h = world->Input().screenHeight;
+    return Vector2(static_cast<float>(w), static_cast<float>(h)) / ScaleFactorFor(w, h);
+}
+
 void CanvasScaler::Reflect(TypeBuilder<CanvasScaler>& t) {
     t.Field("m_uiScaleMode", &CanvasScaler::m_uiScaleMode)
         .Field("m_referenceResolution", &CanvasScaler::m_referenceResolution)

@@ -32,6 +32,8 @@ public:
     void SetScaleFactor(float f) { m_scaleFactor = f; }
     // Pixels per canvas unit for a screen of the given size.
     float ScaleFactorFor(int screenWidth, int screenHeight) const;
+    // A root canvas's size in canvas units: the screen's size over the scale factor.
+    Vector2 Size() const;
 
 private:
     int m_sortingOrder = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Font.h"
 #include "platform/ui/RectTransform.h"
 
 namespace eng {
@@ -43,16 +44,34 @@ struct Child {
     Sizes axis[2];
 };
 
+// What the object's own graphics ask for: a sprite's size in pixels, a text's unwrapped extent.
+float ContentPreferred(const GameObject& object, int axis) {
+    float preferred = 0.0f;
+    if (const UIImage* image = object.GetComponent<UIImage>(); image && image->Enabled() && image->Sprite()) {
+        const Texture2D* sprite = image->Sprite();
+        preferred = std::max(preferred, static_cast<float>(axis == 0 ? sprite->Width() : sprite->Height()));
+    }
+    if (const Text* text = object.GetComponent<Text>(); text && text->Enabled() && !text->GetText().empty()) {
+        if (const std::shared_ptr<Font> font = Font::Default()) {
+            const glm::vec2 size = font->Measure(text->GetText(), static_cast<float>(std::max(text->FontSize(), 1)),
+                                                 text->SupportRichText());
+            preferred = std::max(preferred, size[axis]);
+        }
+    }
+    return preferred;
+}
+
 Sizes SizesOf(const RectTransform& rt, const LayoutElement* le, int axis, bool control, bool forceExpand) {
     Sizes s;
     if (!control) {
         s.min = s.preferred = rt.SizeDelta()[axis];
-    } else if (le) {
-        const float min = axis == 0 ? le->MinWidth() : le->MinHeight();
-        const float preferred = axis == 0 ? le->PreferredWidth() : le->PreferredHeight();
-        const float flexible = axis == 0 ? le->FlexibleWidth() : le->FlexibleHeight();
+    } else {
+        // A layout element's values win where it gives them (not negative).
+        const float min = le ? (axis == 0 ? le->MinWidth() : le->MinHeight()) : -1.0f;
+        const float preferred = le ? (axis == 0 ? le->PreferredWidth() : le->PreferredHeight()) : -1.0f;
+        const float flexible = le ? (axis == 0 ? le->FlexibleWidth() : le->FlexibleHeight()) : -1.0f;
         s.min = std::max(min, 0.0f);
-        s.preferred = std::max(s.min, preferred);
+        s.preferred = std::max(s.min, preferred >= 0.0f ? preferred : ContentPreferred(rt.GetGameObject(), axis));
         s.flexible = std::max(flexible, 0.0f);
     }
     if (forceExpand) s.flexible = std::max(s.flexible, 1.0f);

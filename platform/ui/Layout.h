@@ -46,8 +46,8 @@ private:
 
 // Stacks the active children (with a RectTransform, not ignoring layout) top to bottom inside
 // the padding, `spacing` apart. A controlled size comes from the child's LayoutElement (min,
-// preferred, flexible; nothing given counts as 0); an uncontrolled one is the child's current
-// size. Force-expand makes every child flexible on that axis. Space left over is shared by
+// preferred, flexible) where it gives one, else from its content (an image's sprite size, a
+// text's unwrapped extent; otherwise 0); an uncontrolled one is the child's current size. Force-expand makes every child flexible on that axis. Space left over is shared by
 // flexibility, else the block is placed by the child alignment; too little space shrinks
 // controlled heights from preferred towards minimum. The group sets the children's anchors to
 // its top-left corner and their size delta and anchored position; it runs as the UI lays out

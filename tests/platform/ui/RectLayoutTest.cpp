@@ -73,6 +73,7 @@ TEST_F(RectLayoutTest, ScalerSizesTheRootCanvasAndMapsToPixels) {
     scaler->SetReferenceResolution({800, 1600});
     scaler->SetMatchWidthOrHeight(0.5f);
     EXPECT_FLOAT_EQ(canvas->GetComponent<eng::Canvas>()->ScaleFactor(), 0.5f);
+    EXPECT_EQ(canvas->GetComponent<eng::Canvas>()->Size(), (Vector2{800, 1600}));
     const Rect canvasRect = canvas->GetComponent<eng::RectTransform>()->GetRect();
     EXPECT_FLOAT_EQ(canvasRect.width, 800);
     EXPECT_FLOAT_EQ(canvasRect.height, 1600);
@@ -227,6 +228,38 @@ TEST_F(RectLayoutTest, LayoutShrinksControlledHeightsTowardsMinimumWhenShortOfRo
     EXPECT_FLOAT_EQ(a->GetComponent<eng::RectTransform>()->SizeDelta().y, 50);
     EXPECT_FLOAT_EQ(b->GetComponent<eng::RectTransform>()->SizeDelta().y, 50);
     EXPECT_FLOAT_EQ(b->GetComponent<eng::RectTransform>()->AnchoredPosition().y, -75);
+}
+
+TEST_F(RectLayoutTest, ControlledSizesWithoutLayoutElementComeFromContent) {
+    eng::GameObject* canvas = MakeCanvas();
+    eng::GameObject* group = MakeRect(canvas, "Rows", {0, 0}, {300, 300}, {0, 0}, {0, 0});
+    auto* layout = group->AddComponent<eng::VerticalLayoutGroup>();
+    layout->SetChildForceExpandHeight(false);
+    layout->SetChildForceExpandWidth(false);
+    std::string error;
+    auto texture = eng::Texture::FromRgba(8, 6, std::vector<uint8_t>(8 * 6 * 4, 255), error);
+    ASSERT_NE(texture, nullptr) << error;
+    eng::Texture2D sprite(texture);
+    eng::UIImage* icon = MakeRect(group, "Icon", {0.5f, 0.5f}, {1, 1})->AddComponent<eng::UIImage>();
+    icon->SetSprite(&sprite);
+    eng::GameObject* blank = MakeRect(group, "Blank", {0.5f, 0.5f}, {50, 50});
+    blank->AddComponent<eng::UIImage>();  // no sprite: asks for nothing
+    eng::Text* label = MakeRect(group, "Label", {0.5f, 0.5f}, {1, 1})->AddComponent<eng::Text>();
+    label->SetText("Sound");
+    label->SetFontSize(20);
+    m_ui.Layout(400, 800);
+    EXPECT_EQ(icon->GetGameObject().GetComponent<eng::RectTransform>()->SizeDelta(), (Vector2{8, 6}));
+    EXPECT_EQ(blank->GetComponent<eng::RectTransform>()->SizeDelta(), (Vector2{0, 0}));
+    if (auto font = eng::Font::Default()) {
+        const glm::vec2 measured = font->Measure("Sound", 20);
+        EXPECT_GT(measured.y, 0);
+        EXPECT_EQ(label->GetGameObject().GetComponent<eng::RectTransform>()->SizeDelta(), measured);
+    }
+    icon->SetSprite(nullptr);  // a layout element still wins over content
+    auto* le = label->GetGameObject().AddComponent<eng::LayoutElement>();
+    le->SetPreferredHeight(33);
+    m_ui.Layout(400, 800);
+    EXPECT_FLOAT_EQ(label->GetGameObject().GetComponent<eng::RectTransform>()->SizeDelta().y, 33);
 }
 
 TEST_F(RectLayoutTest, BestFitShrinksTextToFitItsRect) {
