@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameRuntime.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
+    game::GameRuntime runtime(options);
     eng::Application app(options);
     if (!app.Init()) return 1;
-    if (!LoadStartScene(app.Options().scene)) return 1;
-    return app.Run();
+    runtime.Attach(app);
+    int rc = LoadStartScene(app.Options().scene) ? app.Run() : 1;
+    runtime.Detach(app);
+    return rc;
 }
