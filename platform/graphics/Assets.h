@@ -9,6 +9,15 @@
 //   Resources/Meshes/Sud.json
 //     {"asset": "MeshAsset", "fields": {"primitive": "sphere", "segments": 24, "rings": 12}}
 //
+// Mesh parameters (any left out or 0 take the primitive's default): sphere radius segments
+// rings; box size; cylinder and cone radius height segments; capsule radius height segments
+// rings; torus majorRadius minorRadius segments minorSegments; plane width depth subdivisions;
+// quad width height; roundedBox size cornerRadius cornerSegments. An ".obj" file at the path
+// loads instead of a ".json" one.
+// Material fields: shader (Lit, Unlit, Bubble, Particle, Sprite), blend (Default, Opaque,
+// Alpha, Additive), color, texture, rimPower, rimIntensity, specular, shininess, iridescence
+// (negative or left out: the shader's default), doubleSided.
+//
 // Colours are authored as seen (sRGB); the renderer gets them linear.
 #include <memory>
 #include <string>

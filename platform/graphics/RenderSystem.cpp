@@ -213,6 +213,19 @@ void RenderSystem::Render(World& world) {
     CollectCameraViews(world, m.cameras);
     m_stats = FrameStats{};
     m_camerasRendered = 0;
+    if (m.cameras.empty()) {
+        // No camera: the screen is black, with the overlays still on top (a screen-space UI
+        // needs no camera).
+        m.Recycle();
+        m.frame.camera = Camera{};
+        m.frame.camera.clearColor = glm::vec4(0, 0, 0, 1);
+        m.frame.background = Background{};
+        for (Overlay* o : m_overlays) o->DrawOverlay(m.frame.ui, w, h);
+        renderer->Render(m.frame, target);
+        m_stats = renderer->Stats();
+        ++m_framesRendered;
+        return;
+    }
     for (size_t i = 0; i < m.cameras.size(); ++i) {
         m.Fill(world, m.cameras[i], i + 1 == m.cameras.size(), m_overlays, w, h);
         renderer->Render(m.frame, target);

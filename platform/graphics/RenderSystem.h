@@ -5,6 +5,8 @@
 // the current GL context (a window's or an offscreen target's) or, by default, the null
 // renderer, which draws nothing and needs no GPU but counts what would be drawn.
 //
+// With no camera the screen is cleared to black and only the overlays are drawn.
+//
 // Renderers sharing one mesh and one material are drawn instanced: a thousand suds are one
 // draw call. A steady frame allocates nothing.
 #include <cstdint>

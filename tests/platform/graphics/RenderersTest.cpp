@@ -99,9 +99,15 @@ TEST_F(RenderFixture, OverlaysDrawOnceOnTheLastCamera) {
     EXPECT_EQ(counts.calls, 1);
     EXPECT_EQ(counts.lastWidth, 540);
     EXPECT_EQ(render.Stats().uiQuads, 1);
+    // Without any camera the overlays are still drawn (over black).
+    for (Camera* c : Camera::AllCameras()) c->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(render.CamerasRendered(), 0);
+    EXPECT_EQ(counts.calls, 2);
+    EXPECT_EQ(render.Stats().uiQuads, 1);
     render.RemoveOverlay(overlay);
     Frame();
-    EXPECT_EQ(counts.calls, 1);
+    EXPECT_EQ(counts.calls, 2);
     graphicstest::DeleteOverlay(overlay);
 }
 
