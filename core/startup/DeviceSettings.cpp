@@ -5,6 +5,7 @@
 #include "core/startup/SharedSystems.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Canvas.h"
 
 ENG_DEFINE_TYPE(PLCore::DeviceSettingsManager, PLCore::BaseBehaviour)
 ENG_DEFINE_TYPE(PLCore::AppDelegateLoudspeaker, PLCore::BaseBehaviour)
@@ -39,9 +40,31 @@ void LocalPushNotification::CreateLocalPushNotification(const std::string& title
                       std::to_string(delaySeconds) + " s");
 }
 
+void CoreUIInterface::Reflect(eng::TypeBuilder<CoreUIInterface>& t) { t.Field("m_canvas", &CoreUIInterface::m_canvas); }
+
+eng::Canvas* CoreUIInterface::GetCanvas() const { return m_canvas.Get(); }
+
+void CoreUIInterface::SetCanvas(eng::Canvas* canvas) { m_canvas = canvas; }
+
+namespace {
+ICoreUIService*& DefaultPresenterSlot() {
+    static ICoreUIService* presenter = nullptr;
+    return presenter;
+}
+}  // namespace
+
+void CoreUI::SetDefaultPopUpPresenter(ICoreUIService* presenter) { DefaultPresenterSlot() = presenter; }
+
+ICoreUIService* CoreUI::DefaultPopUpPresenter() { return DefaultPresenterSlot(); }
+
+eng::Canvas* CoreUI::GetCanvas() const {
+    const CoreUIInterface* coreUIInterface = m_coreUIInterface.Get();
+    return coreUIInterface ? coreUIInterface->GetCanvas() : nullptr;
+}
+
 void CoreUI::ShowPopUpInfo(std::function<void()> closedCallback, const std::optional<std::string>& overrideBodyText) {
-    if (m_presenter) {
-        m_presenter->ShowPopUpInfo(std::move(closedCallback), overrideBodyText);
+    if (ICoreUIService* presenter = m_presenter ? m_presenter : DefaultPopUpPresenter()) {
+        presenter->ShowPopUpInfo(std::move(closedCallback), overrideBodyText);
         return;
     }
     eng::Log::Warning("CoreUI: no information popup is available; treating it as closed");

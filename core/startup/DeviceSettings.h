@@ -12,6 +12,12 @@
 #include "core/singletons/SceneSingleton.h"
 #include "platform/core/Object.h"
 
+namespace eng {
+class Canvas;
+template <class C>
+class TypeBuilder;
+}  // namespace eng
+
 namespace PLCore {
 
 // Device facts the game asks for.
@@ -49,14 +55,23 @@ public:
     void CreateLocalPushNotification(const std::string& title, const std::string& body, std::int64_t delaySeconds);
 };
 
-// The scene's core-UI settings (its popup templates come with the popup layer); handed to the
-// core UI and the network settings.
+// The scene's core-UI settings: the canvas popups are shown on (its popup templates come with
+// the popup layer); handed to the core UI and the network settings.
 class CoreUIInterface : public BaseBehaviour {
     ENG_OBJECT_TYPE(CoreUIInterface)
+public:
+    static void Reflect(eng::TypeBuilder<CoreUIInterface>& t);
+
+    eng::Canvas* GetCanvas() const;
+    void SetCanvas(eng::Canvas* canvas);
+
+private:
+    eng::Ref<eng::Canvas> m_canvas;
 };
 
-// The core UI service. Its information popup is shown by a presenter that the popup layer
-// installs (SetPopUpPresenter); until one is installed the request is logged and the closed
+// The core UI service. Its information popup is shown by a presenter: the one installed on this
+// object (SetPopUpPresenter), else the process-wide one the popup layer registers when it is
+// linked (SetDefaultPopUpPresenter). Without either the request is logged and the closed
 // callback runs at once, so a caller waiting for the popup to close carries on.
 class CoreUI : public ICoreUIService {
 public:
@@ -67,7 +82,12 @@ public:
 
     void SetPopUpPresenter(ICoreUIService* presenter) { m_presenter = presenter; }  // not owned
     ICoreUIService* PopUpPresenter() const { return m_presenter; }
+    // Not owned; it must outlive every core UI (the popup layer's lives for the process).
+    static void SetDefaultPopUpPresenter(ICoreUIService* presenter);
+    static ICoreUIService* DefaultPopUpPresenter();
     CoreUIInterface* GetCoreUIInterface() const { return m_coreUIInterface.Get(); }
+    // The popup canvas: the interface's canvas; none without an interface.
+    eng::Canvas* GetCanvas() const;
 
 private:
     eng::Ref<CoreUIInterface> m_coreUIInterface;

@@ -1,0 +1,7 @@
+#include "ui/UIEvents.h"
+
+namespace PLCore {
+
+UIEvents::IntDelegate UIEvents::PopUpShown;
+
+}  // namespace PLCore

@@ -1,0 +1,116 @@
+#include "ui/settings/PopUpSettings.h"
+
+#include "core/savedata/Umbrella.h"
+#include "core/startup/CoreEvents.h"
+#include "platform/content/Reflection.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "ui/UIAnimator.h"
+
+ENG_DEFINE_TYPE(PopUpSettings, PLCore::PopUpBase)
+ENG_DEFINE_TYPE(SettingsButton, PLCore::BaseBehaviour)
+
+namespace {
+
+float ReadTimeScale(eng::World* world) { return world ? world->Time().timeScale : eng::Time::TimeScale(); }
+
+void WriteTimeScale(eng::World* world, float scale) {
+    if (world) world->Time().timeScale = scale < 0.0f ? 0.0f : scale;
+    else eng::Time::SetTimeScale(scale);
+}
+
+}  // namespace
+
+void PopUpSettings::Reflect(eng::TypeBuilder<PopUpSettings>& t) {
+    t.Field("m_soundToggle", &PopUpSettings::m_soundToggle)
+        .Field("m_hapticToggleGroup", &PopUpSettings::m_hapticToggleGroup)
+        .Field("m_hapticToggle", &PopUpSettings::m_hapticToggle)
+        .Method("ConfigureHaptic", &PopUpSettings::ConfigureHaptic)
+        .Method("ConfigureSound", &PopUpSettings::ConfigureSound)
+        .Method("OnHapticTogglePressed", &PopUpSettings::OnHapticTogglePressed)
+        .Method("OnSoundTogglePressed", &PopUpSettings::OnSoundTogglePressed)
+        .Method("OnClosePressed", &PopUpSettings::OnClosePressed);
+}
+
+void PopUpSettings::SetToggles(PLCore::UIAnimator* soundToggle, eng::GameObject* hapticToggleGroup,
+                               PLCore::UIAnimator* hapticToggle) {
+    m_soundToggle = soundToggle;
+    m_hapticToggleGroup = hapticToggleGroup;
+    m_hapticToggle = hapticToggle;
+}
+
+void PopUpSettings::Start() {
+    PLCore::Umbrella::HapticsAccess* haptics = PLCore::Umbrella::Instance().Haptics();
+    if (eng::GameObject* group = m_hapticToggleGroup.Get()) group->SetActive(haptics && haptics->GetSupported());
+    ConfigureHaptic();
+    // The toggle's template state says nothing about the stored switch; show the switch.
+    ConfigureSound();
+
+    m_originalTimeScale = ReadTimeScale(GetWorld());
+    WriteTimeScale(GetWorld(), 0.0f);
+    m_holdsTimeScale = true;
+    PLCore::CoreEvents::SystemBackPressed.Subscribe<&PopUpSettings::OnBackPressed>(this);
+    m_listensToBack = true;
+}
+
+void PopUpSettings::ConfigureHaptic() {
+    PLCore::UIAnimator* toggle = m_hapticToggle.Get();
+    if (!toggle || !toggle->GetGameObject().ActiveInHierarchy()) return;
+    PLCore::Umbrella::HapticsAccess* haptics = PLCore::Umbrella::Instance().Haptics();
+    toggle->PlayAnimation(haptics && haptics->GetEnabled() ? ANIM_ON : ANIM_OFF);
+}
+
+void PopUpSettings::ConfigureSound() {
+    PLCore::UIAnimator* toggle = m_soundToggle.Get();
+    if (!toggle) return;
+    PLCore::Umbrella::AudioAccess* audio = PLCore::Umbrella::Instance().Audio();
+    toggle->PlayAnimation(audio && audio->SFXEnabled() ? ANIM_ON : ANIM_OFF);
+}
+
+void PopUpSettings::OnHapticTogglePressed() {
+    PLCore::Umbrella::HapticsAccess* haptics = PLCore::Umbrella::Instance().Haptics();
+    if (!haptics) return;
+    haptics->SetEnabled(!haptics->GetEnabled());
+    const bool enabled = haptics->GetEnabled();
+    if (PLCore::UIAnimator* toggle = m_hapticToggle.Get()) toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
+}
+
+void PopUpSettings::OnSoundTogglePressed() {
+    PLCore::Umbrella::AudioAccess* audio = PLCore::Umbrella::Instance().Audio();
+    if (!audio) return;
+    audio->SetSFXEnabled(!audio->SFXEnabled());
+    const bool enabled = audio->SFXEnabled();
+    if (PLCore::UIAnimator* toggle = m_soundToggle.Get()) toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
+}
+
+void PopUpSettings::OnClosePressed() {
+    Close();
+    RestoreTimeScale();
+}
+
+void PopUpSettings::OnBackPressed() {
+    // The base closes the popup on the same event under this condition; the game gets its time
+    // back with that close, not only once the closing animation has played.
+    if (IsInitialised() && NumPopupsActive() == 1 && AllowHardBackButtonPress()) RestoreTimeScale();
+}
+
+void PopUpSettings::RestoreTimeScale() {
+    if (!m_holdsTimeScale) return;
+    m_holdsTimeScale = false;
+    WriteTimeScale(GetWorld(), m_originalTimeScale);
+}
+
+void PopUpSettings::OnDestroy() {
+    PopUpBase::OnDestroy();
+    if (m_listensToBack) {
+        PLCore::CoreEvents::SystemBackPressed.Unsubscribe<&PopUpSettings::OnBackPressed>(this);
+        m_listensToBack = false;
+    }
+    // Every close ends here, whichever path started it.
+    RestoreTimeScale();
+}
+
+void SettingsButton::Reflect(eng::TypeBuilder<SettingsButton>& t) { t.Method("OnPress", &SettingsButton::OnPress); }
+
+void SettingsButton::OnPress() { PLCore::PopUpBase::ShowPopup<PopUpSettings>(PopUpSettings::POPUP_PATH, {}); }
