@@ -100,9 +100,6 @@ void CleaningTarget::Start() {
     m_meshRenderer = GetGameObject().GetComponentInChildren<eng::MeshRenderer>();
     GameManager* root = GameManager::Instance();
     m_localGameSettings = root ? root->GetLocalGameSettings() : nullptr;
-    if (const LocalGameSettings* settings = m_localGameSettings.Get(); settings && settings->GiveCoinEveryX < 1)
-        eng::Log::Error(AssetFile(*settings) + ": GiveCoinEveryX: " + std::to_string(settings->GiveCoinEveryX) +
-                        " is below 1; washing drops no coins");
 }
 
 void CleaningTarget::SpawnBubbles() {
