@@ -392,6 +392,13 @@ void PhysicsSystem::Scan() {
             break;
         }
         if (n.object->Parent() != n.parentObject) {
+            // A reparented leaf (a sud put on the object) moves to a node of its own; only a
+            // reparented ancestor of tracked things needs the whole table rebuilt.
+            if (n.live == n.entities) {
+                m_relink.push_back(int(&n - m_nodes.data()));
+                n.changed = false;
+                continue;
+            }
             stale = true;
             break;
         }
@@ -415,7 +422,41 @@ void PhysicsSystem::Scan() {
         }
         if (changed) PushEntities(n);
     }
-    if (stale) RebuildNodes();
+    if (stale) {
+        m_relink.clear();
+        RebuildNodes();
+        return;
+    }
+    for (int node : m_relink) Relink(node);
+    m_relink.clear();
+}
+
+void PhysicsSystem::Relink(int node) {
+    struct Item {
+        Component* component;
+        Kind kind;
+    };
+    std::vector<Item> items;
+    for (int i = m_nodes[size_t(node)].firstEntity; i >= 0; i = m_entities[size_t(i)].next)
+        items.push_back({m_entities[size_t(i)].component, m_entities[size_t(i)].kind});
+    auto entityOf = [](Item& item) -> int& {
+        return item.kind == Kind::Collider ? static_cast<Collider*>(item.component)->m_entity
+                                           : static_cast<Rigidbody*>(item.component)->m_entity;
+    };
+    for (Item& item : items) RemoveEntity(entityOf(item));
+    for (Item& item : items) entityOf(item) = AddEntity(*item.component, item.kind);
+    if (items.empty()) return;
+    Node& fresh = m_nodes[size_t(m_entities[size_t(entityOf(items.front()))].node)];
+    fresh.changed = true;
+    PushEntities(fresh);
+    fresh.changed = false;
+    const int layer = fresh.layer >= 0 && fresh.layer < 32 ? fresh.layer : 0;
+    for (Item& item : items)
+        if (item.kind == Kind::Collider) {
+            auto* c = static_cast<Collider*>(item.component);
+            m_world.SetColliderLayer(c->m_handle, layer);
+            Reattach(*c);
+        }
 }
 
 void PhysicsSystem::SyncTransforms() {

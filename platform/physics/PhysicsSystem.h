@@ -110,6 +110,7 @@ private:
     void RemoveEntity(int entity);
     int EnsureNode(Transform& t);
     void RebuildNodes();
+    void Relink(int node);
     void Scan();
     void PushEntities(Node& node);
     void WriteBack();
@@ -120,6 +121,7 @@ private:
     std::unordered_map<uint64_t, int> m_nodeIndex;  // transform handle -> node
     std::vector<Entity> m_entities;
     std::vector<int> m_freeEntities;
+    std::vector<int> m_relink;  // reparented leaf nodes found by a scan
     size_t m_garbageNodes = 0;
     bool m_rebuild = false;
     bool m_scanning = false;

@@ -247,6 +247,13 @@ struct PhysicsWorld::Impl {
     struct PairFilter : btOverlapFilterCallback {
         const Impl* impl = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            // Two static objects never meet. Moving statics (suds on a turning object) meet
+            // each other's bounds all the time, so this is answered before anything is looked up.
+            const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+            const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+            // (Kinematic bodies carry the static flag too, through their zero mass.)
+            if (o0->isStaticObject() && o1->isStaticObject() && !o0->isKinematicObject() && !o1->isKinematicObject())
+                return false;
             return impl->PairAllowed(static_cast<const btCollisionObject*>(p0->m_clientObject),
                                      static_cast<const btCollisionObject*>(p1->m_clientObject));
         }
