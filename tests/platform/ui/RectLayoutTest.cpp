@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "platform/render/Font.h"
 #include "tests/platform/ui/UiTestUtil.h"
@@ -150,6 +153,8 @@ struct LayoutCase {
     float tops[3], heights[3];
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
 class VerticalLayoutTest : public uitest::UiFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(VerticalLayoutTest, StacksActiveChildrenInSiblingOrder) {
@@ -209,7 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"uncontrolled, force expand", false, true, 2, eng::TextAnchor::UpperLeft, {30, 131.6667f, 243.3333f},
                    {50, 60, 70}},
         LayoutCase{"uncontrolled, centred in cells", false, true, 2, eng::TextAnchor::MiddleLeft,
-                   {53.3333f, 155, 266.6667f}, {50, 60, 70}}));;
+                   {53.3333f, 155, 266.6667f}, {50, 60, 70}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& param) {
+        std::string name;
+        for (const char* p = param.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });;
 
 TEST_F(RectLayoutTest, LayoutShrinksControlledHeightsTowardsMinimumWhenShortOfRoom) {
     eng::GameObject* canvas = MakeCanvas();
