@@ -79,7 +79,8 @@ public:
     bool IsPointerOverGameObject() const { return m_pressOnControl; }
 
     // The control a press is held on (none when the pointer is up or the press left it), and
-    // the control under a pointer that is not pressed.
+    // the control a pointer that is not pressed has moved onto (a mouse hovering; a finger
+    // hovers nothing once lifted).
     Selectable* PressedSelectable() const { return m_pressInside ? m_pressed.Get() : nullptr; }
     Selectable* HoveredSelectable() const { return m_hovered.Get(); }
 

@@ -158,7 +158,12 @@ void UISystem::PointerDown(Vector2 position) {
 }
 
 void UISystem::PointerMove(Vector2 position) {
-    if (!m_held || !m_pressInside) return;
+    // Only a mouse moves while not held: that is hovering. A finger's release ends any hover.
+    if (!m_held) {
+        m_hovered = SelectableUnder(position);
+        return;
+    }
+    if (!m_pressInside) return;
     // Leaving the control ends the chance of a click, even if the pointer comes back.
     if (SelectableUnder(position) != m_pressed.Get()) m_pressInside = false;
 }
@@ -168,6 +173,7 @@ void UISystem::PointerUp(Vector2 position) {
     PointerMove(position);
     m_held = false;
     m_pressEnded = true;
+    m_hovered = nullptr;
     Selectable* s = m_pressed.Get();
     const bool click = s && m_pressInside && s->IsActiveAndEnabled() && s->IsInteractable();
     m_pressed = nullptr;
@@ -201,7 +207,6 @@ void UISystem::OnFrameBegin(World& world) {
         if (input.held) PointerMove(input.position);
         if (input.up) PointerUp(input.position);
     }
-    if (!m_held) m_hovered = SelectableUnder(input.position);
 }
 
 void UISystem::OnComponentDestroyed(Component& component) {

@@ -253,12 +253,22 @@ TEST_F(EventSystemTest, ColourTintFollowsTheControlState) {
     button->SetColors(colors);
     eng::Graphic* graphic = button->TargetGraphic();
     ASSERT_EQ(graphic, button->GetComponent<eng::UIImage>());
+    colors.highlightedColor = {0.8f, 0.8f, 0.8f, 1};
+    button->SetColors(colors);
     Step();
+    EXPECT_EQ(graphic->Tint(), eng::Color::White());
+    MoveTo({200, 100});  // a mouse over it
+    EXPECT_EQ(m_ui.HoveredSelectable(), button);
+    EXPECT_EQ(graphic->Tint(), colors.highlightedColor);
+    MoveTo({300, 300});
     EXPECT_EQ(graphic->Tint(), eng::Color::White());
     Press({200, 100});
     EXPECT_EQ(graphic->Tint(), colors.pressedColor);
     Release({200, 100});
     EXPECT_EQ(graphic->Tint(), colors.selectedColor);
+    EXPECT_EQ(m_ui.HoveredSelectable(), nullptr);  // a lifted finger hovers nothing
+    Tap({300, 300});
+    EXPECT_EQ(graphic->Tint(), eng::Color::White());
     button->SetInteractable(false);
     Step();
     EXPECT_EQ(graphic->Tint(), colors.disabledColor);
