@@ -3,6 +3,7 @@
 #include "platform/graphics/RenderSystem.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -210,6 +211,10 @@ void RenderSystem::Render(World& world) {
         renderer = m.gl.get();
     }
     const RenderTarget target{m.framebuffer, w, h};
+    // Now and then, let go of sprite materials whose texture nothing else holds any more.
+    if ((m_framesRendered & 255) == 255)
+        for (auto it = m.spriteMaterials.begin(); it != m.spriteMaterials.end();)
+            it = it->second->mainTexture.use_count() == 1 ? m.spriteMaterials.erase(it) : std::next(it);
     CollectCameraViews(world, m.cameras);
     m_stats = FrameStats{};
     m_camerasRendered = 0;

@@ -130,6 +130,13 @@ TEST_F(RenderFixture, SpritesOfOneTextureBatchAndLinesDraw) {
     line->SetPositionCount(1);  // a single point is no line
     Frame();
     EXPECT_EQ(render.Stats().drawCalls, 1);
+
+    // Once the texture's asset and its sprites are gone, the render system lets go of it too.
+    std::weak_ptr<Texture> weak = tex->RenderTexture();
+    for (SpriteRenderer* s : std::vector<SpriteRenderer*>(SpriteRenderer::ActiveRenderers())) world.Destroy(&s->GetGameObject());
+    tex.reset();
+    for (int i = 0; i < 300; ++i) Frame();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(RenderFixture, BoundsFollowTheTransform) {
