@@ -34,12 +34,18 @@ void LevelManager::Init() {
     m_contentValid = CheckContent();
     if (!m_contentValid) return;
     SetupRepeats();
+    m_spawnPending = true;
+}
+
+void LevelManager::OnEnable() {
+    if (!m_spawnPending) return;
+    m_spawnPending = false;
     StartRoutine(SpawnNewObject());
 }
 
 bool LevelManager::CheckContent() {
     // Where the level flow was authored, as "<scene file>: <object>".
-    std::string where = GetGameObject().Path();
+    std::string where = "/" + GetGameObject().Path();
     if (const std::string& scene = eng::SceneManager::ActiveSceneName(); !scene.empty())
         where = scene + ".json: " + where;
     bool ok = true;

@@ -42,6 +42,8 @@ public:
     const std::vector<eng::Ref<LevelDataScriptable>>& LevelScriptables() const { return m_levelScriptables; }
     bool ContentValid() const { return m_contentValid; }
 
+    void OnEnable() override;
+
 protected:
     void Init() override;
 
@@ -59,4 +61,7 @@ private:
     eng::Ref<LocalGameSettings> m_localGameSettings;
     int m_currentLevel = 0;
     bool m_contentValid = false;
+    // Routines start once the component is enabled; Init can run before (at creation, or when
+    // another component asks for the instance first).
+    bool m_spawnPending = false;
 };
