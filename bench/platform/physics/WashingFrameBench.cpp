@@ -83,6 +83,40 @@ void BM_WashingFrameComponents(benchmark::State& state) {
     world.RemoveSystem(&physics);
 }
 
+// The same with the hose's effect: every sud a ray hits shrinks (a new scale for its collider
+// before the next ray), and one that gets too small grows back to full size.
+void BM_WashingFrameComponentsShrinking(benchmark::State& state) {
+    const Layout& l = TheLayout();
+    eng::PhysicsSystem physics;
+    eng::World world;
+    world.AddSystem(&physics);
+    eng::World::SetCurrent(&world);
+    eng::GameObject* target = world.CreateGameObject("Target");
+    for (int i = 0; i < kSuds; ++i) {
+        eng::GameObject* sud = world.CreateGameObject("Sud", &target->GetTransform());
+        sud->SetLayer(kLayer);
+        sud->GetTransform().SetLocalPosition(l.local[size_t(i)]);
+        sud->AddComponent<eng::SphereCollider>()->SetRadius(l.radius[size_t(i)]);
+    }
+    float angle = 0.0f;
+    int hits = 0;
+    for (auto _ : state) {
+        angle += kTurnDegrees;
+        target->GetTransform().SetLocalRotation(eng::Quat::Euler(0.0f, angle, 0.0f));
+        hits = 0;
+        for (const glm::vec3& d : l.directions) {
+            eng::RaycastHit hit;
+            if (!eng::Physics::Raycast(l.camera, d, hit, 50.0f, 1 << kLayer)) continue;
+            ++hits;
+            eng::Transform& t = hit.transform->GetTransform();
+            const float s = t.LocalScale().x * 0.9f;
+            t.SetLocalScale(eng::Vector3(s < 0.3f ? 1.0f : s));
+        }
+    }
+    state.counters["hits"] = hits;
+    world.RemoveSystem(&physics);
+}
+
 void BM_WashingFrameBullet(benchmark::State& state) {
     const Layout& l = TheLayout();
     btDefaultCollisionConfiguration config;
@@ -143,6 +177,7 @@ public:
 
 BENCHMARK(BM_WashingFrameBullet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameComponentsShrinking)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

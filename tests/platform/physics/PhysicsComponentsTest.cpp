@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -499,6 +501,46 @@ TEST_F(PhysicsComponentsTest, DestroyingInsideCollisionEnterIsSafe) {
     EXPECT_EQ(physics.BodyCount(), 0u);
 }
 
+TEST_F(PhysicsComponentsTest, AThrowingCallbackIsLoggedAndTheOthersStillRun) {
+    BoxCollider* ground = Ground();
+    auto* groundRecorder = ground->GetGameObject().AddComponent<PhysicsRecorder>();
+    GameObject* ball = Make("Ball", {0, 0.6f, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    auto* thrower = ball->AddComponent<PhysicsRecorder>();
+    auto* second = ball->AddComponent<PhysicsRecorder>();
+    thrower->onEnter = [](PhysicsRecorder&, const Collision&) { throw std::runtime_error("splash"); };
+    LogCapture log;
+    Steps(10);
+    EXPECT_TRUE(log.Contains("Ball"));
+    EXPECT_TRUE(log.Contains("splash"));
+    EXPECT_EQ(thrower->enters, 1);
+    EXPECT_EQ(second->enters, 1);
+    EXPECT_EQ(groundRecorder->enters, 1);
+    EXPECT_GT(second->stays, 0);
+}
+
+TEST_F(PhysicsComponentsTest, ComponentsOutlivingTheirSystemLeavePhysics) {
+    World other;
+    auto system = std::make_unique<PhysicsSystem>();
+    other.AddSystem(system.get());
+    GameObject* o = other.CreateGameObject("Ball");
+    auto* sphere = o->AddComponent<SphereCollider>();
+    auto* body = o->AddComponent<Rigidbody>();
+    ASSERT_TRUE(sphere->InPhysics() && body->InPhysics());
+    other.RemoveSystem(system.get());
+    system.reset();
+    EXPECT_FALSE(sphere->InPhysics());
+    EXPECT_FALSE(body->InPhysics());
+    EXPECT_EQ(sphere->AttachedRigidbody(), nullptr);
+    // Still usable as plain components.
+    body->SetVelocity({1, 0, 0});
+    EXPECT_EQ(body->Velocity(), Vector3(1, 0, 0));
+    sphere->SetEnabled(false);
+    o->SetActive(false);
+    World::SetCurrent(&world);
+}
+
 TEST_F(PhysicsComponentsTest, IgnoredLayersNeitherCollideNorReport) {
     BoxCollider* ground = Ground();
     ground->GetGameObject().SetLayer(10);
@@ -705,6 +747,28 @@ TEST_F(PhysicsComponentsTest, RopeLengthFollowsTheCursorAndResetRestoresIt) {
     rope->Freeze(false);
     Steps(1);
     ExpectNear(rope->Points().back(), {8, 0, 0}, 1e-4f);
+}
+
+TEST_F(PhysicsComponentsTest, RopeWithoutAnEndAnchorHangsFromItsStart) {
+    GameObject* hook = Make("Hook", {0, 3, 0});
+    auto* rope = hook->AddComponent<Rope>();
+    rope->SetEnabled(false);
+    rope->SetSegmentCount(6);
+    rope->ChangeLength(2.0f);  // before it exists: the rest length it is made with
+    rope->SetEnabled(true);
+    EXPECT_NEAR(rope->RestLength(), 2.0f, 1e-4f);
+    hook->GetTransform().SetPosition({1, 3, 0});
+    Steps(60);
+    const std::vector<Vector3> points = rope->Points();
+    ASSERT_EQ(points.size(), 7u);
+    ExpectNear(points.front(), {1, 3, 0}, 1e-4f);
+    // The free end swings below the moved start, on a rope no longer than its rest length.
+    EXPECT_LT(points.back().y, 2.0f);
+    EXPECT_LE(Vec3::Distance(points.front(), points.back()), 2.0f + 0.05f);
+    EXPECT_GT(points.back().x, 0.0f);
+    rope->SetEnabled(false);
+    EXPECT_FALSE(rope->InPhysics());
+    EXPECT_TRUE(rope->Points().empty());
 }
 
 }  // namespace
