@@ -151,6 +151,44 @@ TEST_F(UiContentTest, TemplatesAuthorEveryComponentsFields) {
     EXPECT_FALSE(toggle->CheckGraphic()->Enabled());
 }
 
+TEST_F(UiContentTest, ChangedFieldsAreWrittenBackToTheTemplate) {
+    auto* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Screen");
+    ASSERT_NE(prefab, nullptr);
+    eng::GameObject* root = prefab->Root();
+    auto* image = root->GetTransform().Find("Bar")->GetGameObject().GetComponent<eng::UIImage>();
+    image->SetFillMethod(eng::UIImage::FillMethod::Horizontal);
+    image->SetFillAmount(0.75f);
+    auto* button = root->GetTransform().Find("Rows/Play")->GetGameObject().GetComponent<eng::Button>();
+    eng::ColorBlock colors = button->Colors();
+    colors.disabledColor = {0.1f, 0.2f, 0.3f, 0.4f};
+    button->SetColors(colors);
+    button->SetTransition(eng::Selectable::Transition::None);
+    auto* rows = root->GetTransform().Find("Rows")->GetGameObject().GetComponent<eng::VerticalLayoutGroup>();
+    rows->SetChildAlignment(eng::TextAnchor::LowerRight);
+    root->GetComponent<eng::CanvasScaler>()->SetUiScaleMode(eng::CanvasScaler::ScaleMode::ConstantPixelSize);
+    eng::LogCapture log;
+    ASSERT_TRUE(prefab->Save()) << log.Text();
+
+    eng::Resources::UnloadAll();
+    prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Screen");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+    root = prefab->Root();
+    image = root->GetTransform().Find("Bar")->GetGameObject().GetComponent<eng::UIImage>();
+    EXPECT_EQ(image->GetFillMethod(), eng::UIImage::FillMethod::Horizontal);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.75f);
+    ASSERT_NE(image->Sprite(), nullptr);  // untouched fields stay
+    EXPECT_EQ(image->Sprite()->ResourcePath(), "UI/Dot");
+    button = root->GetTransform().Find("Rows/Play")->GetGameObject().GetComponent<eng::Button>();
+    EXPECT_EQ(button->Colors().disabledColor, (eng::Color{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(button->Colors().pressedColor, (eng::Color{1, 0, 0, 1}));
+    EXPECT_EQ(button->GetTransition(), eng::Selectable::Transition::None);
+    EXPECT_EQ(button->OnClick().calls.size(), 1u);
+    rows = root->GetTransform().Find("Rows")->GetGameObject().GetComponent<eng::VerticalLayoutGroup>();
+    EXPECT_EQ(rows->ChildAlignment(), eng::TextAnchor::LowerRight);
+    EXPECT_EQ(root->GetComponent<eng::CanvasScaler>()->UiScaleMode(), eng::CanvasScaler::ScaleMode::ConstantPixelSize);
+}
+
 TEST_F(UiContentTest, BoundPressCallsTheMethodInTheInstance) {
     eng::GameObject* screen = eng::Instantiate("Prefabs/Screen");
     ASSERT_NE(screen, nullptr);
