@@ -1196,6 +1196,23 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         }
         return;
     }
+    if (c->body == 0 && c->inWorld && c->desc.type != ShapeType::Mesh) {
+        // Static primitives that grow or shrink (suds) swap their shape in place rather than
+        // leaving and re-entering the broadphase; pairs drop what they built on the old shape.
+        w.MarkStaticChange(*c);
+        c->position = pose.position;
+        c->rotation = glm::normalize(pose.rotation);
+        c->scale = pose.scale;
+        BuiltShape old = std::move(c->built);
+        c->built = BuildShape(c->desc, c->scale, false);
+        c->object->setCollisionShape(c->built.shape.get());
+        c->object->setWorldTransform(w.ShapeTransform(*c));
+        w.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(c->object->getBroadphaseHandle(),
+                                                                                 &w.dispatcher);
+        w.world.updateSingleAabb(c->object.get());
+        w.MarkStaticChange(*c);
+        return;
+    }
     if (c->body != 0 && !rescale) {
         // Attached colliders only change their offset from the body: update it in place.
         const btTransform local = w.BodyTransform(w.bodies[c->body]).inverse() * MakeTransform(pose.position, pose.rotation);

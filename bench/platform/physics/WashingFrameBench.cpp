@@ -117,6 +117,32 @@ void BM_WashingFrameComponentsShrinking(benchmark::State& state) {
     world.RemoveSystem(&physics);
 }
 
+// A soaping frame: every sud grows a little (each collider gets a new scale), then the
+// changes are pushed, as the next query or step would.
+void BM_SoapingFrameComponents(benchmark::State& state) {
+    const Layout& l = TheLayout();
+    eng::PhysicsSystem physics;
+    eng::World world;
+    world.AddSystem(&physics);
+    eng::World::SetCurrent(&world);
+    eng::GameObject* target = world.CreateGameObject("Target");
+    std::vector<eng::Transform*> suds;
+    for (int i = 0; i < kSuds; ++i) {
+        eng::GameObject* sud = world.CreateGameObject("Sud", &target->GetTransform());
+        sud->SetLayer(kLayer);
+        sud->GetTransform().SetLocalPosition(l.local[size_t(i)]);
+        sud->AddComponent<eng::SphereCollider>()->SetRadius(l.radius[size_t(i)]);
+        suds.push_back(&sud->GetTransform());
+    }
+    float grown = 0.0f;
+    for (auto _ : state) {
+        grown = grown >= 1.0f ? 0.01f : grown + 0.01f;
+        for (eng::Transform* t : suds) t->SetLocalScale(eng::Vector3(grown));
+        eng::Physics::SyncTransforms();
+    }
+    world.RemoveSystem(&physics);
+}
+
 void BM_WashingFrameBullet(benchmark::State& state) {
     const Layout& l = TheLayout();
     btDefaultCollisionConfiguration config;
@@ -178,6 +204,7 @@ public:
 BENCHMARK(BM_WashingFrameBullet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponentsShrinking)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoapingFrameComponents)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

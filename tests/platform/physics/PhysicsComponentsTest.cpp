@@ -434,6 +434,29 @@ TEST_F(PhysicsComponentsTest, CollisionEnterOnceThenStayOnBothObjectsWithContact
     EXPECT_EQ(groundRecorder->exits, 1);
 }
 
+TEST_F(PhysicsComponentsTest, AGrowingStaticColliderLiftsWhatRestsOnItWithoutANewContact) {
+    GameObject* pad = Make("Pad", {0, -0.5f, 0});
+    pad->AddComponent<BoxCollider>()->SetSize({4, 1, 4});
+    GameObject* ball = Make("Ball", {0, 0.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>();
+    auto* recorder = ball->AddComponent<PhysicsRecorder>();
+    Steps(30);
+    ASSERT_EQ(recorder->enters, 1);
+    for (int i = 1; i <= 25; ++i) {
+        pad->GetTransform().SetLocalScale({1, 1.0f + 0.02f * float(i), 1});
+        world.Step(kStep);
+    }
+    Steps(20);
+    // The pad's top rose from 0 to 0.25.
+    EXPECT_NEAR(ball->GetTransform().Position().y, 0.75f, 0.03f);
+    EXPECT_EQ(recorder->enters, 1);
+    EXPECT_EQ(recorder->exits, 0);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1.5f, 5, 1.5f}, Vec3::down, hit));
+    EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
+}
+
 TEST_F(PhysicsComponentsTest, TriggerStayEveryStepOnBothSides) {
     GameObject* water = Make("Water", {0, 0, 0});
     auto* volume = water->AddComponent<BoxCollider>();
