@@ -139,12 +139,13 @@ TEST_F(ScreenManagerTest, ReplacingAScreenWithItselfMakesAFreshCopyAndDestroysTh
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, old);
     EXPECT_EQ(copy->GetScreenID(), ScreenID::START_SCREEN);
+    const eng::Ref<Screen> copyRef(copy);
     // And by path again.
     Screen* again = m_manager->ReplaceScreen(START, false);
     ASSERT_NE(again, nullptr);
     Frame();
     EXPECT_FALSE(oldRef);
-    EXPECT_FALSE(eng::Ref<Screen>(copy));
+    EXPECT_FALSE(copyRef);
     EXPECT_EQ(m_manager->GetScreenStackCount(), 1);
     EXPECT_EQ(m_manager->GetCurrentScreen(), again);
     EXPECT_TRUE(Active(again));
@@ -168,10 +169,10 @@ TEST_F(ScreenManagerTest, ReplaceAtAStackLevelKeepsTheLowerScreensAndDestroysThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshManager();
-        std::vector<Screen*> pushed;
+        std::vector<eng::Ref<Screen>> pushed;
         const char* labels[] = {"a", "b", "c"};
         for (int i = 0; i < c.count; ++i) pushed.push_back(PushLabelled(labels[i]));
-        Screen* top = pushed.back();
+        Screen* top = pushed.back().Get();
 
         Screen* fresh = m_manager->ReplaceScreenAtStackLevel(m_manager->GetCurrentScreen(), c.level);
         ASSERT_NE(fresh, nullptr);
@@ -183,7 +184,7 @@ TEST_F(ScreenManagerTest, ReplaceAtAStackLevelKeepsTheLowerScreensAndDestroysThe
         EXPECT_EQ(RecordingScreen::s_destroyed, c.destroyed);
         for (size_t i = 0; i < pushed.size(); ++i) {
             const bool kept = static_cast<int>(i) < c.level;
-            EXPECT_EQ(static_cast<bool>(eng::Ref<Screen>(pushed[i])), kept) << "screen " << labels[i];
+            EXPECT_EQ(static_cast<bool>(pushed[i]), kept) << "screen " << labels[i];
             if (kept) {
                 EXPECT_FALSE(Active(pushed[i])) << "a kept screen stays as it was: covered";
             }
