@@ -27,6 +27,7 @@ public:
     bool IsTrigger() const { return m_isTrigger; }
     void SetIsTrigger(bool isTrigger);
     // The body this collider is part of; none for a static collider or one not in physics.
+    // Reparenting under another body shows here after the next query or step.
     Rigidbody* AttachedRigidbody() const;
     // World-space bounds where the collider is now; empty when it is not in physics.
     eng::Bounds Bounds() const;
@@ -132,7 +133,8 @@ public:
     const std::string& MeshName() const { return m_mesh; }
     // Loads the named mesh (logging an error and leaving the collider empty when it can't).
     void SetMeshName(std::string mesh);
-    // A mesh made in code; replaces the named one.
+    // A mesh made in code; replaces the named one. Copies made by Instantiate have only the
+    // named mesh (the code-made one is not a field).
     void SetSharedMesh(std::shared_ptr<const Mesh> mesh);
     const std::shared_ptr<const Mesh>& SharedMesh() const;
 

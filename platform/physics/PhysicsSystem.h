@@ -3,14 +3,17 @@
 // components, runs it in the fixed step and delivers contact and trigger callbacks.
 //
 //   eng::PhysicsSystem physics;   // outlives the world's physics components
-//   world.AddSystem(&physics);
+//   world.AddSystem(&physics);     // one system per world; remove it before it goes
 //
 // Components register as they are enabled on active objects and leave when disabled or
 // destroyed; components enabled before the system was added join on its first step or query.
 // Each fixed step: transforms that changed are pushed to the simulation, the simulation steps
 // by the world's fixed delta, dynamic bodies write their poses back to their transforms, then
 // OnCollisionEnter/Stay/Exit and OnTriggerEnter/Stay/Exit reach every awake component of the
-// objects of both colliders (and of each collider's body object, for compound children).
+// objects of both colliders (and of each collider's body object, for compound children, which
+// hears each child's contacts on their own). Awake components hear them even while disabled,
+// so a callback can enable them. Callbacks may destroy or disable anything, their own object
+// included: what is gone by the time its turn comes is skipped.
 //
 // Queries see the scene as it is now: before each one, transforms that changed since the last
 // push are pushed. Finding them walks the tracked transforms (the colliders', the bodies' and

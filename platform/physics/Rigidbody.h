@@ -57,6 +57,7 @@ public:
     Quaternion Rotation() const;
 
     // Force and Acceleration act during the next step only; Impulse and VelocityChange at once.
+    // A body not in physics ignores them.
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
     // Kinematic bodies travel to the pose during the next step (pushing what is in the way) and

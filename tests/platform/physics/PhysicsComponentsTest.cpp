@@ -457,6 +457,60 @@ TEST_F(PhysicsComponentsTest, AGrowingStaticColliderLiftsWhatRestsOnItWithoutANe
     EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
 }
 
+// A flying sud that touches the object sticks to it: it moves to the closest point of the
+// collider it hit, goes under the object and loses its body; from then on it turns with the
+// object and rays find it there.
+class StickyTestSud : public Component {
+    ENG_OBJECT_TYPE(StickyTestSud)
+public:
+    Transform* sudsParent = nullptr;
+    int stuck = 0;
+    void OnCollisionEnter(const Collision& c) override {
+        if (!c.gameObject->CompareTag("Target") || stuck > 0) return;
+        ++stuck;
+        GetTransform().SetPosition(c.collider->ClosestPoint(c.GetContact(0).point));
+        GetTransform().SetParent(sudsParent, true);
+        Destroy(GetComponent<Rigidbody>());
+    }
+};
+}  // namespace
+ENG_DEFINE_TYPE(StickyTestSud, Component)
+namespace {
+
+TEST_F(PhysicsComponentsTest, AFlyingSudSticksToTheTargetAndTurnsWithIt) {
+    GameObject* turntable = Make("Turntable", {0, 0, 0});
+    GameObject* target = Make("Target", {0, 0, 0}, &turntable->GetTransform());
+    target->SetTag("Target");
+    auto* shell = target->AddComponent<MeshCollider>();
+    shell->SetMeshName("sphere");  // radius 0.5
+    target->GetTransform().SetLocalScale(Vector3(4.0f));  // radius 2
+    GameObject* sudsParent = Make("Suds", {0, 0, 0}, &target->GetTransform());
+
+    GameObject* sud = Make("Sud", {0, 0, -6});
+    sud->SetLayer(8);
+    sud->AddComponent<SphereCollider>()->SetRadius(0.1f);
+    auto* body = sud->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    auto* sticky = sud->AddComponent<StickyTestSud>();
+    sticky->sudsParent = &sudsParent->GetTransform();
+    body->AddForce({0, 0, 400});  // 8 m/s after one step
+    Steps(60);
+    ASSERT_EQ(sticky->stuck, 1);
+    EXPECT_EQ(sud->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(sud->GetTransform().Parent(), &sudsParent->GetTransform());
+    const Vector3 at = sud->GetTransform().Position();
+    EXPECT_NEAR(at.z, -2.0f, 0.05f);  // on the shell's surface, where it touched
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(at + Vector3(0, 5, 0), Vec3::down, hit, 100.0f, 1 << 8));
+    EXPECT_EQ(hit.gameObject.Get(), sud);
+    EXPECT_EQ(hit.rigidbody.Get(), nullptr);
+    // Half a turn of the turntable takes it to the other side.
+    turntable->GetTransform().SetRotation(Quat::Euler(0, 180, 0));
+    ASSERT_TRUE(Physics::Raycast(Vector3(-at.x, 5, -at.z), Vec3::down, hit, 100.0f, 1 << 8));
+    EXPECT_EQ(hit.gameObject.Get(), sud);
+    EXPECT_FALSE(Physics::Raycast(at + Vector3(0, 5, 0), Vec3::down, 100.0f, 1 << 8));
+}
+
 TEST_F(PhysicsComponentsTest, TriggerStayEveryStepOnBothSides) {
     GameObject* water = Make("Water", {0, 0, 0});
     auto* volume = water->AddComponent<BoxCollider>();
