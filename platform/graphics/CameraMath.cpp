@@ -5,9 +5,9 @@
 
 namespace eng {
 namespace {
-Camera ToRender(const CameraView& v) {
-    Camera c;
-    c.view = Camera::FromTransform(v.position, v.rotation);
+CameraData ToRender(const CameraView& v) {
+    CameraData c;
+    c.view = CameraData::FromTransform(v.position, v.rotation);
     c.fieldOfView = v.fieldOfView;
     c.nearClip = v.nearClip;
     c.farClip = v.farClip;

@@ -100,8 +100,8 @@ struct RenderSystem::Impl {
 void RenderSystem::Impl::Fill(World& world, const CameraView& view, bool last, const std::vector<Overlay*>& overlays,
                               int w, int h) {
     Recycle();
-    Camera& cam = frame.camera;
-    cam.view = Camera::FromTransform(view.position, view.rotation);
+    CameraData& cam = frame.camera;
+    cam.view = CameraData::FromTransform(view.position, view.rotation);
     cam.fieldOfView = view.fieldOfView;
     cam.nearClip = view.nearClip;
     cam.farClip = view.farClip;
@@ -222,7 +222,7 @@ void RenderSystem::Render(World& world) {
         // No camera: the screen is black, with the overlays still on top (a screen-space UI
         // needs no camera).
         m.Recycle();
-        m.frame.camera = Camera{};
+        m.frame.camera = CameraData{};
         m.frame.camera.clearColor = glm::vec4(0, 0, 0, 1);
         m.frame.background = Background{};
         for (Overlay* o : m_overlays) o->DrawOverlay(m.frame.ui, w, h);

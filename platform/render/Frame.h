@@ -21,7 +21,7 @@ struct Ray {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
-struct Camera {
+struct CameraData {
     glm::mat4 view{1.0f};          // world to view (the camera looks down -Z of its view space)
     float fieldOfView = 60.0f;     // vertical, degrees
     float nearClip = 0.3f;
@@ -122,7 +122,7 @@ struct UiQuad {
 };
 
 struct Frame {
-    Camera camera;
+    CameraData camera;
     Lighting lighting;
     Background background;
     std::vector<DrawItem> draws;

@@ -467,7 +467,7 @@ void GlRenderer::Impl::BuildLines(const Frame& frame, const glm::vec3& cameraPos
 }
 
 void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
-    const Camera& cam = frame.camera;
+    const CameraData& cam = frame.camera;
     const glm::mat4 viewProj = cam.Projection(target.width, target.height) * cam.view;
     const glm::mat4 invView = glm::inverse(cam.view);
     const glm::vec3 camRight = glm::normalize(glm::vec3(invView[0]));

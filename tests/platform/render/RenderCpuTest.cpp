@@ -170,8 +170,8 @@ TEST(RenderColour, SrgbConversionsRoundTrip) {
 TEST(RenderCamera, ScreenAndWorldConversionsAgree) {
     for (bool ortho : {false, true}) {
         SCOPED_TRACE(ortho ? "orthographic" : "perspective");
-        Camera cam;
-        cam.view = Camera::LookAt({1, 2, 6}, {0, 1, 0});
+        CameraData cam;
+        cam.view = CameraData::LookAt({1, 2, 6}, {0, 1, 0});
         cam.orthographic = ortho;
         cam.viewport = {0.25f, 0.0f, 0.5f, 1.0f};
         const int w = 400, h = 300;
@@ -194,8 +194,8 @@ TEST(RenderCamera, ScreenAndWorldConversionsAgree) {
 }
 
 TEST(RenderCamera, FromTransformLooksAlongPlusZ) {
-    Camera cam;
-    cam.view = Camera::FromTransform({0, 0, -5}, glm::quat(1, 0, 0, 0));
+    CameraData cam;
+    cam.view = CameraData::FromTransform({0, 0, -5}, glm::quat(1, 0, 0, 0));
     EXPECT_NEAR(glm::distance(cam.Forward(), glm::vec3(0, 0, 1)), 0.0f, 1e-5f);
     EXPECT_NEAR(glm::distance(cam.Position(), glm::vec3(0, 0, -5)), 0.0f, 1e-5f);
     glm::vec3 vp = cam.WorldToViewportPoint({1, 0, 0}, 100, 100);
@@ -204,7 +204,7 @@ TEST(RenderCamera, FromTransformLooksAlongPlusZ) {
 
 TEST(RenderQueue, OrdersOpaqueFrontToBackTransparentBackToFront) {
     Frame f;
-    f.camera.view = Camera::LookAt({0, 0, 10}, {0, 0, 0});
+    f.camera.view = CameraData::LookAt({0, 0, 10}, {0, 0, 0});
     auto mesh = Mesh::Box();
     auto opaqueNear = Material::Create(ShaderKind::Lit), opaqueFar = Material::Create(ShaderKind::Lit);
     auto glassNear = Material::Create(ShaderKind::Bubble), glassFar = Material::Create(ShaderKind::Bubble);

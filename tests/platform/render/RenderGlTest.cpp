@@ -18,7 +18,7 @@ glm::ivec4 Encoded(const glm::vec4& linear) {
 
 Frame LookingAtOrigin(const glm::vec4& clear) {
     Frame f;
-    f.camera.view = Camera::LookAt({0, 0, 3}, {0, 0, 0});
+    f.camera.view = CameraData::LookAt({0, 0, 3}, {0, 0, 0});
     f.camera.fieldOfView = 60.0f;
     f.camera.clearColor = clear;
     return f;
@@ -172,7 +172,7 @@ TEST(RenderGl, CameraFromAnEngineTransformSeesFrontFacesWithLeftAndRightKept) {
     GlHarness gl;
     LATHER_START_GL(gl, 64, 32);
     Frame f = LookingAtOrigin({0, 0, 0, 1});
-    f.camera.view = Camera::FromTransform({0, 0, -2}, glm::quat(1, 0, 0, 0));  // looks along +Z
+    f.camera.view = CameraData::FromTransform({0, 0, -2}, glm::quat(1, 0, 0, 0));  // looks along +Z
     // Single-sided quads facing the camera: culling the wrong side would drop them.
     auto plane = Mesh::Plane(0.8f, 0.8f);
     auto facing = [](float x) {

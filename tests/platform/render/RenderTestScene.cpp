@@ -42,7 +42,7 @@ std::shared_ptr<Texture> CoinIcon() {
 
 Frame Build(const std::shared_ptr<Font>& font) {
     Frame f;
-    f.camera.view = Camera::LookAt({0.0f, 5.6f, 10.5f}, {0.0f, 1.5f, 0.0f});
+    f.camera.view = CameraData::LookAt({0.0f, 5.6f, 10.5f}, {0.0f, 1.5f, 0.0f});
     f.camera.fieldOfView = 42.0f;
     f.camera.clearColor = SrgbToLinear(glm::vec4(0.45f, 0.72f, 0.95f, 1.0f));
     f.background.enabled = true;
