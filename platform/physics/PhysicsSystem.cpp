@@ -198,7 +198,7 @@ void PhysicsSystem::RegisterBody(Rigidbody& body) {
         if (c->m_system == this) Reattach(*c);
 }
 
-void PhysicsSystem::UnregisterBody(Rigidbody& body) {
+void PhysicsSystem::UnregisterBody(Rigidbody& body, bool reattach) {
     if (body.m_system != this) return;
     body.m_velocity = m_world.BodyVelocity(body.m_handle);
     body.m_angularVelocity = m_world.BodyAngularVelocity(body.m_handle);
@@ -215,7 +215,7 @@ void PhysicsSystem::UnregisterBody(Rigidbody& body) {
         Collider* c = ColliderFromUserValue(m_world.ColliderUserValue(h));
         if (!c || c->m_system != this) continue;
         c->m_attachedBody = nullptr;
-        Reattach(*c, &body);
+        if (reattach) Reattach(*c, &body);
     }
 }
 

@@ -99,7 +99,9 @@ private:
     void RegisterCollider(Collider& collider);
     void UnregisterCollider(Collider& collider);
     void RegisterBody(Rigidbody& body);
-    void UnregisterBody(Rigidbody& body);
+    // reattach: hand its colliders to a body further up (not from a destructor: the scene may
+    // be half torn down then).
+    void UnregisterBody(Rigidbody& body, bool reattach = true);
     void RegisterRope(Rope& rope);
     void UnregisterRope(Rope& rope);
     void ColliderShapeChanged(Collider& collider);

@@ -20,7 +20,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
 }
 
 Rigidbody::~Rigidbody() {
-    if (m_system) m_system->UnregisterBody(*this);
+    if (m_system) m_system->UnregisterBody(*this, false);
 }
 
 void Rigidbody::OnEnable() {
