@@ -16,7 +16,9 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Colliders.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
 
 ENG_DEFINE_TYPE(HoseController, eng::Component)
 
@@ -93,18 +95,28 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
     if (!(m_radius > 0.0f)) return;
     const eng::Transform* marker = m_rayTransform.Get();
     if (!marker) return;
+    eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this);
+    if (!physics) return;
+    // The whole fan is cast against the scene as it stands at the start of the fan: one push of
+    // moved transforms instead of one per ray. Suds that burst on the way leave the simulation
+    // at once; a sud shrunk by an earlier ray of the same fan keeps its collider's size until
+    // the next push.
+    physics->SyncTransforms();
+    const eng::PhysicsWorld& simulation = physics->Simulation();
+    const eng::QueryTriggers triggers =
+        eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
     const eng::Vector3 centre = marker->Position();
     const eng::Vector3 right = marker->Right();
-    eng::RaycastHit hit;
     for (float a = -m_radius; a < m_radius;) {
         const eng::Vector3 p = centre + right * a;
         const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
         ++m_lastRayCount;
-        if (eng::Physics::Raycast(rayStart, d, hit, MAX_RAY_DIST, m_targetLayerMask)) {
-            eng::GameObject* object = hit.gameObject.Get();
+        if (const auto hit = simulation.Raycast(rayStart, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask),
+                                                triggers)) {
+            eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
             // A sud burst by an earlier ray of this fan is back in the pool, inactive.
-            if (Sud* sud = object ? object->GetComponent<Sud>() : nullptr; sud && sud->IsActiveAndEnabled())
-                sud->DoWaterDamage(BASE_WATER_DAMAGE);
+            Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
+            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(BASE_WATER_DAMAGE);
         }
         const float next = a + m_rayDistMulti;
         // A spacing that does not move the offset on (0, negative, or too small for the

@@ -1,0 +1,373 @@
+// The cleaning loop's hot frames with 1,000 suds on an object riding a spinning turntable:
+//  - a washing frame: the hose's fan of 60 rays cast through the engine and damaging the suds it
+//    reaches, plus the whole world step (turntable, suds, physics sync);
+//  - the same 60 rays cast directly on a Bullet world holding the same spheres, with and without
+//    moving those spheres as the turntable would;
+//  - a soaping frame (every sud regrown) and a washing frame in which suds burst;
+//  - spawning a target with 1,000 stored placements from the pool.
+// Every global operator new is counted; steady frames must make none.
+#include <benchmark/benchmark.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/common/CountingAllocator.h"
+#include "core/events/GameplayEvents.h"
+#include "core/savedata/ProjectSaveData.h"
+#include "core/savedata/SaveDataManager.h"
+#include "core/savedata/Services.h"
+#include "core/savedata/Umbrella.h"
+#include "core/singletons/SceneSingleton.h"
+#include "economy/UpgradeData.h"
+#include "economy/UpgradeManager.h"
+#include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/HoseController.h"
+#include "gameplay/cleaning/Sud.h"
+#include "gameplay/cleaning/SudsPool.h"
+#include "gameplay/flow/GameManager.h"
+#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/flow/Rotator.h"
+#include "platform/content/Contexts.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/World.h"
+#include "platform/physics/Colliders.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/prefs/Preferences.h"
+
+namespace {
+
+constexpr int kSuds = 1000;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kBodyRadius = 2.0f;
+constexpr float kSudSize = 0.35f;
+const eng::Vector3 kCamera{0.0f, 0.0f, -10.0f};
+const eng::Vector3 kAim{0.0f, 0.0f, -2.0f};
+
+class NullHaptics : public PLCore::IHapticsService {
+public:
+    void Trigger(PLCore::HapticType) override { ++pulses; }
+    void TriggerBurst(int, float, PLCore::HapticType, bool) override {}
+    bool Supported() const override { return true; }
+    bool Enabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int pulses = 0;
+};
+
+void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
+    eng::ReadContext ctx;
+    ctx.file = "bench";
+    ctx.mode = eng::PathMode::Absolute;
+    ctx.world = eng::World::Current();
+    for (const auto& [name, value] : fields.items())
+        if (const eng::FieldBase* field = target.GetType().FindField(name)) field->Read(value, target, ctx);
+    ctx.RunDeferred();
+}
+
+// 1,000 placements spread evenly over the body's sphere (a Fibonacci lattice).
+std::vector<CleaningTarget::SoapBubblePosData> Placements() {
+    std::vector<CleaningTarget::SoapBubblePosData> out;
+    const float golden = 3.14159265f * (3.0f - std::sqrt(5.0f));
+    for (int i = 0; i < kSuds; ++i) {
+        const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / kSuds;
+        const float r = std::sqrt(1.0f - y * y);
+        const float a = golden * static_cast<float>(i);
+        out.emplace_back(eng::Vector3(r * std::cos(a), y, r * std::sin(a)) * (kBodyRadius + 0.05f),
+                         eng::Vector3(kSudSize));
+    }
+    return out;
+}
+
+struct Scene {
+    eng::Preferences prefs;
+    ProjectSaveDataInterface project;
+    PLCore::SaveDataManager store;
+    NullHaptics haptics;
+    eng::PhysicsSystem physics;
+    eng::World world;
+    eng::LogCapture quiet;  // the scene has no level flow, which the target asks for once
+    GameManager* root = nullptr;
+    LocalGameSettings* settings = nullptr;
+    SudsPool* pool = nullptr;
+    eng::GameObject* turntable = nullptr;
+    CleaningTarget* target = nullptr;
+    HoseController* hose = nullptr;
+
+    template <class T>
+    T* Make(eng::GameObject* object, const nlohmann::json& fields) {
+        object->SetActive(false);
+        T* component = object->AddComponent<T>();
+        ApplyFields(*component, fields);
+        object->SetActive(true);
+        return component;
+    }
+
+    explicit Scene(bool spawnTarget = true) {
+        PLCore::ResetAllSingletonsForTests();
+        PLCore::Umbrella::Reset();
+        eng::PlayerPrefs::SetStore(&prefs);
+        eng::ProjectSettings::Load(std::string(LATHER_SOURCE_DIR) + "/content/ProjectSettings.json");
+        eng::Resources::SetContentRoot(std::string(LATHER_SOURCE_DIR) + "/content");
+        store.Initialise(&project);
+        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(&store, nullptr, nullptr, nullptr, nullptr, nullptr);
+        PLCore::Umbrella::Instance().InitialiseHapticsUmbrella(&haptics);
+        eng::World::SetCurrent(&world);
+        world.AddSystem(&physics);
+
+        eng::GameObject* rootObject = world.CreateGameObject("GameRoot");
+        rootObject->SetActive(false);
+        root = rootObject->AddComponent<GameManager>();
+        ApplyFields(*root, {{"m_localGameSettings", "Settings/LocalGameSettings"}});
+        root->DesignArena = true;  // skip the root's screens and upgrades
+        rootObject->SetActive(true);
+        root->DesignArena = false;
+        settings = root->GetLocalGameSettings();
+        // No coins: a coin is a new object by design, and this measures the suds and the rays.
+        if (settings) settings->GiveCoinEveryX = std::int64_t(1) << 40;
+        PLGameplay::UpgradeManager::Instance()->Register(
+            "upgrade_spray", eng::Resources::Load<PLGameplay::UpgradeData>("Upgrades/upgrade_spray"));
+        pool = Make<SudsPool>(world.CreateGameObject("SudsPool"), {{"m_sud", "Prefabs/Suds/Sud"}});
+
+        turntable = world.CreateGameObject("Turntable");
+        Make<Rotator>(turntable, nlohmann::json::object());
+
+        eng::GameObject* body = world.CreateGameObject("HoseBody");
+        body->GetTransform().SetPosition({0.0f, -2.0f, -8.0f});
+        world.CreateGameObject("Marker");
+        eng::GameObject* nozzle = world.CreateGameObject("Nozzle", &body->GetTransform());
+        // 60 rays across the spray value's fan.
+        const float radius = PLGameplay::UpgradeManager::Instance()->GetValue("upgrade_spray", -1);
+        hose = Make<HoseController>(nozzle, {{"m_rayTransform", "/Marker"}, {"m_rayDistMulti", 2.0f * radius / 60.0f}});
+        world.Step(kFrame);
+        if (spawnTarget) {
+            SpawnTarget();
+            world.Step(kFrame);
+        }
+    }
+
+    // The target object, set to wake: its set-up runs in the next frame.
+    void SpawnTarget() {
+        eng::GameObject* object = world.CreateGameObject("Target", &turntable->GetTransform());
+        object->SetActive(false);
+        eng::GameObject* bodyObject = world.CreateGameObject("Body", &object->GetTransform());
+        bodyObject->SetTag("Target");
+        bodyObject->GetTransform().SetLocalScale(eng::Vector3(2.0f * kBodyRadius));
+        bodyObject->AddComponent<eng::SphereCollider>();
+        world.CreateGameObject("Suds", &object->GetTransform());
+        target = object->AddComponent<CleaningTarget>();
+        ApplyFields(*target, {{"m_sudsParent", "/Turntable/Target/Suds"}});
+        target->SoapBubbleData() = Placements();
+        object->SetActive(true);
+    }
+
+    // Back to the pool, target gone.
+    void RemoveTarget() {
+        eng::Transform* parent = target->SudsParent();
+        while (parent->ChildCount() > 0) pool->OnSudDestroyed(parent->GetChild(0)->GetComponent<Sud>());
+        world.Destroy(&target->GetGameObject());
+        world.Step(kFrame);
+        target = nullptr;
+    }
+
+    void FinishSoaping() {
+        target->GrowBubbles(1.0f);
+        GameplayEvents::SendFinisedSoapingEvent();
+        hose->EnableHose(true);
+    }
+
+    // Suds that shrink and burst no more: their health never falls near zero.
+    void Harden() {
+        eng::Transform* parent = target->SudsParent();
+        for (int i = 0; i < parent->ChildCount(); ++i) parent->GetChild(i)->GetComponent<Sud>()->m_currentHealth = 1e12f;
+    }
+
+    void WashFrame() {
+        hose->UpdateHose(kAim, kCamera);
+        world.Step(kFrame);
+    }
+
+    ~Scene() {
+        for (const auto& r : world.Roots()) world.Destroy(r.get());
+        world.Step(kFrame);
+        eng::World::SetCurrent(nullptr);
+        PLCore::ResetAllSingletonsForTests();
+        PLCore::Umbrella::Reset();
+        eng::PlayerPrefs::SetStore(nullptr);
+        eng::Resources::UnloadAll();
+    }
+};
+
+void ReportAllocations(benchmark::State& state, long long allocations, const char* label) {
+    const double perFrame = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = benchmark::Counter(perFrame);
+    std::printf("%s: %lld allocations over %lld frames (%.3f per frame)\n", label, allocations,
+                static_cast<long long>(state.iterations()), perFrame);
+}
+
+void BM_WashingFrame(benchmark::State& state) {
+    Scene scene;
+    scene.FinishSoaping();
+    scene.Harden();
+    for (int i = 0; i < 120; ++i) scene.WashFrame();
+    const long long before = bench::Allocations();
+    for (auto _ : state) scene.WashFrame();
+    ReportAllocations(state, bench::Allocations() - before, "washing frame");
+    state.counters["rays"] = scene.hose->LastRayCount();
+    state.counters["suds"] = scene.target->GetNumSuds();
+}
+
+// Suds actually shrink and burst (back to the pool, reported to the target).
+void BM_WashingFrameWithBursts(benchmark::State& state) {
+    Scene scene;
+    scene.FinishSoaping();
+    for (int i = 0; i < 30; ++i) scene.WashFrame();
+    const int sudsBefore = scene.target->GetNumSuds();
+    const long long before = bench::Allocations();
+    for (auto _ : state) {
+        if (scene.target->IsClean()) {
+            state.SkipWithError("the object came clean; the fan covers too much of it");
+            break;
+        }
+        scene.WashFrame();
+    }
+    ReportAllocations(state, bench::Allocations() - before, "washing frame with bursts");
+    state.counters["burst"] = sudsBefore - scene.target->GetNumSuds();
+}
+
+void BM_SoapingFrame(benchmark::State& state) {
+    Scene scene;
+    float ratio = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        scene.target->GrowBubbles(ratio += 0.001f);
+        scene.world.Step(kFrame);
+    }
+    const long long before = bench::Allocations();
+    for (auto _ : state) {
+        ratio = ratio >= 1.0f ? 0.0f : ratio + 0.001f;
+        scene.target->GrowBubbles(ratio);
+        scene.world.Step(kFrame);
+    }
+    ReportAllocations(state, bench::Allocations() - before, "soaping frame");
+}
+
+// From the target waking to its 1,000 suds placed, shrunk and in physics (one frame).
+void BM_SpawnTarget(benchmark::State& state) {
+    Scene scene(false);
+    for (auto _ : state) {
+        scene.SpawnTarget();
+        scene.world.Step(kFrame);
+        state.PauseTiming();
+        if (scene.target->GetNumSuds() != kSuds) state.SkipWithError("not every sud was placed");
+        scene.RemoveTarget();
+        state.ResumeTiming();
+    }
+}
+
+// The same spheres and the same 60 rays, directly on Bullet.
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::vector<std::unique_ptr<btSphereShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<eng::Vector3> local;  // positions relative to the turntable
+    std::vector<btVector3> to;
+    btVector3 from;
+    float angle = 0.0f;
+
+    explicit BulletScene(Scene& scene) {
+        const int sudMask = eng::LayerMask::GetMask({"SudsAndWaterCollision"});
+        auto add = [&](const eng::Vector3& p, float radius) {
+            shapes.push_back(std::make_unique<btSphereShape>(radius));
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(shapes.back().get());
+            o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            world.addCollisionObject(o.get(), sudMask, -1);
+            objects.push_back(std::move(o));
+            local.push_back(p);
+        };
+        add(eng::Vec3::zero, kBodyRadius);
+        eng::Transform* parent = scene.target->SudsParent();
+        for (int i = 0; i < parent->ChildCount(); ++i) {
+            eng::Transform* sud = parent->GetChild(i);
+            add(sud->Position(), 0.5f * kSudSize);
+        }
+        world.updateAabbs();
+        // The hose's own rays: camera to the fan segment around the aim point.
+        const float radius = scene.hose->Radius();
+        const float spacing = 2.0f * radius / 60.0f;
+        from = btVector3(kCamera.x, kCamera.y, kCamera.z);
+        for (float a = -radius; a < radius; a += spacing) {
+            const eng::Vector3 d = eng::Vec3::Normalized(kAim + eng::Vector3(a, 0.0f, 0.0f) - kCamera);
+            const eng::Vector3 end = kCamera + d * HoseController::MAX_RAY_DIST;
+            to.emplace_back(end.x, end.y, end.z);
+        }
+    }
+    ~BulletScene() {
+        for (auto& o : objects) world.removeCollisionObject(o.get());
+    }
+
+    int CastRays() {
+        int hits = 0;
+        for (const btVector3& end : to) {
+            btCollisionWorld::ClosestRayResultCallback cb(from, end);
+            cb.m_collisionFilterGroup = -1;
+            cb.m_collisionFilterMask = -1;
+            world.rayTest(from, end, cb);
+            hits += cb.hasHit() ? 1 : 0;
+            benchmark::DoNotOptimize(cb.m_collisionObject);
+        }
+        return hits;
+    }
+
+    // Every sphere turned with the turntable, as the engine's colliders are each frame.
+    void Spin() {
+        angle += 0.4f * 3.14159265f / 180.0f;
+        const btQuaternion turn(btVector3(0, 1, 0), angle);
+        const btMatrix3x3 m(turn);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const btVector3 p = m * btVector3(local[i].x, local[i].y, local[i].z);
+            objects[i]->setWorldTransform(btTransform(turn, p));
+            world.updateSingleAabb(objects[i].get());
+        }
+    }
+};
+
+void BM_DirectBulletRays(benchmark::State& state) {
+    Scene scene;
+    BulletScene bullet(scene);
+    int hits = 0;
+    for (auto _ : state) hits = bullet.CastRays();
+    state.counters["rays"] = static_cast<double>(bullet.to.size());
+    state.counters["hits"] = hits;
+}
+
+void BM_DirectBulletSpinAndRays(benchmark::State& state) {
+    Scene scene;
+    BulletScene bullet(scene);
+    int hits = 0;
+    for (auto _ : state) {
+        bullet.Spin();
+        hits = bullet.CastRays();
+    }
+    state.counters["rays"] = static_cast<double>(bullet.to.size());
+    state.counters["hits"] = hits;
+}
+
+}  // namespace
+
+BENCHMARK(BM_DirectBulletRays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectBulletSpinAndRays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameWithBursts)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SoapingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpawnTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
