@@ -25,6 +25,8 @@
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
 #include "gameplay/flow/ProjectPaletteManager.h"
+#include "gameplay/flow/Recolour.h"
+#include "platform/ui/Graphic.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -46,6 +48,8 @@ protected:
         eng::PlayerPrefs::SetStore(&prefs);
         // Types that the scene names but no code of the test refers to.
         (void)ProjectPaletteManager::StaticType();
+        (void)Recolour::StaticType();
+        (void)eng::UIImage::StaticType();
         eng::ProjectSettings::Load(std::filesystem::path(LATHER_SOURCE_DIR) / "content" / "ProjectSettings.json");
         eng::Resources::SetContentRoot(std::filesystem::path(LATHER_SOURCE_DIR) / "tests/gameplay/flow/data");
         PLCore::ResetAllSingletonsForTests();
