@@ -291,6 +291,9 @@ struct PhysicsWorld::Impl {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses only change through this class, which refreshes the bounds it moves.
         world.setForceUpdateAllAabbs(false);
+        // Find pairs once per step instead of at every move: statics that follow a turning
+        // object move by the thousand between steps, and queries never read pairs.
+        broadphase.m_deferedcollide = true;
         SetGravity(gravity);
     }
 

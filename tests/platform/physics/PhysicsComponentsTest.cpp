@@ -137,6 +137,55 @@ TEST_F(PhysicsComponentsTest, RayHitsSudsUnderAParentRightAfterTheParentMoves) {
     EXPECT_EQ(HitName({2, 5, 0}, Vec3::down), "");
 }
 
+// Many suds on a turning parent, turned by many angles with no step at all: every ray finds
+// the same nearest sud as an exact ray-sphere test over all of them.
+TEST_F(PhysicsComponentsTest, RaysAgreeWithExactIntersectionWhileTheParentTurns) {
+    GameObject* target = Make("Target", {0, 0, 0});
+    std::vector<SphereCollider*> suds;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const Vector3 p = Vec3::Normalized({next(), next(), next()}) * 2.0f;
+        suds.push_back(Sphere("Sud" + std::to_string(i), p, 0.1f + 0.05f * (next() + 1.0f), &target->GetTransform()));
+    }
+    const Vector3 camera(0, 1, -8);
+    int compared = 0;
+    for (int turn = 0; turn < 40; ++turn) {
+        target->GetTransform().SetRotation(Quat::Euler(3.0f * float(turn), 17.0f * float(turn), 0));
+        for (int r = 0; r < 30; ++r) {
+            const Vector3 d = Vec3::Normalized(Vector3(-2.5f + 5.0f * float(r) / 29.0f, 0.7f * next(), 0) - camera);
+            // Exact nearest hit, and the nearest with every sud a little larger: where the two
+            // disagree the ray grazes a sud, and Bullet's approximate convex ray test may go
+            // either way, so such rays are left out.
+            float best = INFINITY, loose = INFINITY;
+            for (SphereCollider* s : suds) {
+                const Vector3 oc = s->GetTransform().Position() - camera;
+                const float b = glm::dot(oc, d);
+                for (float grow : {0.0f, 0.03f}) {
+                    const float radius = s->Radius() + grow;
+                    const float h = b * b - (glm::dot(oc, oc) - radius * radius);
+                    if (h < 0) continue;
+                    const float t = b - std::sqrt(h);
+                    float& nearest = grow == 0.0f ? best : loose;
+                    if (t > 0 && t < nearest) nearest = t;
+                }
+            }
+            if (std::isinf(best) != std::isinf(loose) || best - loose > 0.05f) continue;
+            RaycastHit hit;
+            const bool got = Physics::Raycast(camera, d, hit, 50.0f);
+            ASSERT_EQ(got, !std::isinf(best)) << "turn " << turn << " ray " << r;
+            if (!got) continue;
+            ++compared;
+            // A stale pose would be far off; the approximation is within centimetres.
+            EXPECT_NEAR(hit.distance, best, 0.05f) << "turn " << turn << " ray " << r;
+        }
+    }
+    EXPECT_GT(compared, 400);
+}
+
 TEST_F(PhysicsComponentsTest, ChildScaleReparentingAndLayerChangesReachQueries) {
     GameObject* a = Make("A", {0, 0, 0});
     GameObject* b = Make("B", {10, 0, 0});
