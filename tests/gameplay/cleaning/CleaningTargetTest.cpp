@@ -6,6 +6,9 @@
 
 #include "core/events/GameplayEvents.h"
 #include "gameplay/flow/LevelDataScriptable.h"
+#include "gameplay/flow/Rotator.h"
+#include "platform/physics/Colliders.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "tests/gameplay/cleaning/CleaningFixture.h"
@@ -239,4 +242,67 @@ TEST_F(CleaningTest, ASudFallingBelowTheFloorGoesBackToThePool) {
     world.Step(kFrame);
     EXPECT_FALSE(sud->GetGameObject().ActiveSelf());
     EXPECT_EQ(sud->GetTransform().Parent(), &pool->GetTransform());
+}
+
+TEST_F(CleaningTest, CompletionStartsTheTurntablesEndSequenceAfterAnnouncingIt) {
+    FullyCleanedCounter cleaned;
+    MakeManagers();
+    eng::GameObject* particles = world.CreateGameObject("CleanParticles");
+    particles->SetActive(false);
+    // The turntable that carries the target.
+    turntable->SetActive(false);
+    auto* rotator = turntable->AddComponent<Rotator>();
+    ApplyFields(*rotator, {{"m_particleObject", "/CleanParticles"}});
+    turntable->SetActive(true);
+    levels = Make<LevelManager>(
+        "LevelManager", {{"m_levelScriptables", {"Levels/Ten55"}}, {"m_platform", "/Turntable"}, {"m_levelRepeatBuffer", 1}});
+    world.Step(kFrame);
+    if (!levels->ActiveCleaningTarget()) levels->LoadNextObject();
+    world.Step(kFrame);
+    world.Step(kFrame);
+    CleaningTarget* target = levels->ActiveCleaningTarget();
+    ASSERT_NE(target, nullptr);
+    GameplayEvents::SendFinisedSoapingEvent();
+    for (int i = 0; i < 4; ++i) target->SudsParent()->GetChild(0)->GetComponent<Sud>()->DestroySud();
+    EXPECT_FALSE(particles->ActiveSelf());
+    target->SudsParent()->GetChild(0)->GetComponent<Sud>()->DestroySud();
+    EXPECT_EQ(cleaned.Count(), 1);
+    EXPECT_TRUE(particles->ActiveSelf()) << "the end sequence plays on the turntable";
+}
+
+TEST_F(CleaningTest, AFlyingSudSticksWhereItTouchesATargetOnlyWhileSoaping) {
+    CleaningTarget* target = SpawnLevel("Levels/Ten100");
+    ASSERT_NE(target, nullptr);
+    // An untagged wall the suds bounce off.
+    eng::GameObject* wall = world.CreateGameObject("Wall");
+    wall->GetTransform().SetPosition({3.0f, 0.0f, 0.0f});
+    wall->AddComponent<eng::BoxCollider>();
+
+    auto launch = [&](const eng::Vector3& from) {
+        Sud* sud = pool->GetSud();
+        sud->GetTransform().SetPosition(from);
+        sud->GetTransform().SetLocalScale(eng::Vector3(0.3f));
+        sud->RigidBody()->SetUseGravity(false);
+        sud->RigidBody()->SetVelocity((eng::Vector3(from.x, 0.0f, 0.0f) * -1.0f) * 4.0f);
+        return sud;
+    };
+    const int before = target->GetNumSuds();
+    Sud* sticking = launch({-3.0f, 0.0f, 0.0f});   // flies at the box from the left
+    Sud* bouncing = launch({6.0f, 0.0f, 0.0f});    // meets the untagged wall first
+    for (int i = 0; i < 60; ++i) world.Step(kFrame);
+    EXPECT_EQ(sticking->GetTransform().Parent(), target->SudsParent());
+    EXPECT_EQ(sticking->RigidBody(), nullptr);
+    EXPECT_TRUE(eng::Vec3::Approximately(sticking->StartSize(), eng::Vector3(0.3f)));
+    EXPECT_NEAR(sticking->GetTransform().Position().x, -0.5f, 0.1f) << "on the box's face";
+    EXPECT_NE(bouncing->GetTransform().Parent(), target->SudsParent());
+    EXPECT_NE(bouncing->RigidBody(), nullptr);
+    EXPECT_GT(bouncing->GetTransform().Position().x, 3.4f) << "bounced off the wall";
+    EXPECT_EQ(target->GetNumSuds(), before + 1);
+
+    // After soaping has finished a fired sud no longer sticks.
+    GameplayEvents::SendFinisedSoapingEvent();
+    Sud* late = launch({-3.0f, 0.0f, 0.0f});
+    GameplayEvents::SendFinisedSoapingEvent();  // the late sud hears it too
+    for (int i = 0; i < 60; ++i) world.Step(kFrame);
+    EXPECT_NE(late->GetTransform().Parent(), target->SudsParent());
 }
