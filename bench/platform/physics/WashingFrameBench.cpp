@@ -1,7 +1,8 @@
 // One washing frame: 1,000 sphere colliders under a turning parent (the suds on the object on
 // the turntable), the parent turned, then a fan of 60 rays cast against the suds' layer. Once
 // through the engine's components and Physics::Raycast, once on a bare Bullet world that moves
-// 1,000 collision objects and casts the same rays; the ratio of the two is printed at the end.
+// 1,000 collision objects and casts the same rays (with Bullet's default broadphase, and with
+// pairs found per step as the engine does); the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -143,11 +144,14 @@ void BM_SoapingFrameComponents(benchmark::State& state) {
     world.RemoveSystem(&physics);
 }
 
-void BM_WashingFrameBullet(benchmark::State& state) {
+// Bare Bullet; with `deferred` its broadphase finds pairs at the next step instead of at every
+// move, as the engine's world is set up, which shows the engine's own overhead.
+void WashingFrameBullet(benchmark::State& state, bool deferred) {
     const Layout& l = TheLayout();
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
+    broadphase.m_deferedcollide = deferred;
     btCollisionWorld world(&dispatcher, &broadphase, &config);
     world.setForceUpdateAllAabbs(false);
     std::vector<std::unique_ptr<btSphereShape>> shapes;
@@ -188,6 +192,9 @@ void BM_WashingFrameBullet(benchmark::State& state) {
     for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 
+void BM_WashingFrameBullet(benchmark::State& state) { WashingFrameBullet(state, false); }
+void BM_WashingFrameBulletDeferredPairs(benchmark::State& state) { WashingFrameBullet(state, true); }
+
 // Remembers each benchmark's time per iteration so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -202,6 +209,7 @@ public:
 }  // namespace
 
 BENCHMARK(BM_WashingFrameBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameBulletDeferredPairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponentsShrinking)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoapingFrameComponents)->Unit(benchmark::kMicrosecond);
@@ -211,11 +219,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto bullet = reporter.times.find("BM_WashingFrameBullet");
     const auto components = reporter.times.find("BM_WashingFrameComponents");
-    if (bullet != reporter.times.end() && components != reporter.times.end() && bullet->second > 0)
-        std::printf("washing frame: components %.1f us, bare Bullet %.1f us, ratio %.2f\n", components->second,
-                    bullet->second, components->second / bullet->second);
+    for (const char* name : {"BM_WashingFrameBullet", "BM_WashingFrameBulletDeferredPairs"}) {
+        const auto bullet = reporter.times.find(name);
+        if (bullet != reporter.times.end() && components != reporter.times.end() && bullet->second > 0)
+            std::printf("washing frame: components %.1f us, %s %.1f us, ratio %.2f\n", components->second, name + 3,
+                        bullet->second, components->second / bullet->second);
+    }
     benchmark::Shutdown();
     return 0;
 }
