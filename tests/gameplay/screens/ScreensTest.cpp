@@ -275,22 +275,48 @@ TEST_F(ScreensTest, TemplatesLoadCleanWithTheirScreenAndExitStates) {
     }
 }
 
-TEST_F(ScreensTest, StartScreenLeavesRoomForTheWidgetsAndLetsPressesThroughItsLabels) {
+// Whether a component of the registered type name sits on the object or below it.
+bool HoldsComponent(const eng::Transform& t, const std::string& typeName) {
+    std::vector<eng::Component*> all;
+    t.GetGameObject().GetComponentsInChildren(all, true);
+    for (const eng::Component* c : all)
+        if (c->TypeName() == typeName) return true;
+    return false;
+}
+
+TEST_F(ScreensTest, ScreensHoldTheWidgetsAndOnlyControlsTakePresses) {
+    struct Case {
+        const char* screen;
+        const char* anchor;
+        const char* widgetType;
+    };
+    const Case cases[] = {
+        {"Prefabs/Screens/StartScreen", "UpgradeSprayAnchor", "PLGameplay::UpgradeButton"},
+        {"Prefabs/Screens/StartScreen", "UpgradeCoinsAnchor", "PLGameplay::UpgradeButton"},
+        {"Prefabs/Screens/StartScreen", "SettingsAnchor", "SettingsButton"},
+        {"Prefabs/Screens/StartScreen", "CoinCounterAnchor", "PLGameplay::CoinWidget"},
+        {"Prefabs/Screens/LevelCompleteScreen", "CoinCounterAnchor", "PLGameplay::CoinWidget"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.anchor);
+        const eng::Prefab* prefab = eng::Resources::Load<eng::Prefab>(c.screen);
+        ASSERT_NE(prefab, nullptr);
+        const eng::Transform* anchor = prefab->Root()->GetTransform().Find(c.anchor);
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_TRUE(HoldsComponent(*anchor, c.widgetType));
+    }
+
+    // On the start screen, a picture or label that took presses would count as a control and
+    // the game would not start on it.
     const eng::Prefab* start = eng::Resources::Load<eng::Prefab>("Prefabs/Screens/StartScreen");
-    ASSERT_NE(start, nullptr);
-    for (const char* anchor : {"UpgradeSprayAnchor", "UpgradeCoinsAnchor", "SettingsAnchor", "CoinCounterAnchor"})
-        EXPECT_NE(start->Root()->GetTransform().Find(anchor), nullptr) << anchor;
-    // A label that took presses would count as a control and the game would not start on it.
     std::vector<eng::Graphic*> graphics;
     start->Root()->GetComponentsInChildren(graphics, true);
-    for (const eng::Graphic* g : graphics)
-        if (!g->GetComponent<eng::Selectable>()) {
+    ASSERT_FALSE(graphics.empty());
+    for (const eng::Graphic* g : graphics) {
+        if (!g->GetGameObject().GetComponentInParent<eng::Selectable>()) {
             EXPECT_FALSE(g->RaycastTarget()) << g->GetGameObject().Path();
         }
-
-    const eng::Prefab* complete = eng::Resources::Load<eng::Prefab>("Prefabs/Screens/LevelCompleteScreen");
-    ASSERT_NE(complete, nullptr);
-    EXPECT_NE(complete->Root()->GetTransform().Find("CoinCounterAnchor"), nullptr);
+    }
 }
 
 TEST_F(ScreensTest, OneLevelThroughItsScreens) {
@@ -395,45 +421,54 @@ TEST_F(ScreensTest, OneLevelThroughItsScreens) {
 }
 
 TEST_F(ScreensTest, PressOnAControlDoesNotStartTheGame) {
-    struct Case {
-        const char* name;
-        bool button;
-        bool interactable;
-    };
-    // A live control, a switched-off one, and a plain picture that takes presses.
-    const Case cases[] = {{"button", true, true}, {"disabled button", true, false}, {"image", false, false}};
     LoadGame();
     ASSERT_TRUE(StepUntilScreen<StartScreen>());
     StartScreen* start = Current<StartScreen>();
-    eng::Transform* anchor = start->GetTransform().Find("SettingsAnchor");
-    ASSERT_NE(anchor, nullptr);
+
+    // A control made for the case on the screen, centred at (270, 380); none for the nested
+    // upgrade button.
+    enum class Make { LiveButton, DisabledButton, Picture, None };
+    struct Case {
+        const char* name;
+        Make make;
+        const char* target;  // what is pressed, below the screen's root
+    };
+    const Case cases[] = {
+        {"button", Make::LiveButton, "Control"},
+        {"switched-off button", Make::DisabledButton, "Control"},
+        {"picture that takes presses", Make::Picture, "Control"},
+        {"the nested upgrade button", Make::None, "UpgradeSprayAnchor/UpgradeButtonSpray"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A stand-in for the settings widget that nests there.
-        eng::GameObject* control = world.CreateGameObject(c.name, anchor);
-        auto* rect = control->AddComponent<eng::RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({1, 1});
-        rect->SetSizeDelta({0, 0});
-        control->AddComponent<eng::UIImage>();
         int clicks = 0;
-        if (c.button) {
-            auto* button = control->AddComponent<eng::Button>();
-            button->SetInteractable(c.interactable);
-            button->OnClick().AddListener([&clicks] { ++clicks; });
+        eng::GameObject* made = nullptr;
+        if (c.make != Make::None) {
+            made = world.CreateGameObject("Control", &start->GetTransform());
+            auto* rect = made->AddComponent<eng::RectTransform>();
+            rect->SetSizeDelta({100, 100});
+            rect->SetAnchoredPosition({0, -100});
+            made->AddComponent<eng::UIImage>();
+            if (c.make != Make::Picture) {
+                auto* button = made->AddComponent<eng::Button>();
+                button->SetInteractable(c.make == Make::LiveButton);
+                button->OnClick().AddListener([&clicks] { ++clicks; });
+            }
+            world.Step(kFrame);
         }
-        world.Step(kFrame);
+        eng::Transform* target = start->GetTransform().Find(c.target);
+        ASSERT_NE(target, nullptr);
+        const eng::Vector2 at = CentreOf(target->GetGameObject());
 
-        const eng::Vector2 at = CentreOf(*control);
         Press(at);
         for (int i = 0; i < 30; ++i) world.Step(kFrame);
         EXPECT_FALSE(Plays(*start, StartScreen::ANIM_OUT));
         Release(at);
         for (int i = 0; i < 30; ++i) world.Step(kFrame);
-        EXPECT_EQ(clicks, c.button && c.interactable ? 1 : 0);
+        EXPECT_EQ(clicks, c.make == Make::LiveButton ? 1 : 0);
         EXPECT_EQ(Current<StartScreen>(), start);
         EXPECT_EQ(journal.Count("GameStarted"), 0);
-        world.Destroy(control);
+        if (made) world.Destroy(made);
         world.Step(kFrame);
     }
 
