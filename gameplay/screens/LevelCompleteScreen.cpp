@@ -49,9 +49,14 @@ void LevelCompleteScreen::OnCollectPressed() {
                         "\" state; the start screen cannot return");
         return;
     }
+    const eng::Ref<LevelCompleteScreen> self(this);
     animator->PlayAnimation(
-        ANIM_OUT, [] { GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false); }, 0.0f,
-        false);
+        ANIM_OUT,
+        [self] {
+            // Only while this screen is still the one to leave.
+            if (LevelCompleteScreen* screen = self.Get()) screen->ResetGame();
+        },
+        0.0f, false);
 }
 
 void LevelCompleteScreen::LoadNextLevel() {
