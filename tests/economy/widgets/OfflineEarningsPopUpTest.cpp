@@ -10,6 +10,7 @@
 #include "economy/ProjectUpgrades.h"
 #include "economy/widgets/OfflineEarningsPopUp.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Controls.h"
 #include "tests/economy/widgets/WidgetFixture.h"
@@ -73,8 +74,10 @@ TEST_F(OfflineEarningsPopUpTest, ConfigurePaysWholeMinutesAtTheTruncatedRateAndL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
+        eng::LogCapture log;
         auto* popup = PLCore::PopUpBase::ShowPopup<OfflineEarningsPopUp>(OfflineEarningsPopUp::TEMPLATE_NAME, {});
-        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup, nullptr) << log.Text();
+        EXPECT_EQ(log.Count(eng::LogLevel::Error) + log.Count(eng::LogLevel::Warning), 0) << log.Text();
         popup->Configure(c.time, c.perMinute);
         EXPECT_EQ(popup->Amount(), c.amount);
         EXPECT_EQ(Label(popup->GetGameObject(), "Panel/Amount"), c.label);
