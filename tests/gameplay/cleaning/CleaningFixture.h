@@ -67,7 +67,7 @@ protected:
     }
 
     ~CleaningTest() override {
-        world.UnloadSceneObjects();
+        // Deferred destruction, so the systems hear of every component that goes.
         for (const auto& root : world.Roots()) world.Destroy(root.get());
         world.Step(kFrame);
         eng::World::SetCurrent(nullptr);
