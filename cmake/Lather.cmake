@@ -33,9 +33,16 @@ function(lather_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;WHOLE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE lather_options ${ARG_DEPS} ${ARG_WHOLE} Threads::Threads)
-  # The archives also appear as ordinary libraries later on the line, which is harmless.
-  foreach(lib ${ARG_WHOLE})
-    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
-    add_dependencies(${name} ${lib})
-  endforeach()
+  # One linker option for the whole group: CMake de-duplicates repeated options, which would
+  # leave every archive after the first outside --whole-archive. The archives also appear as
+  # ordinary libraries later on the line, which is harmless.
+  if(ARG_WHOLE)
+    set(group "--whole-archive")
+    foreach(lib ${ARG_WHOLE})
+      string(APPEND group ",$<TARGET_FILE:${lib}>")
+      add_dependencies(${name} ${lib})
+    endforeach()
+    string(APPEND group ",--no-whole-archive")
+    target_link_options(${name} PRIVATE "LINKER:${group}")
+  endif()
 endfunction()
