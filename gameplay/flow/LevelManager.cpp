@@ -44,29 +44,27 @@ void LevelManager::OnEnable() {
 }
 
 bool LevelManager::CheckContent() {
-    // Where the level flow was authored, as "<scene file>: <object>".
+    m_contentErrors.clear();
+    if (m_levelScriptables.empty()) m_contentErrors.push_back("m_levelScriptables: must hold at least one level");
+    for (size_t i = 0; i < m_levelScriptables.size(); ++i) {
+        if (!m_levelScriptables[i])
+            m_contentErrors.push_back("m_levelScriptables[" + std::to_string(i) + "]: empty entry");
+    }
+    if (m_levelRepeatBuffer < 1)
+        m_contentErrors.push_back("m_levelRepeatBuffer: must be at least 1, got " + std::to_string(m_levelRepeatBuffer));
+    return m_contentErrors.empty();
+}
+
+void LevelManager::Start() {
+    // The scene's name is known only once it has finished loading, after Init ran.
     std::string where = "/" + GetGameObject().Path();
     if (const std::string& scene = eng::SceneManager::ActiveSceneName(); !scene.empty())
         where = scene + ".json: " + where;
-    bool ok = true;
-    if (m_levelScriptables.empty()) {
-        eng::Log::Error(where + ": m_levelScriptables: must hold at least one level");
-        ok = false;
-    }
-    for (size_t i = 0; i < m_levelScriptables.size(); ++i) {
-        if (!m_levelScriptables[i]) {
-            eng::Log::Error(where + ": m_levelScriptables[" + std::to_string(i) + "]: empty entry");
-            ok = false;
-        }
-    }
-    if (m_levelRepeatBuffer < 1) {
-        eng::Log::Error(where + ": m_levelRepeatBuffer: must be at least 1, got " + std::to_string(m_levelRepeatBuffer));
-        ok = false;
-    }
+    for (const std::string& error : m_contentErrors) eng::Log::Error(where + ": " + error);
+    m_contentErrors.clear();
     if (LocalGameSettings* settings = m_localGameSettings.Get()) {
         for (const std::string& error : settings->Validate()) eng::Log::Error(error);
     }
-    return ok;
 }
 
 void LevelManager::SetupRepeats() {

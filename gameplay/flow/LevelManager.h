@@ -3,9 +3,11 @@
 // level once the object is clean. The current level is the persisted progress counter (0-based);
 // past the end of the authored list the last m_levelRepeatBuffer levels repeat in a cycle.
 //
-// Content rules, checked at Init and reported as "<scene object>: <field>: what is wrong":
-// m_levelScriptables holds at least one level, m_levelRepeatBuffer is at least 1. A level flow
-// that fails them spawns nothing and answers with empty values instead of failing later.
+// Content rules, checked at Init and reported before the first frame (once the scene has loaded
+// and its file is known) as "<scene>.json: /<object>: <field>: what is wrong":
+// m_levelScriptables holds at least one level and no empty entry, m_levelRepeatBuffer is at
+// least 1. A level flow that fails them spawns nothing and answers with empty values instead of
+// failing later.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ public:
     bool ContentValid() const { return m_contentValid; }
 
     void OnEnable() override;
+    void Start() override;
 
 protected:
     void Init() override;
@@ -64,4 +67,5 @@ private:
     // Routines start once the component is enabled; Init can run before (at creation, or when
     // another component asks for the instance first).
     bool m_spawnPending = false;
+    std::vector<std::string> m_contentErrors;  // "<field>: what is wrong", logged at Start
 };

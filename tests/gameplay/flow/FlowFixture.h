@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "core/events/GameplayEvents.h"
@@ -66,6 +68,8 @@ protected:
         scene = BaseScene();
     }
     ~FlowTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(::testing::TempDir()) / ("lather-flow-" + std::to_string(::getpid())), ec);
         world.reset();
         eng::World::SetCurrent(nullptr);
         PLCore::ResetAllSingletonsForTests();
@@ -159,7 +163,11 @@ protected:
     }
 
     void LoadScene() {
-        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "FlowScene.json";
+        // A folder per process: CTest runs the cases side by side.
+        const std::filesystem::path dir =
+            std::filesystem::path(::testing::TempDir()) / ("lather-flow-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path file = dir / "FlowScene.json";
         std::ofstream(file) << scene.dump(1);
         ASSERT_TRUE(eng::SceneManager::LoadSceneFile(file));
     }

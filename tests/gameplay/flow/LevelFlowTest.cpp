@@ -213,6 +213,7 @@ TEST_P(LevelContentTest, IsReportedAtLoadWithTheFileAndFieldAndPlayGoesOnSafely)
     Fields("LevelFlow", "LevelManager")["m_levelRepeatBuffer"] = c.buffer;
     eng::LogCapture log;
     LoadScene();
+    Frame();  // reported before the first frame's updates
     EXPECT_TRUE(log.Contains(std::string("FlowScene.json: /LevelFlow: ") + c.message)) << log.Text();
     LevelManager* levels = LevelManager::Instance();
     EXPECT_FALSE(levels->ContentValid());
@@ -237,6 +238,7 @@ TEST_F(FlowTest, AMissingLevelEntryIsReportedByIndex) {
     Fields("LevelFlow", "LevelManager")["m_levelScriptables"] = {"Levels/L0", nullptr};
     eng::LogCapture log;
     LoadScene();
+    Frame();  // reported before the first frame's updates
     EXPECT_TRUE(log.Contains("/LevelFlow: m_levelScriptables[1]: empty entry")) << log.Text();
     EXPECT_EQ(LevelManager::Instance()->ActiveCleaningTarget(), nullptr);
 }
@@ -247,6 +249,7 @@ TEST_F(FlowTest, TuningThatWouldDivideByZeroIsReportedAtLoad) {
     tuning->GiveCoinEveryX = 0;
     eng::LogCapture log;
     LoadScene();
+    Frame();  // reported before the first frame's updates
     EXPECT_TRUE(log.Contains("Settings/Tuning.json: SuddingTotalTime: must be above 0")) << log.Text();
     EXPECT_TRUE(log.Contains("Settings/Tuning.json: GiveCoinEveryX: must be at least 1")) << log.Text();
 }
