@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -404,7 +405,10 @@ void PhysicsSystem::Scan() {
         }
         const Transform& t = *n.transform;
         bool changed = n.parent >= 0 && m_nodes[size_t(n.parent)].changed;
-        if (changed || t.LocalPosition() != n.position || t.LocalRotation() != n.rotation || t.LocalScale() != n.scale) {
+        // Bitwise: cheaper than float compares, and a NaN that stays put is no change.
+        if (changed || std::memcmp(&t.LocalPosition(), &n.position, sizeof(Vector3)) != 0 ||
+            std::memcmp(&t.LocalRotation(), &n.rotation, sizeof(Quaternion)) != 0 ||
+            std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
             n.position = t.LocalPosition();
             n.rotation = t.LocalRotation();
             n.scale = t.LocalScale();

@@ -74,19 +74,20 @@ private:
     friend class Rope;
 
     struct Node {
+        // What every scan reads first.
         Transform* transform = nullptr;
         GameObject* object = nullptr;
         GameObject* parentObject = nullptr;  // as when tracked; compared, never followed
-        uint32_t handleIndex = 0, handleGeneration = 0;
         int parent = -1;
-        int firstEntity = -1;
-        uint32_t entities = 0;  // entities on this node
         uint32_t live = 0;      // entities on this node and below
+        uint32_t entities = 0;  // entities on this node
+        int layer = 0;
         Vector3 position{0.0f};
         Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
         Vector3 scale{1.0f};
-        int layer = 0;
         bool changed = false;
+        int firstEntity = -1;
+        uint32_t handleIndex = 0, handleGeneration = 0;
     };
     enum class Kind : uint8_t { Collider, Body };
     struct Entity {
