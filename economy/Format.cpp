@@ -1,6 +1,7 @@
 #include "economy/Format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,10 @@ Decimal FromDouble(double v, int significant) {
     const double magnitude = std::fabs(v);
     if (magnitude == 0.0) return d;
     const int precision = std::clamp(significant, 1, 800) + 30;
-    const int size = std::snprintf(nullptr, 0, "%.*e", precision, magnitude);
-    std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.*e", precision, magnitude);
+    // At most 830 digits after the point: "d." + digits + "e+308" fits with room to spare.
+    std::array<char, 1024> buffer{};
+    const int size = std::snprintf(buffer.data(), buffer.size(), "%.*e", precision, magnitude);
+    if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size()) return d;
     // "d.ddddde+XX"
     const std::string_view text(buffer.data(), static_cast<std::size_t>(size));
     const std::size_t e = text.find('e');
