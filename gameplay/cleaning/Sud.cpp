@@ -66,7 +66,11 @@ void Sud::OnEnable() {
     }
 }
 
-void Sud::OnDisable() {
+Sud::~Sud() { Unregister(); }
+
+void Sud::OnDisable() { Unregister(); }
+
+void Sud::Unregister() {
     if (!m_subscribed) return;
     m_subscribed = false;
     EnabledSuds& set = EnabledSudSet();

@@ -24,6 +24,7 @@ public:
     static void Reflect(eng::TypeBuilder<Sud>& t);
 
     Sud();
+    ~Sud() override;
 
     // Placed on a mesh by code: the sud loses its rigid body for good.
     void SudSpawnedOnMesh();
@@ -54,6 +55,8 @@ private:
     void OnFinisedSoaping();
     static void FindTarget(const eng::GameObject& from);
     static bool DesignArenaActive();
+    // Leaves the set of enabled suds that hear the end of soaping.
+    void Unregister();
 
     eng::Ref<eng::Rigidbody> m_rigidBody;
     eng::Vector3 m_startSize{0.0f};

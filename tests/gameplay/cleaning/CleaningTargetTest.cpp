@@ -70,8 +70,11 @@ TEST_F(CleaningTest, EndOfSoapingSwitchesMaterialsFixesTheTotalAndEverySudsHealt
     target->GrowBubbles(1.0f);
     GameplayEvents::SendGameStartedEvent();
     EXPECT_TRUE(target->IsSoaping());
+    Sud* idle = pool->GetSud();
+    pool->OnSudDestroyed(idle);
     GameplayEvents::SendFinisedSoapingEvent();
     EXPECT_FALSE(target->IsSoaping());
+    EXPECT_FALSE(idle->FinishedSoaping()) << "only suds enabled at the time hear it";
     EXPECT_EQ(target->TotalSuds(), 40);
     EXPECT_EQ(target->MeshRenderers()[0]->SharedMaterial()->ResourcePath(), "Materials/Clean");
     EXPECT_EQ(Sud::CurrentCleaningTarget(), target);
