@@ -3,7 +3,6 @@
 #include "economy/ProjectUpgrades.h"
 #include "economy/UpgradeData.h"
 #include "economy/UpgradeManager.h"
-#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "ui/GameScreenManager.h"
 #include "ui/ScreenManager.h"
@@ -20,9 +19,13 @@ void GameManager::Reflect(eng::TypeBuilder<GameManager>& t) {
 
 void GameManager::Init() {
     if (DesignArena) return;
-    auto* upgrades = PLGameplay::UpgradeManager::Instance();
-    upgrades->Register(ProjectUpgrades::UPGRADE_SPRAY, m_sprayUpgrade.Get());
-    upgrades->Register(ProjectUpgrades::UPGRADE_COINS, m_coinUpgrade.Get());
-    UI::ScreenManager::Instance()->SetRootCanvas(m_canvas.Get());
+    // Both are none only while the app is quitting.
+    if (auto* upgrades = PLGameplay::UpgradeManager::Instance()) {
+        upgrades->Register(ProjectUpgrades::UPGRADE_SPRAY, m_sprayUpgrade.Get());
+        upgrades->Register(ProjectUpgrades::UPGRADE_COINS, m_coinUpgrade.Get());
+    }
+    UI::ScreenManager* screens = UI::ScreenManager::Instance();
+    if (!screens) return;
+    screens->SetRootCanvas(m_canvas.Get());
     GameScreenManager::PushScreen(GameScreenManager::ScreenID::START_SCREEN, false);
 }

@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, TiltTest,
                          ::testing::Values(TiltCase{0, 900, +1, 10}, TiltCase{0, 0, -1, 10},
                                            TiltCase{2, 900, +1, 20}, TiltCase{3, 0, -1, 25}));
 
+TEST_F(ControllerTest, TiltUsesTheAngleOfTheLevelBeingPlayed) {
+    Start();
+    LevelManager::Instance()->LoadNextObject();  // level 1: 15 degrees, level 0 had 10
+    Frame();
+    ToWashing();
+    Press(270, 900);
+    Frames(400, 0.1f);
+    EXPECT_LT(eng::Quat::Angle(Rig().Rotation(), eng::Quat::Euler(15, 0, 0)), 0.1f);
+}
+
 TEST_F(ControllerTest, HoseFollowsTheFingerAndTheNozzleTurnsWithTheDrag) {
     Start();
     ToWashing();
