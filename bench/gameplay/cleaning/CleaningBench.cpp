@@ -285,7 +285,7 @@ struct BulletScene {
     float angle = 0.0f;
 
     explicit BulletScene(Scene& scene) {
-        const int sudMask = eng::LayerMask::GetMask({"SudsAndWaterCollision"});
+        const int sudMask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
         auto add = [&](const eng::Vector3& p, float radius) {
             shapes.push_back(std::make_unique<btSphereShape>(radius));
             auto o = std::make_unique<btCollisionObject>();

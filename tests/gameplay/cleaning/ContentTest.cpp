@@ -28,7 +28,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CleaningContentTest, TheSudTemplateCarriesItsBodyColliderAndTheWashableLayer) {
+TEST_F(CleaningContentTest, TheSudTemplateCarriesItsBodyColliderAndTheSudLayer) {
     eng::LogCapture log;
     const eng::Prefab* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Suds/Sud");
     ASSERT_NE(prefab, nullptr);
@@ -38,7 +38,7 @@ TEST_F(CleaningContentTest, TheSudTemplateCarriesItsBodyColliderAndTheWashableLa
     ASSERT_NE(sud, nullptr);
     EXPECT_EQ(sud->RigidBody(), root->GetComponent<eng::Rigidbody>());
     EXPECT_NE(root->GetComponent<eng::SphereCollider>(), nullptr);
-    EXPECT_EQ(root->Layer(), eng::LayerMask::NameToLayer("SudsAndWaterCollision"));
+    EXPECT_EQ(root->Layer(), eng::LayerMask::NameToLayer("Sud"));
 }
 
 TEST_P(CleaningContentTest, ATargetTemplateHoldsHundredsOfPlacementsOnItsSurface) {
