@@ -721,7 +721,8 @@ struct PhysicsWorld::Impl {
         QueryTriggers triggers = QueryTriggers::Collide;
         bool all = false;
         btVector3 from, to;
-        std::vector<RayHit> hits;
+        std::vector<RayHit> hits;     // every hit (all)
+        std::optional<RayHit> nearest;  // the closest hit: no allocation for the common query
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return impl->QueryMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, triggers);
@@ -752,8 +753,7 @@ struct PhysicsWorld::Impl {
                 return m_closestHitFraction;
             }
             m_closestHitFraction = r.m_hitFraction;
-            if (hits.empty()) hits.push_back(hit);
-            else hits[0] = hit;
+            nearest = hit;
             return r.m_hitFraction;
         }
     };
@@ -1414,8 +1414,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
     Impl::RayCallback cb;
     if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return std::nullopt;
     m_impl->world.rayTest(cb.from, cb.to, cb);
-    if (cb.hits.empty()) return std::nullopt;
-    return cb.hits[0];
+    return cb.nearest;
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,

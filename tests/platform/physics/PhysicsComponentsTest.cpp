@@ -899,3 +899,31 @@ TEST_F(PhysicsComponentsTest, RopeWithoutAnEndAnchorHangsFromItsStart) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST_F(PhysicsComponentsTest, UnloadingTheSceneAtOnceLeavesPhysicsClean) {
+    // Scene changes free objects immediately; the next step and query must not see them.
+    GameObject* table = Make("Table", {0, 0, 0});
+    GameObject* park = Make("Park", {0, -20, 0});
+    for (int i = 0; i < kSuds; ++i) Sphere("Sud", {float(i), 1, 0}, 0.2f, &table->GetTransform());
+    // Idle pooled suds: parked inactive under another parent.
+    for (int i = 0; i < kSuds; ++i) {
+        SphereCollider* idle = Sphere("Idle", {float(i), -20, 0}, 0.2f, &table->GetTransform());
+        idle->GetTransform().SetParent(&park->GetTransform(), true);
+        idle->GetGameObject().SetActive(false);
+    }
+    Ground();
+    Steps(2);
+    EXPECT_EQ(HitName({0, 5, 0}, {0, -1, 0}), "Sud");
+    world.UnloadSceneObjects();
+    Steps(2);
+    EXPECT_EQ(HitName({0, 5, 0}, {0, -1, 0}), "");
+    Sphere("Fresh", {0, 1, 0}, 0.5f);
+    Steps(1);
+    EXPECT_EQ(HitName({0, 5, 0}, {0, -1, 0}), "Fresh");
+}
+
+}  // namespace
+}  // namespace eng
