@@ -40,6 +40,8 @@ struct RenderFixture : graphicstest::WorldFixture {
         return r;
     }
     void Frame() { world.Step(1.0f / 60.0f); }
+    // The base's world outlives this member; it must not call a render system that is gone.
+    ~RenderFixture() override { world.RemoveSystem(&render); }
 };
 
 TEST_F(RenderFixture, AThousandSudsSharingMeshAndMaterialAreOneDrawCall) {
