@@ -1,8 +1,11 @@
 // lather: the game. With a display it opens a window; --headless runs without one.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
+#include "app/DesignTool.h"
 #include "app/GameRuntime.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
@@ -15,9 +18,12 @@ namespace {
 void PrintHelp() {
     std::printf(
         "lather %s — soap the object, hose it clean.\n\n"
-        "Usage: lather [options]\n\n"
+        "Usage: lather [options]\n"
+        "       lather design LEVEL [options]   author sud placements (see lather design --help)\n\n"
         "  --version             print the version and exit\n"
-        "  --help                print this help and exit\n\n%s",
+        "  --help                print this help and exit\n"
+        "  --autoplay N          play N levels with a scripted finger, a line per level\n"
+        "  --frames DIR          with --autoplay: write PNG frames into DIR (implies --offscreen)\n\n%s",
         LATHER_VERSION, eng::AppOptionsHelp().c_str());
 }
 
@@ -40,6 +46,8 @@ bool LoadStartScene(const std::string& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The level-authoring arena is a subcommand with its own arguments.
+    if (argc > 1 && std::string(argv[1]) == "design") return game::RunDesignTool({argv + 2, argv + argc});
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args) {
         if (a == "--version") {
@@ -56,6 +64,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lather: %s\n", error->c_str());
         return 2;
     }
+    game::AutoplayOptions autoplayOptions;
+    bool autoplayEnabled = false;
+    if (auto error = game::Autoplay::ParseArguments(options.extra, autoplayOptions, autoplayEnabled)) {
+        std::fprintf(stderr, "lather: %s\n", error->c_str());
+        return 2;
+    }
+    if (!autoplayOptions.framesDir.empty()) options.headless = options.offscreen = true;
     if (!options.extra.empty()) {
         std::fprintf(stderr, "lather: unknown argument '%s' (see --help)\n", options.extra.front().c_str());
         return 2;
@@ -68,7 +83,21 @@ int main(int argc, char** argv) {
     eng::Application app(options);
     if (!app.Init()) return 1;
     runtime.Attach(app);
+    std::unique_ptr<game::Autoplay> autoplay;
+    if (autoplayEnabled) {
+        autoplay = std::make_unique<game::Autoplay>(autoplayOptions);
+        autoplay->Attach(app);
+    }
     int rc = LoadStartScene(app.Options().scene) ? app.Run() : 1;
+    if (autoplay && rc == 0 && !autoplay->Finished()) {
+        std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
+                     autoplayOptions.levels);
+        rc = 1;
+    } else if (autoplay && autoplay->Failed()) {
+        std::fprintf(stderr, "lather: autoplay failed: %s\n", autoplay->FailureReason().c_str());
+        rc = 1;
+    }
+    app.beforeFrame = nullptr;
     runtime.Detach(app);
     return rc;
 }
