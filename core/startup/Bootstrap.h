@@ -63,9 +63,9 @@ public:
     // Edited in the scene (public so tests and tools can fill them as the scene would).
     eng::Ref<CoreUIInterface> m_coreUIInterface;
     eng::Ref<SaveDataInterfaceComponent> m_saveDataInterface;
-    // The audio layer's interface component. A BaseBehaviour rather than any component: the
-    // reflection codec cannot yet take a reference typed as the component base itself.
-    eng::Ref<BaseBehaviour> m_audioInterface;
+    // The audio layer's interface component (any component type: the audio layer's is a plain
+    // component; content names it as "path#Type").
+    eng::Ref<eng::Component> m_audioInterface;
     std::vector<eng::Ref<eng::GameObject>> m_sceneExecutionOrder;
 
     SaveDataManager* GetSaveDataManager() const { return m_saveDataManager.get(); }
