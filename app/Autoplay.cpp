@@ -42,6 +42,8 @@ constexpr float kSweepSeconds = 0.45f;
 constexpr float kRowSpacing = 14.0f;
 // A press on the start screen that has not started the game after this long is tried elsewhere.
 constexpr double kStartRetrySeconds = 2.0;
+// How long the level-complete screen is looked at before collecting.
+constexpr double kCollectDelaySeconds = 0.8;
 
 const char* PhaseName(Autoplay::Phase phase) {
     switch (phase) {
@@ -401,7 +403,12 @@ void Autoplay::StepCollect(eng::World& world) {
     }
     auto* screen = dynamic_cast<LevelCompleteScreen*>(CurrentScreen());
     if (!screen || !m_completed) return;
-    if (++m_settleFrames < kScreenSettleFrames) return;
+    // Read the reward first, as a player would (and show it in a picture).
+    if (m_settleFrames++ == 0) {
+        m_completeShown = m_time;
+        m_pictureWanted = true;
+    }
+    if (m_settleFrames < kScreenSettleFrames || m_time - m_completeShown < kCollectDelaySeconds) return;
     std::vector<eng::Button*> buttons;
     screen->GetGameObject().GetComponentsInChildren(buttons);
     for (eng::Button* button : buttons) {

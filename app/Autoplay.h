@@ -118,6 +118,7 @@ private:
     double m_soapStart = 0.0;
     double m_washStart = 0.0;
     double m_nextPicture = 0.0;
+    double m_completeShown = 0.0;
     int m_pictureIndex = 0;
     bool m_pictureWanted = false;
     int m_settleFrames = 0;
