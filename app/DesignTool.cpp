@@ -1,0 +1,492 @@
+#include "app/DesignTool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameRuntime.h"
+#include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/Sud.h"
+#include "gameplay/cleaning/SudsPool.h"
+#include "gameplay/design/DesignController.h"
+#include "gameplay/design/DesignHose.h"
+#include "gameplay/flow/LevelDataScriptable.h"
+#include "gameplay/flow/LevelManager.h"
+#include "platform/backend/Application.h"
+#include "platform/content/Prefab.h"
+#include "platform/content/Resources.h"
+#include "platform/content/SceneManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kArenaScene = "Design";
+// Seconds the level flow gets to put the object on the turntable.
+constexpr double kSpawnTimeLimit = 5.0;
+
+bool ParseInt(const std::string& text, long min, long max, long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !(v > 0.0f) || v > 3600.0f) return false;
+    out = v;
+    return true;
+}
+
+// The level flow's entry in the scene document (the object whose components include a
+// LevelManager), or nullptr.
+nlohmann::json* FindLevelFlowFields(nlohmann::json& objects) {
+    if (!objects.is_array()) return nullptr;
+    for (auto& object : objects) {
+        if (!object.is_object()) continue;
+        if (auto it = object.find("components"); it != object.end() && it->is_array())
+            for (auto& component : *it)
+                if (component.is_object() && component.value("type", "") == "LevelManager") {
+                    if (!component.contains("fields") || !component["fields"].is_object())
+                        component["fields"] = nlohmann::json::object();
+                    return &component["fields"];
+                }
+        if (auto it = object.find("children"); it != object.end())
+            if (nlohmann::json* found = FindLevelFlowFields(*it)) return found;
+    }
+    return nullptr;
+}
+
+// A directory of its own under the system's temporary directory, removed on destruction.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lather-design-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~TempDir() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void PrintHelp() {
+    std::printf(
+        "Usage: lather design LEVEL [--shots N] [--replace] [--settle SECONDS] [options]\n\n"
+        "Opens the design arena with LEVEL's object on the turntable. Holding the pointer fires\n"
+        "flying suds from the design hoses; those that touch the object stick. At the end the\n"
+        "placements are appended to the object's template file (--replace clears the old ones).\n\n"
+        "  LEVEL               a level number (1 = the arena's first level) or a level asset\n"
+        "                      path such as Levels/Level04\n"
+        "  --shots N           stop after N suds (required with --headless)\n"
+        "  --replace           clear the template's stored placements first\n"
+        "  --settle SECONDS    game time the last suds get to stick or fall (default 10)\n\n"
+        "Engine options (--headless, --content-dir DIR, --data-dir DIR, --seed N, ...) apply as for\n"
+        "the game; without --data-dir the run uses a throwaway data directory.\n");
+}
+
+}  // namespace
+
+std::optional<std::string> ParseDesignArguments(const std::vector<std::string>& args, DesignOptions& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--shots") {
+            long n = 0;
+            if (!value(v) || !ParseInt(v, 1, 100000, n)) return "--shots needs a number of suds from 1 to 100000";
+            out.shots = static_cast<int>(n);
+        } else if (a == "--replace") {
+            out.replace = true;
+        } else if (a == "--settle") {
+            if (!value(v) || !ParseSeconds(v, out.settleSeconds)) return "--settle needs a number of seconds above 0";
+        } else if (!a.empty() && a[0] == '-') {
+            return "unknown argument '" + a + "' (see lather design --help)";
+        } else if (out.level.empty()) {
+            out.level = a;
+        } else {
+            return "one level at a time (got '" + out.level + "' and '" + a + "')";
+        }
+    }
+    if (out.level.empty()) return "which level? (lather design LEVEL, see lather design --help)";
+    return std::nullopt;
+}
+
+std::optional<std::string> ResolveDesignLevel(const std::string& level, const std::vector<std::string>& levels,
+                                              std::string& path) {
+    long number = 0;
+    if (ParseInt(level, 1, 1000000, number)) {
+        if (static_cast<size_t>(number) > levels.size())
+            return "unknown level " + level + ": the arena lists " + std::to_string(levels.size()) + " levels";
+        path = levels[static_cast<size_t>(number) - 1];
+    } else {
+        path = level;
+    }
+    // Missing files are reported here, not as the loader's error further down the run.
+    eng::LogCapture quiet;
+    auto* data = eng::Resources::Load<LevelDataScriptable>(path);
+    if (!data) {
+        std::string why = "unknown level '" + path + "': no level asset at Resources/" + path + ".json";
+        std::string detail = quiet.Text().substr(0, quiet.Text().find('\n'));
+        if (!detail.empty()) why += " (" + detail + ")";
+        return why;
+    }
+    const eng::Prefab* target = data->Target.Get();
+    if (!target) return "level '" + path + "' names no target template";
+    if (target->File().empty()) return "level '" + path + "': its target has no template file to write to";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadArenaScene(const std::filesystem::path& sceneFile, std::vector<std::string>& levels,
+                                          std::string& text, const std::string& levelPath) {
+    std::ifstream in(sceneFile);
+    if (!in) return "cannot read the arena scene " + sceneFile.string();
+    nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return sceneFile.string() + ": not a JSON object";
+    nlohmann::json* fields = FindLevelFlowFields(document["objects"]);
+    if (!fields) return sceneFile.string() + ": the arena has no level flow (a LevelManager component)";
+    levels.clear();
+    if (auto it = fields->find("m_levelScriptables"); it != fields->end() && it->is_array())
+        for (const auto& entry : *it)
+            if (entry.is_string()) levels.push_back(entry.get<std::string>());
+    if (!levelPath.empty()) {
+        // Only this level, repeated whatever the progress counter says.
+        (*fields)["m_levelScriptables"] = nlohmann::json::array({levelPath});
+        (*fields)["m_levelRepeatBuffer"] = 1;
+        text = document.dump(2);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& prefab, bool replace,
+                                           int& recorded, int& stored) {
+    if (!prefab.Root()) return "the template '" + prefab.ResourcePath() + "' has no objects";
+    CleaningTarget* proto = prefab.Root()->GetComponent<CleaningTarget>();
+    if (!proto) return "the template '" + prefab.ResourcePath() + "' has no CleaningTarget at its root";
+    if (prefab.File().empty()) return "the template '" + prefab.ResourcePath() + "' has no file to write to";
+
+    if (replace) target.SoapBubbleData().clear();
+    const size_t before = target.SoapBubbleData().size();
+    target.StoreBubbleData();
+    recorded = static_cast<int>(target.SoapBubbleData().size() - before);
+
+    std::vector<CleaningTarget::SoapBubblePosData> previous = proto->SoapBubbleData();
+    proto->SoapBubbleData() = target.SoapBubbleData();
+    if (!prefab.Save()) {
+        proto->SoapBubbleData() = std::move(previous);
+        return "cannot write the placements into " + prefab.File().string();
+    }
+    // Read back what landed in the file: a target brought in by a nested template is not
+    // written by its outer template, and that must not pass as success.
+    std::ifstream in(prefab.File());
+    const nlohmann::json written = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json::json_pointer root("/template/components");
+    size_t count = 0;
+    bool found = false;
+    if (!written.is_discarded() && written.contains(root) && written[root].is_array())
+        for (const auto& component : written[root])
+            if (component.is_object() && component.value("type", "") == "CleaningTarget") {
+                const auto& f = component.value("fields", nlohmann::json::object());
+                if (auto it = f.find("m_soapBubbleData"); it != f.end() && it->is_array()) {
+                    count = it->size();
+                    found = true;
+                }
+                break;
+            }
+    if (!found || count != proto->SoapBubbleData().size())
+        return "the placements did not reach " + prefab.File().string() +
+               " (is the CleaningTarget written in that file, not brought by a nested template?)";
+    stored = static_cast<int>(count);
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------------ session
+
+DesignSession::DesignSession(DesignOptions options, bool drivePointer)
+    : m_options(std::move(options)), m_drivePointer(drivePointer) {}
+
+void DesignSession::Line(const std::string& text) {
+    if (onLine) onLine(text);
+    else std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void DesignSession::Fail(const std::string& reason) {
+    m_failure = reason;
+    m_phase = Phase::Failed;
+}
+
+int DesignSession::CountFired() const {
+    int fired = 0;
+    if (DesignController* controller = m_controller.Get())
+        for (const auto& hose : controller->Hoses())
+            if (DesignHose* h = hose.Get()) fired += h->FiredCount();
+    return fired;
+}
+
+int DesignSession::CountFlying() {
+    // Fired suds stay under the pool's object until they stick (and move to the target) or
+    // fall (and go back, inactive).
+    SudsPool* pool = SudsPool::Instance();
+    if (!pool) return 0;
+    const eng::Transform& parent = pool->GetTransform();
+    int flying = 0;
+    for (int i = 0; i < parent.ChildCount(); ++i) {
+        const eng::GameObject& object = parent.GetChild(i)->GetGameObject();
+        if (object.ActiveSelf() && !object.IsDestroyPending() && object.GetComponent<Sud>()) ++flying;
+    }
+    return flying;
+}
+
+void DesignSession::BeforeFrame(eng::World& world) {
+    if (Finished()) return;
+    m_time += world.Time().deltaTime;
+    if (world.QuitRequested()) {
+        // The author closed the window: keep what sits on the object.
+        Store(world);
+        return;
+    }
+    switch (m_phase) {
+    case Phase::WaitTarget: {
+        LevelManager* levels = LevelManager::Instance();
+        CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
+        if (!m_controller) m_controller = world.FindObjectOfType<DesignController>();
+        if (target) {
+            // A few frames, so the target and the emitters have set themselves up.
+            if (++m_settleFrames < 3) break;
+            if (!m_controller) {
+                Fail("the arena scene has no DesignController");
+                break;
+            }
+            if (m_controller->Hoses().empty()) {
+                Fail("the arena's DesignController lists no hoses");
+                break;
+            }
+            m_target = target;
+            if (LevelDataScriptable* level = levels->GetActiveLevelScriptable()) m_prefab = level->Target.Get();
+            m_phase = Phase::Firing;
+            m_phaseStart = m_time;
+            m_nextProgress = m_options.progressEvery;
+            Line("design: " + target->GetGameObject().Name() + " on the turntable, " +
+                 std::to_string(target->SoapBubbleData().size()) + " placements stored" +
+                 (m_drivePointer ? ", firing " + std::to_string(m_options.shots) + " suds"
+                                 : "; hold the mouse to fire, close the window to store"));
+        } else if (m_time > kSpawnTimeLimit) {
+            Fail("the level flow put no cleaning target on the turntable");
+        }
+        break;
+    }
+    case Phase::Firing: {
+        if (!m_target) {
+            Fail("the cleaning target went away");
+            break;
+        }
+        m_fired = CountFired();
+        while (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
+            Line("design: fired " + std::to_string(m_nextProgress) +
+                 (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
+                 std::to_string(m_target->GetNumSuds()) + " stuck");
+            m_nextProgress += m_options.progressEvery;
+        }
+        const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
+        if (m_drivePointer && !m_held && !enough) {
+            eng::PointerEvent e;
+            e.time = world.Time().unscaledTime;
+            e.type = eng::PointerEvent::Type::Down;
+            e.position = {world.Input().screenWidth * 0.5f, world.Input().screenHeight * 0.5f};
+            world.Input().Queue(e);
+            m_held = true;
+        }
+        if (enough) {
+            if (m_held) {
+                eng::PointerEvent e;
+                e.time = world.Time().unscaledTime;
+                e.type = eng::PointerEvent::Type::Up;
+                e.position = world.Input().position;
+                world.Input().Queue(e);
+                m_held = false;
+            }
+            m_phase = Phase::Settling;
+            m_phaseStart = m_time;
+        }
+        break;
+    }
+    case Phase::Settling: {
+        // Suds already on their way still count; the release reaches the emitters this frame.
+        m_fired = CountFired();
+        const int flying = CountFlying();
+        if (flying == 0 && m_time - m_phaseStart > 0.1) {
+            Store(world);
+        } else if (m_time - m_phaseStart > m_options.settleSeconds) {
+            m_leftFlying = flying;
+            Store(world);
+        }
+        break;
+    }
+    case Phase::Done:
+    case Phase::Failed:
+        break;
+    }
+}
+
+void DesignSession::Store(eng::World& world) {
+    if (Finished()) return;
+    CleaningTarget* target = m_target.Get();
+    if (!target) {
+        Fail(m_phase == Phase::WaitTarget ? "stopped before the object was on the turntable"
+                                          : "the cleaning target went away");
+        world.RequestQuit();
+        return;
+    }
+    m_fired = CountFired();
+    // Suds still in the air are not placements; they go back to the pool before recording.
+    int flying = 0;
+    if (SudsPool* pool = SudsPool::Instance()) {
+        const eng::Transform& parent = pool->GetTransform();
+        std::vector<Sud*> inFlight;
+        for (int i = 0; i < parent.ChildCount(); ++i) {
+            eng::GameObject& object = parent.GetChild(i)->GetGameObject();
+            if (object.ActiveSelf() && !object.IsDestroyPending())
+                if (Sud* sud = object.GetComponent<Sud>()) inFlight.push_back(sud);
+        }
+        flying = static_cast<int>(inFlight.size());
+        for (Sud* sud : inFlight) pool->OnSudDestroyed(sud);
+    }
+    if (flying > m_leftFlying) m_leftFlying = flying;
+
+    eng::Prefab* prefab = m_prefab.Get();
+    if (!prefab) {
+        Fail("the level names no target template to write to");
+    } else if (auto error = StorePlacements(*target, *prefab, m_options.replace, m_recorded, m_stored)) {
+        Fail(*error);
+    } else {
+        std::string line = "design: fired " + std::to_string(m_fired) + ", recorded " + std::to_string(m_recorded) +
+                           " placements, " + std::to_string(m_stored) + " now stored in " + prefab->File().string();
+        if (m_leftFlying > 0) line += " (" + std::to_string(m_leftFlying) + " still flying, not recorded)";
+        Line(line);
+        m_phase = Phase::Done;
+    }
+    world.RequestQuit();
+}
+
+bool DesignSession::Finish(eng::World& world) {
+    if (!Finished()) Store(world);
+    return !Failed();
+}
+
+}  // namespace game
+
+// ------------------------------------------------------------------ the subcommand
+
+namespace game {
+
+int RunDesignTool(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            PrintHelp();
+            return 0;
+        }
+    eng::AppOptions options;
+    if (auto error = eng::ParseAppOptions(args, options)) {
+        std::fprintf(stderr, "lather design: %s\n", error->c_str());
+        return 2;
+    }
+    DesignOptions design;
+    if (auto error = ParseDesignArguments(options.extra, design)) {
+        std::fprintf(stderr, "lather design: %s\n", error->c_str());
+        return 2;
+    }
+    options.extra.clear();
+    if (options.headless && design.shots == 0) {
+        std::fprintf(stderr, "lather design: a headless run needs --shots N (nobody holds the pointer)\n");
+        return 2;
+    }
+
+    if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
+    eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
+
+    TempDir temp;
+    if (temp.Path().empty()) {
+        std::fprintf(stderr, "lather design: cannot make a temporary directory\n");
+        return 1;
+    }
+    // The arena never reads or writes the player's save unless asked to.
+    if (options.dataDir.empty()) options.dataDir = temp.Path() / "data";
+
+    const std::filesystem::path sceneFile =
+        eng::Resources::ContentRoot() / "Scenes" / (std::string(kArenaScene) + ".json");
+    std::vector<std::string> levels;
+    std::string sceneText;
+    if (auto error = ReadArenaScene(sceneFile, levels, sceneText, "")) {
+        std::fprintf(stderr, "lather design: %s\n", error->c_str());
+        return 1;
+    }
+    std::string levelPath;
+    if (auto error = ResolveDesignLevel(design.level, levels, levelPath)) {
+        std::fprintf(stderr, "lather design: %s\n", error->c_str());
+        return 1;
+    }
+    if (auto error = ReadArenaScene(sceneFile, levels, sceneText, levelPath)) {
+        std::fprintf(stderr, "lather design: %s\n", error->c_str());
+        return 1;
+    }
+    // The arena scene with its level flow set to this level, under the scene's own name.
+    const std::filesystem::path arenaFile = temp.Path() / (std::string(kArenaScene) + ".json");
+    {
+        std::ofstream out(arenaFile);
+        out << sceneText;
+        if (!out) {
+            std::fprintf(stderr, "lather design: cannot write %s\n", arenaFile.string().c_str());
+            return 1;
+        }
+    }
+
+    GameRuntime runtime(options);
+    eng::Application app(options);
+    if (!app.Init()) return 1;
+    if (app.Options().headless && design.shots == 0) {
+        std::fprintf(stderr, "lather design: no window could be opened; run headless with --shots N\n");
+        return 1;
+    }
+    runtime.Attach(app);
+    DesignSession session(design, app.Options().headless);
+    app.beforeFrame = [&session](eng::Application& a) { session.BeforeFrame(a.GetWorld()); };
+    int rc = eng::SceneManager::LoadSceneFile(arenaFile) ? app.Run() : 1;
+    app.beforeFrame = nullptr;
+    if (rc == 0 && !session.Finish(app.GetWorld())) rc = 1;
+    if (session.Failed()) {
+        std::fprintf(stderr, "lather design: %s\n", session.FailureReason().c_str());
+        rc = 1;
+    }
+    runtime.Detach(app);
+    return rc;
+}
+
+}  // namespace game
