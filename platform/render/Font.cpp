@@ -26,7 +26,9 @@ std::vector<int> Codepoints() {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
     for (int c = 160; c <= 255; ++c) cps.push_back(c);
-    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122}) cps.push_back(c);
+    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122,
+                  0x2605, 0x2699, 0x266A, 0x2713, 0x2715})  // ★ ⚙ ♪ ✓ ✕ for icons
+        cps.push_back(c);
     return cps;
 }
 
