@@ -316,9 +316,9 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
         std::string_view item = format.substr(i + 1, close - i - 1);
         i = close;
 
-        std::string_view spec;
+        std::string_view formatSpec;
         if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            formatSpec = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         std::string_view alignText;
@@ -358,7 +358,7 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
         int alignment = 0;
         if (hasAlignment && !parseInt(alignText, true, alignment))
             throw FormatError("bad alignment in \"" + std::string(format) + "\"");
-        std::string text = FormatNumber(args[static_cast<std::size_t>(index)], spec);
+        std::string text = FormatNumber(args[static_cast<std::size_t>(index)], formatSpec);
         const std::size_t width = static_cast<std::size_t>(std::abs(alignment));
         if (text.size() < width) {
             if (alignment > 0) text.insert(0, width - text.size(), ' ');

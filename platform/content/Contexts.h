@@ -45,7 +45,7 @@ struct ReadContext {
     GameObject* ResolveObject(std::string_view path, std::string& why) const;
     // "path", "path#TypeName" or "path#TypeName[1]": the component on that object. With no
     // type name, the first component that `accepts`.
-    Component* ResolveComponent(std::string_view spec, const std::function<bool(const Component&)>& accepts,
+    Component* ResolveComponent(std::string_view reference, const std::function<bool(const Component&)>& accepts,
                                 const TypeInfo* required, std::string& why) const;
 
 private:

@@ -95,10 +95,10 @@ GameObject* ReadContext::ResolveObject(std::string_view path, std::string& why) 
     return nullptr;
 }
 
-Component* ReadContext::ResolveComponent(std::string_view spec, const std::function<bool(const Component&)>& accepts,
+Component* ReadContext::ResolveComponent(std::string_view reference, const std::function<bool(const Component&)>& accepts,
                                          const TypeInfo* required, std::string& why) const {
-    size_t hash = spec.find('#');
-    std::string_view objectPath = spec.substr(0, hash);
+    size_t hash = reference.find('#');
+    std::string_view objectPath = reference.substr(0, hash);
     GameObject* o = ResolveObject(objectPath, why);
     if (!o) return nullptr;
     std::string quoted = "'" + std::string(objectPath) + "'";
@@ -108,23 +108,23 @@ Component* ReadContext::ResolveComponent(std::string_view spec, const std::funct
         why = quoted + " has no " + (required ? required->Name() : std::string("matching")) + " component";
         return nullptr;
     }
-    std::string_view typePart = spec.substr(hash + 1);
+    std::string_view typePart = reference.substr(hash + 1);
     size_t index = 0;
     if (size_t bracket = typePart.find('['); bracket != std::string_view::npos) {
         std::string_view number = typePart.substr(bracket + 1);
         if (number.empty() || number.back() != ']') {
-            why = "bad component index in '" + std::string(spec) + "'";
+            why = "bad component index in '" + std::string(reference) + "'";
             return nullptr;
         }
         number.remove_suffix(1);
         index = 0;
         if (number.empty()) {
-            why = "bad component index in '" + std::string(spec) + "'";
+            why = "bad component index in '" + std::string(reference) + "'";
             return nullptr;
         }
         for (char ch : number) {
             if (!std::isdigit(static_cast<unsigned char>(ch)) || index > 1000) {
-                why = "bad component index in '" + std::string(spec) + "'";
+                why = "bad component index in '" + std::string(reference) + "'";
                 return nullptr;
             }
             index = index * 10 + static_cast<size_t>(ch - '0');
@@ -133,7 +133,7 @@ Component* ReadContext::ResolveComponent(std::string_view spec, const std::funct
     }
     const TypeInfo* type = TypeRegistry::Find(typePart);
     if (!type) {
-        why = "unknown component type '" + std::string(typePart) + "' in '" + std::string(spec) + "'";
+        why = "unknown component type '" + std::string(typePart) + "' in '" + std::string(reference) + "'";
         return nullptr;
     }
     if (required && !type->IsA(*required)) {
@@ -148,7 +148,7 @@ Component* ReadContext::ResolveComponent(std::string_view spec, const std::funct
             break;
         }
     }
-    why = quoted + " has no component '" + std::string(spec.substr(hash + 1)) + "'";
+    why = quoted + " has no component '" + std::string(reference.substr(hash + 1)) + "'";
     return nullptr;
 }
 
@@ -450,18 +450,18 @@ void ReadEventCall(const Json& j, Event::Call& call, ReadContext& ctx) {
         else if (arg->is_string()) call.arg = arg->get<std::string>();
         else ctx.Error("arg: expected an integer, number, string or bool, got " + Describe(*arg));
     }
-    std::string spec = target->get<std::string>();
+    std::string reference = target->get<std::string>();
     Event::Call* slot = &call;
-    ctx.Defer([slot, spec](ReadContext& c) {
+    ctx.Defer([slot, reference](ReadContext& c) {
         std::string why;
         const std::string name = slot->method;
         Component* found = c.ResolveComponent(
-            spec, [&](const Component& x) { return x.GetType().FindMethod(name) != nullptr; }, nullptr, why);
+            reference, [&](const Component& x) { return x.GetType().FindMethod(name) != nullptr; }, nullptr, why);
         if (!found) {
             // Say whether the object or the method is what's missing.
             std::string ignored;
-            if (c.ResolveObject(spec.substr(0, spec.find('#')), ignored))
-                why = "no method '" + name + "' on a component of '" + spec + "'";
+            if (c.ResolveObject(reference.substr(0, reference.find('#')), ignored))
+                why = "no method '" + name + "' on a component of '" + reference + "'";
             c.Error(why);
             return;
         }

@@ -78,9 +78,9 @@ void main() {
   wrap *= wrap;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * smoothstep(0.0, 0.2, ndl);
+  float specularTerm = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * smoothstep(0.0, 0.2, ndl);
   float rim = pow(1.0 - max(dot(n, v), 0.0), uRimPower) * uRimIntensity;
-  vec3 color = base.rgb * (ambient + uLightColor * wrap) + uLightColor * spec + uSkyColor * rim;
+  vec3 color = base.rgb * (ambient + uLightColor * wrap) + uLightColor * specularTerm + uSkyColor * rim;
   fragColor = vec4(toSrgb(color), base.a);
 }
 )";
@@ -107,10 +107,10 @@ void main() {
   float wrap = dot(n, l) * 0.5 + 0.5;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+  float specularTerm = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
   vec3 color = base.rgb * (ambient + uLightColor * wrap * wrap * 0.8) + rimColor * fresnel * uRimIntensity
-             + uLightColor * spec;
-  float alpha = clamp(base.a + fresnel * uRimIntensity * 0.6 + spec, 0.0, 1.0);
+             + uLightColor * specularTerm;
+  float alpha = clamp(base.a + fresnel * uRimIntensity * 0.6 + specularTerm, 0.0, 1.0);
   fragColor = vec4(toSrgb(color), alpha);
 }
 )";
