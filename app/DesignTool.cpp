@@ -382,7 +382,17 @@ void DesignSession::Store(eng::World& world) {
     if (flying > m_leftFlying) m_leftFlying = flying;
 
     eng::Prefab* prefab = m_prefab.Get();
-    if (!prefab) {
+    if (target->GetNumSuds() == 0) {
+        // Nothing to record: the template stays as it was (also with --replace, so closing the
+        // window at once never wipes an object's placements).
+        const std::string where = prefab ? prefab->File().string() : std::string("the template");
+        if (m_drivePointer) {
+            Fail("none of the " + std::to_string(m_fired) + " suds stuck to the object; " + where + " left as it was");
+        } else {
+            Line("design: no suds on the object; " + where + " left as it was");
+            m_phase = Phase::Done;
+        }
+    } else if (!prefab) {
         Fail("the level names no target template to write to");
     } else if (auto error = StorePlacements(*target, *prefab, m_options.replace, m_recorded, m_stored)) {
         Fail(*error);

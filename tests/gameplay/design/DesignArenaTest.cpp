@@ -517,6 +517,24 @@ TEST_F(DesignToolTest, AHeadlessSessionHoldsThePointerUntilTheShotsAreFiredAndSt
     EXPECT_NE(lines.back().find("now stored in"), std::string::npos) << lines.back();
 }
 
+TEST_F(DesignToolTest, ASessionWhoseSudsAllMissLeavesTheTemplateAsItWasEvenWithReplace) {
+    MakeArena();
+    MakeEmitters(1, /*down=*/true);
+    game::DesignOptions options;
+    options.level = "1";
+    options.shots = 3;
+    options.replace = true;
+    game::DesignSession session(options, true);
+    session.onLine = [](const std::string&) {};
+    for (int frame = 0; frame < 1200 && !session.Finished(); ++frame) {
+        session.BeforeFrame(world);
+        world.Step(kFrame);
+    }
+    ASSERT_TRUE(session.Failed());
+    EXPECT_NE(session.FailureReason().find("none of the 3 suds stuck"), std::string::npos) << session.FailureReason();
+    EXPECT_EQ(ReadJson(TemplateFile())["template"]["components"][0]["fields"]["m_soapBubbleData"].size(), 1u);
+}
+
 TEST_F(DesignToolTest, ASessionWithoutEmittersFailsWithAReason) {
     MakeArena();
     game::DesignOptions options;
