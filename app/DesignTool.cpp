@@ -354,6 +354,8 @@ void DesignSession::BeforeFrame(eng::World& world) {
     case Phase::Failed:
         break;
     }
+    // A run that failed ends too, rather than leaving the arena open with nothing to do.
+    if (Finished()) world.RequestQuit();
 }
 
 void DesignSession::Store(eng::World& world) {

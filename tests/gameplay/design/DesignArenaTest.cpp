@@ -548,6 +548,7 @@ TEST_F(DesignToolTest, ASessionWithoutEmittersFailsWithAReason) {
     }
     ASSERT_TRUE(session.Failed());
     EXPECT_NE(session.FailureReason().find("DesignController"), std::string::npos) << session.FailureReason();
+    EXPECT_TRUE(world.QuitRequested()) << "the run ends";
     EXPECT_EQ(ReadJson(TemplateFile())["template"]["components"][0]["fields"]["m_soapBubbleData"].size(), 1u)
         << "nothing written";
 }
