@@ -41,6 +41,16 @@ Sud* SudsPool::GetSud() {
     return m_pool->GetElement<Sud>();
 }
 
+Sud* SudsPool::TakeFlyingSud(const eng::Vector3& position, float size) {
+    Sud* sud = GetSud();
+    if (!sud) return nullptr;
+    eng::Transform& t = sud->GetTransform();
+    t.SetPosition(position);
+    t.SetLocalScale(eng::Vector3(size));
+    sud->GetGameObject().SetActive(true);
+    return sud;
+}
+
 void SudsPool::OnSudDestroyed(Sud* sud) {
     if (!m_pool || !sud) return;
     m_pool->ReturnElement(sud);

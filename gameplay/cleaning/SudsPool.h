@@ -22,6 +22,9 @@ public:
     // The oldest idle sud, active, under the pool's object (world transform kept); none when
     // the pool has no template.
     Sud* GetSud();
+    // A sud about to be launched (cannons, design hoses): taken from the pool, put at `position`
+    // with a uniform `size` and activated. None when the pool gives none.
+    Sud* TakeFlyingSud(const eng::Vector3& position, float size);
     // Takes a sud back: under the pool's object, deactivated.
     void OnSudDestroyed(Sud* sud);
 

@@ -50,12 +50,8 @@ void DesignHose::SpinUpCannon() {
 void DesignHose::FireSud() {
     const float size = eng::Random::Range(m_minSudsSize, m_maxSudsSize);
     SudsPool* pool = SudsPool::Instance();
-    Sud* sud = pool ? pool->GetSud() : nullptr;
+    Sud* sud = pool ? pool->TakeFlyingSud(GetTransform().Position(), size) : nullptr;
     if (!sud) return;
-    eng::Transform& sudTransform = sud->GetTransform();
-    sudTransform.SetPosition(GetTransform().Position());
-    sudTransform.SetLocalScale(eng::Vector3(size));
-    sud->GetGameObject().SetActive(true);
     const float power = eng::Random::Range(m_minPower, m_maxPower);
     // Up the emitter's axis, spread only sideways (at most 45 degrees either way).
     const eng::Vector2 c = eng::Random::InsideUnitCircle();
