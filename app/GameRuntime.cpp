@@ -4,6 +4,7 @@
 #include "audio/AudioManager.h"
 #include "core/startup/Bootstrap.h"
 #include "core/startup/CoreEvents.h"
+#include "core/startup/DeviceSettings.h"
 #include "platform/core/Log.h"
 
 namespace game {
@@ -40,10 +41,14 @@ void GameRuntime::Attach(eng::Application& app) {
     world.AddSystem(&m_audio);
     world.AddSystem(&m_render);
     app.onBack = [] { PLCore::CoreEvents::SendSystemBackPressedEvent(); };
+    app.onLowMemory = [&world] {
+        if (auto* relay = world.FindObjectOfType<PLCore::AppDelegateLoudspeaker>()) relay->RecievedMemoryWarning();
+    };
 }
 
 void GameRuntime::Detach(eng::Application& app) {
     app.onBack = nullptr;
+    app.onLowMemory = nullptr;
     m_render.ReleaseGl();
 }
 

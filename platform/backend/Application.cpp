@@ -241,6 +241,8 @@ void Application::Frame() {
         m_world->SendApplicationPause(m_paused);
     }
     if (back && onBack) onBack();
+    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get()); window && window->TakeLowMemoryWarning() && onLowMemory)
+        onLowMemory();
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     // The renderer, when present, draws over this with its cameras' clear colours.

@@ -68,6 +68,8 @@ public:
     std::function<void(Application&)> beforeFrame;
     // The platform's back button (Escape in the window).
     std::function<void()> onBack;
+    // The platform's low-memory warning.
+    std::function<void()> onLowMemory;
 
     static Application* Current();
 

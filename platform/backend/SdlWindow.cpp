@@ -105,6 +105,7 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
             case SDL_APP_WILLENTERBACKGROUND: pauseChange = true; break;
             case SDL_APP_DIDENTERFOREGROUND: pauseChange = false; break;
             case SDL_APP_TERMINATING: quit = true; break;
+            case SDL_APP_LOWMEMORY: m_lowMemory = true; break;
             default: break;
         }
     }

@@ -23,6 +23,12 @@ public:
     void Clear(float r, float g, float b);
     // Reads the last presented frame's pixels (RGBA, top row first).
     bool ReadPixels(std::vector<unsigned char>& rgba);
+    // True once after the platform warned that memory is low.
+    bool TakeLowMemoryWarning() {
+        bool warned = m_lowMemory;
+        m_lowMemory = false;
+        return warned;
+    }
 
 private:
     SdlWindow() = default;
@@ -33,6 +39,7 @@ private:
     int m_height = 0;
     float m_pixelScaleX = 1.0f;
     float m_pixelScaleY = 1.0f;
+    bool m_lowMemory = false;
 };
 
 class HeadlessDisplay final : public DisplayBackend {
