@@ -49,6 +49,7 @@ std::string AppOptionsHelp() {
            "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
            "  --seed N              seed of the engine's random numbers (default 1)\n"
            "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
+           "  --msaa N              multisample count, 0 to 16 (default 4; 0 or 1 is none)\n"
            "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
            "  --content-dir DIR     the content directory (default: the build's)\n"
            "  --scene NAME|FILE     the scene to load (default: the first of the project's scenes)\n"
@@ -88,6 +89,10 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
             long long n = 0;
             if (!value(v) || !ParseInt(v, n)) return "--seed: expected an integer";
             out.seed = static_cast<uint64_t>(n);
+        } else if (a == "--msaa") {
+            long long n = 0;
+            if (!value(v) || !ParseInt(v, n) || n < 0 || n > 16) return "--msaa: expected a sample count from 0 to 16";
+            out.msaa = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return "--size: expected WxH";
             size_t x = v.find('x');
@@ -181,7 +186,7 @@ bool Application::Init() {
 
     if (!m_options.headless) {
         std::string error;
-        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error);
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless");
             m_options.headless = true;
@@ -190,7 +195,7 @@ bool Application::Init() {
     if (m_options.headless && !m_options.screenshotFile.empty()) m_options.offscreen = true;
     if (m_options.headless && m_options.offscreen) {
         std::string error;
-        m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error);
+        m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless without pictures");
             m_options.offscreen = false;

@@ -22,6 +22,9 @@ struct AppOptions {
     int frames = -1;              // stop after this many frames; -1 runs until quit
     float fixedFrameTime = 0.0f;  // > 0: every frame advances exactly this much (deterministic)
     uint64_t seed = 1;
+    // Multisample count of the window's or the offscreen target's colour buffer (0 or 1: none).
+    // Software rasterisers pay for every sample.
+    int msaa = 4;
     int width = 540;
     int height = 960;
     std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/lather (or ~/.local/share/lather)

@@ -10,7 +10,9 @@ namespace eng {
 // stream (SDL turns touches into mouse events; finger events themselves are ignored).
 class SdlWindow final : public DisplayBackend {
 public:
-    static std::unique_ptr<SdlWindow> Open(const std::string& title, int width, int height, std::string* error);
+    // `samples` > 1 asks for a multisampled framebuffer (dropped if the driver refuses).
+    static std::unique_ptr<SdlWindow> Open(const std::string& title, int width, int height, std::string* error,
+                                           int samples = 4);
     ~SdlWindow() override;
 
     bool IsWindow() const override { return true; }

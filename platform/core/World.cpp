@@ -420,7 +420,9 @@ void World::CompactRoutines() {
     m_routinesNeedCompaction = false;
     // Moving the finished entries out first: destroying a frame may run destructors that start
     // or stop other routines.
+    // The list is kept between compactions so that ending a routine allocates nothing.
     std::vector<std::unique_ptr<RoutineEntry>> finished;
+    finished.swap(m_finishedRoutines);
     auto keep = m_routines.begin();
     for (auto it = m_routines.begin(); it != m_routines.end(); ++it) {
         if (((*it)->done || (*it)->stopped) && !(*it)->running) finished.push_back(std::move(*it));
@@ -428,6 +430,7 @@ void World::CompactRoutines() {
     }
     m_routines.erase(keep, m_routines.end());
     finished.clear();
+    if (finished.capacity() > m_finishedRoutines.capacity()) finished.swap(m_finishedRoutines);
 }
 
 void World::StopRoutine(RoutineHandle handle) {

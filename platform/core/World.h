@@ -173,6 +173,7 @@ private:
     std::vector<Ref<Component>> m_pendingStart;
     std::vector<Ref<Object>> m_destroyQueue;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    std::vector<std::unique_ptr<RoutineEntry>> m_finishedRoutines;  // scratch of CompactRoutines
     uint64_t m_nextRoutineId = 1;
     bool m_routinesNeedCompaction = false;
     std::vector<System*> m_systems;

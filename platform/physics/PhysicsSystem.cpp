@@ -162,7 +162,7 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     collider.m_handle = h;
     collider.m_attachedBody = body;
     collider.m_entity = AddEntity(collider, Kind::Collider);
-    m_world.SetColliderFrame(h, ParentFrame(m_entities[size_t(collider.m_entity)].node));
+    PutInParentFrame(collider.m_entity);
     ++m_colliderCount;
 }
 
@@ -361,9 +361,8 @@ void PhysicsSystem::RebuildNodes() {
             ++it;
         }
     }
-    for (Entity& e : m_entities)
-        if (e.component && e.kind == Kind::Collider)
-            m_world.SetColliderFrame(static_cast<Collider*>(e.component)->m_handle, ParentFrame(e.node));
+    for (size_t i = 0; i < m_entities.size(); ++i)
+        if (m_entities[i].component && m_entities[i].kind == Kind::Collider) PutInParentFrame(int(i));
     // Whatever moved while the table was out of date is pushed: every pose, once.
     for (Node& n : m_nodes) {
         n.changed = n.live > 0;
@@ -393,28 +392,41 @@ FrameHandle PhysicsSystem::ParentFrame(int node) {
     return p.frame;
 }
 
-bool PhysicsSystem::Rides(const Node& n, const Collider& collider) const {
-    if (n.parent < 0 || collider.m_attachedBody) return false;
+void PhysicsSystem::PutInParentFrame(int entity) {
+    Entity& e = m_entities[size_t(entity)];
+    e.frame = ParentFrame(e.node);
+    m_world.SetColliderFrame(static_cast<Collider*>(e.component)->m_handle, e.frame);
+}
+
+bool PhysicsSystem::Rides(const Node& n, const Entity& e) const {
+    if (n.parent < 0 || !e.frame) return false;
     const Node& p = m_nodes[size_t(n.parent)];
-    return p.frame && !p.scaleChanged && p.uniform && m_world.ColliderFrame(collider.m_handle) == p.frame;
+    return p.frame == e.frame && !p.scaleChanged && p.uniform &&
+           !static_cast<const Collider*>(e.component)->m_attachedBody;
 }
 
 void PhysicsSystem::PushEntities(Node& n, bool moved) {
-    const Pose pose = PoseOf(*n.transform);
+    // The pose is read only for what is pushed: riders of a moved frame need nothing.
+    Pose pose;
+    bool posed = false;
+    auto current = [&]() -> const Pose& {
+        if (!posed) pose = PoseOf(*n.transform);
+        posed = true;
+        return pose;
+    };
     // Bodies first: their colliders' offsets are taken against the bodies' new poses.
     for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next) {
         const Entity& e = m_entities[size_t(i)];
         if (e.kind != Kind::Body) continue;
         auto* b = static_cast<Rigidbody*>(e.component);
-        if (b->m_isKinematic) m_world.MoveBody(b->m_handle, pose.position, pose.rotation);
-        else m_world.SetBodyPose(b->m_handle, pose.position, pose.rotation);
+        if (b->m_isKinematic) m_world.MoveBody(b->m_handle, current().position, current().rotation);
+        else m_world.SetBodyPose(b->m_handle, current().position, current().rotation);
     }
     for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next) {
         const Entity& e = m_entities[size_t(i)];
         if (e.kind != Kind::Collider) continue;
-        const auto* c = static_cast<Collider*>(e.component);
-        if (!moved && Rides(n, *c)) continue;  // carried by its frame
-        m_world.SetColliderPose(c->m_handle, pose);
+        if (!moved && Rides(n, e)) continue;  // carried by its frame
+        m_world.SetColliderPose(static_cast<Collider*>(e.component)->m_handle, current());
     }
 }
 
@@ -512,7 +524,7 @@ void PhysicsSystem::Relink(int node) {
         if (item.kind == Kind::Collider) {
             auto* c = static_cast<Collider*>(item.component);
             m_world.SetColliderLayer(c->m_handle, layer);
-            m_world.SetColliderFrame(c->m_handle, ParentFrame(m_entities[size_t(c->m_entity)].node));
+            PutInParentFrame(c->m_entity);
             Reattach(*c);
         }
 }

@@ -100,6 +100,7 @@ private:
         Kind kind = Kind::Collider;
         int node = -1;
         int next = -1;  // next entity on the same node
+        FrameHandle frame;  // colliders: the frame they were put in
     };
 
     void RegisterCollider(Collider& collider);
@@ -128,7 +129,8 @@ private:
     // The frame of the node's parent, created or brought to the parent's pose now; none for
     // roots.
     FrameHandle ParentFrame(int node);
-    bool Rides(const Node& node, const Collider& collider) const;
+    bool Rides(const Node& node, const Entity& entity) const;
+    void PutInParentFrame(int entity);
     void WriteBack();
     void DeliverEvents(World& world);
 

@@ -5,7 +5,9 @@
 
 namespace eng {
 
-PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
+void UseRecycledBulletMemory();
+
+PhysicsWorld::PhysicsWorld() : m_impl((UseRecycledBulletMemory(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {

@@ -303,6 +303,8 @@ public:
     // Changes the rest length to `restLength`, adding or removing rope at the cursor.
     void ChangeRopeLength(RopeHandle rope, float restLength);
     std::vector<glm::vec3> RopePoints(RopeHandle rope) const;
+    // The same into `out`, reusing its memory (empty when the rope is gone).
+    void RopePoints(RopeHandle rope, std::vector<glm::vec3>& out) const;
     // A rope that is not simulated keeps its points and lengths but takes no part in steps.
     void SetRopeSimulated(RopeHandle rope, bool simulated);
     bool RopeSimulated(RopeHandle rope) const;

@@ -208,6 +208,7 @@ struct PhysicsWorld::Impl {
     std::vector<GroupRec> groups;
     std::vector<uint32_t> freeColliders, freeBodies, freeRopes, freeFrames, freeGroups;
     mutable std::vector<const btDbvtNode*> rayStack;  // reused by every ray through a group
+    std::vector<float> ropeWeights;                    // reused by ChangeRopeLength
 
     // Bounds of solid static colliders that moved, appeared or went away since the last step:
     // Bullet never wakes a sleeping body for a static change, so Step does.

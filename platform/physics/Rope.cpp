@@ -93,7 +93,7 @@ std::vector<Vector3> Rope::Points() const {
 
 void Rope::GetPoints(std::vector<Vector3>& out) const {
     out.clear();
-    if (m_system) out = m_system->Simulation().RopePoints(m_handle);
+    if (m_system) m_system->Simulation().RopePoints(m_handle, out);
 }
 
 // --- cursor --------------------------------------------------------------------------------
