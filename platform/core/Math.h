@@ -46,6 +46,12 @@ struct Bounds {
     static Bounds FromMinMax(const Vector3& min, const Vector3& max);
 };
 
+// A half-line: cameras make them from screen points, physics casts them.
+struct Ray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};
+};
+
 namespace Mathf {
 constexpr float PI = 3.14159265358979323846f;
 constexpr float Deg2Rad = PI / 180.0f;
