@@ -273,6 +273,9 @@ void World::Step(float realDelta) {
     ++m_time.frameCount;
 
     m_input.BeginFrame();
+    // Whatever woke since the last frame's render (end-of-frame work, scene loads and pause
+    // handlers between frames) starts before the UI hit-tests this frame's presses.
+    RunPendingStarts();
     for (System* s : m_systems) s->OnFrameBegin(*this);
     RunPendingStarts();
 
@@ -301,6 +304,9 @@ void World::Step(float realDelta) {
     for (System* s : m_systems) s->OnUpdate(*this);
     ForEachBehaviour("LateUpdate", [](Component& c) { c.LateUpdate(); });
     for (System* s : m_systems) s->OnLateUpdate(*this);
+    // Components woken during the updates (a screen shown by a click, a routine or an animation
+    // callback) start before they are first drawn; their first Update is the next frame's.
+    RunPendingStarts();
     for (System* s : m_systems) s->OnRender(*this);
     RunRoutines(true);
     for (System* s : m_systems) s->OnFrameEnd(*this);
