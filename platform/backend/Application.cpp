@@ -171,7 +171,16 @@ bool Application::Init() {
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
     if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    // Two processes over one directory would each overwrite the other's progress.
+    std::string lockError;
+    switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
+        case DataDirLock::Result::Locked: break;
+        case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        // Without a usable directory the saves fail too, and say so.
+        case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
+    }
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
+    m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
     PlayerPrefs::SetStore(m_prefs.get());
 
     Random::InitState(m_options.seed);
@@ -254,12 +263,26 @@ void Application::Frame() {
     ++m_framesRun;
 }
 
+void Application::TellSaveFailure(const std::string& what) {
+    // Once a run: the player needs to know, not to dismiss the same box at every level.
+    if (m_toldSaveFailure || !m_display) return;
+    m_toldSaveFailure = true;
+    m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + what +
+                               "\n\nThe game keeps playing and tries again at the next save.");
+}
+
 int Application::Run() {
     while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
     m_world->SendApplicationQuit();
     if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
+    // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
+    if (m_prefs->SaveFailures() > 0) {
+        Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
+                   m_prefs->LastSaveFailure());
+        return 1;
+    }
     return 0;
 }
 

@@ -316,9 +316,35 @@ void World::Step(float realDelta) {
 }
 
 void World::SendApplicationPause(bool paused) {
+    ++m_applicationEventDepth;
     for (System* s : m_systems) s->OnApplicationPause(*this, paused);
     for (size_t i = 0; i < m_behaviours.size(); ++i)
         if (Component* c = m_behaviours[i]) Guard(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    --m_applicationEventDepth;
+    RunAfterApplicationEvent();
+}
+
+void World::AfterApplicationEvent(std::function<void()> work) {
+    if (!work) return;
+    if (m_applicationEventDepth > 0) {
+        m_afterApplicationEvent.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+void World::RunAfterApplicationEvent() {
+    if (m_applicationEventDepth > 0) return;
+    // Work queued by this work runs after it, in order.
+    for (size_t i = 0; i < m_afterApplicationEvent.size(); ++i) {
+        std::function<void()> work = std::move(m_afterApplicationEvent[i]);
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("after an application event: ") + e.what());
+        }
+    }
+    m_afterApplicationEvent.clear();
 }
 
 void World::SendApplicationFocus(bool focused) {
@@ -328,8 +354,11 @@ void World::SendApplicationFocus(bool focused) {
 
 void World::SendApplicationQuit() {
     m_quitting = true;
+    ++m_applicationEventDepth;
     for (size_t i = 0; i < m_behaviours.size(); ++i)
         if (Component* c = m_behaviours[i]) Guard(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    --m_applicationEventDepth;
+    RunAfterApplicationEvent();
 }
 
 void World::AddSystem(System* system) {

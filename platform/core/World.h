@@ -93,6 +93,10 @@ public:
     void SendApplicationPause(bool paused);
     void SendApplicationFocus(bool focused);
     void SendApplicationQuit();
+    // Runs `work` once the pause or quit notification being delivered has reached every
+    // component (at once outside one): for work that must see what all the handlers did, such
+    // as writing the saves.
+    void AfterApplicationEvent(std::function<void()> work);
     bool QuitRequested() const { return m_quitRequested; }
     void RequestQuit() { m_quitRequested = true; }
     bool IsQuitting() const { return m_quitting; }
@@ -182,6 +186,9 @@ private:
     bool m_quitRequested = false;
     bool m_quitting = false;
     bool m_inDestroyPhase = false;
+    int m_applicationEventDepth = 0;
+    std::vector<std::function<void()>> m_afterApplicationEvent;
+    void RunAfterApplicationEvent();
 };
 
 // Static conveniences over the current world, as a commercial engine's API offers them.
