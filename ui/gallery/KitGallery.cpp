@@ -34,15 +34,20 @@ void KitGallery::Start() {
         WriteLabels();
         return;
     }
-    ShowPage(m_startPage);
+    if (!ShowPage(m_startPage)) {
+        m_current = m_startPage;
+        Step(+1);
+    }
 }
 
-void KitGallery::NextPage() {
-    if (!m_pages.empty()) ShowPage(m_current + 1);
-}
+void KitGallery::NextPage() { Step(+1); }
 
-void KitGallery::PreviousPage() {
-    if (!m_pages.empty()) ShowPage(m_current - 1);
+void KitGallery::PreviousPage() { Step(-1); }
+
+void KitGallery::Step(int direction) {
+    // A broken entry is passed over, so one bad page does not wall off the rest.
+    for (int tries = 1; tries <= PageCount(); ++tries)
+        if (ShowPage(m_current + direction * tries)) return;
 }
 
 bool KitGallery::ShowPage(int index) {

@@ -42,7 +42,8 @@ public:
 
     void Start() override;
 
-    // Bound to the gallery's buttons; both wrap around the list.
+    // Bound to the gallery's buttons; both wrap around the list and pass over entries that
+    // name no template.
     void NextPage();
     void PreviousPage();
     // Shows the page at `index` (wrapped into the list, so -1 is the last page). False when
@@ -61,6 +62,7 @@ public:
 
 private:
     void WriteLabels();
+    void Step(int direction);
 
     // Edited.
     std::vector<eng::Ref<eng::Prefab>> m_pages;
