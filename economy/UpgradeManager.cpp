@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/Numeric.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Log.h"

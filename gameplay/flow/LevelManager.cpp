@@ -4,7 +4,7 @@
 
 #include "core/events/GameplayEvents.h"
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/GameProgressManager.h"
 #include "economy/Numeric.h"
 #include "economy/ProjectUpgrades.h"
