@@ -170,7 +170,9 @@ private:
     struct ActivationScratch {
         std::vector<GameObject*> on, off;
         std::vector<Ref<GameObject>> refs;
+        std::vector<Ref<Component>> components;  // of the object being woken or put to sleep
     };
+    static void SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out);
     void DeliverBecameActive(ActivationScratch& s);
     void DeliverBecameInactive(ActivationScratch& s);
     // One scratch set per nesting level: OnEnable may activate other objects.
