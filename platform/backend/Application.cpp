@@ -260,7 +260,7 @@ int Application::Run() {
     if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
     m_prefs->Flush();
-    return 0;
+    return m_world->ExitCode();
 }
 
 }  // namespace eng
