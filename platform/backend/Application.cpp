@@ -267,7 +267,7 @@ int Application::Run() {
                    m_prefs->LastSaveFailure());
         return 1;
     }
-    return 0;
+    return m_world->ExitCode();
 }
 
 }  // namespace eng
