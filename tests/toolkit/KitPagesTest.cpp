@@ -13,7 +13,7 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
-#include "platform/graphics/OffscreenDisplay.h"
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/render/RenderTypes.h"
