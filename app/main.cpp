@@ -9,6 +9,7 @@
 #include "app/DesignTool.h"
 #include "app/GameRuntime.h"
 #include "app/KitTour.h"
+#include "app/TempDir.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The kit gallery plays with counters and managers, never with the player's saves.
+    std::unique_ptr<game::TempDir> galleryData;
+    if (options.scene == "Kit" && options.dataDir.empty()) {
+        galleryData = std::make_unique<game::TempDir>("lather-kit-");
+        options.dataDir = galleryData->Path();
+    }
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
