@@ -110,20 +110,28 @@ void World::ApplyActiveChange(GameObject& root, bool parentActive) {
     --m_activationDepth;
 }
 
+void World::SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out) {
+    out.clear();
+    for (const auto& c : object.m_components) out.emplace_back(c.get());
+}
+
 void World::DeliverBecameActive(ActivationScratch& s) {
     // One object after another: all of an object's components wake before the next object's.
     s.refs.assign(s.on.begin(), s.on.end());
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o || !o->ActiveInHierarchy()) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
-            if (c->IsDestroyPending()) continue;
+        // The components as they were when the object's turn came: one that removes itself (or
+        // another) while waking must not make the loop skip the one that slides into its place.
+        // Components added meanwhile were woken by AddComponent.
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o || c->IsDestroyPending()) continue;
             if (!c->m_awake) {
                 WakeComponent(*c);
             } else if (c->m_enabled && !c->m_enabledNotified) {
                 c->m_enabledNotified = true;
-                Ref<Component> cref(c);
                 Guard(c, "OnEnable", [&] { c->OnEnable(); });
                 if (cref && !c->m_started && !c->m_startQueued) {
                     c->m_startQueued = true;
@@ -140,8 +148,10 @@ void World::DeliverBecameInactive(ActivationScratch& s) {
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o) continue;
             if (c->m_enabledNotified) {
                 c->m_enabledNotified = false;
                 StopAllRoutines(*c);
