@@ -6,9 +6,7 @@
 #include "platform/render/Font.h"
 #include "platform/render/Frame.h"
 #include "platform/render/RenderTypes.h"
-#if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace eng {
 
@@ -23,7 +21,6 @@ ENG_DEFINE_TYPE(Text, Graphic)
 
 namespace {
 
-#if LATHER_UI_HAVE_ANIM
 template <class G>
 void AddColor(const char* typeName) {
     AnimationProperties::Register(
@@ -46,7 +43,6 @@ void AddColor(const char* typeName) {
         [](const Component& c, float* v) { v[0] = static_cast<const UIImage&>(c).FillAmount(); });
     return true;
 }();
-#endif
 
 TextAlignH Horizontal(TextAnchor a) {
     switch (static_cast<int>(a) % 3) {
