@@ -99,8 +99,18 @@ public:
     void SendApplicationPause(bool paused);
     void SendApplicationFocus(bool focused);
     void SendApplicationQuit();
+    // Runs `work` once the pause or quit notification being delivered has reached every
+    // component (at once outside one): for work that must see what all the handlers did, such
+    // as writing the saves.
+    void AfterApplicationEvent(std::function<void()> work);
     bool QuitRequested() const { return m_quitRequested; }
     void RequestQuit() { m_quitRequested = true; }
+    // Quits with a failure the process reports in its exit status (the largest code asked for).
+    void RequestQuit(int exitCode) {
+        m_quitRequested = true;
+        if (exitCode > m_exitCode) m_exitCode = exitCode;
+    }
+    int ExitCode() const { return m_exitCode; }
     bool IsQuitting() const { return m_quitting; }
 
     TimeState& Time() { return m_time; }
@@ -166,7 +176,9 @@ private:
     struct ActivationScratch {
         std::vector<GameObject*> on, off;
         std::vector<Ref<GameObject>> refs;
+        std::vector<Ref<Component>> components;  // of the object being woken or put to sleep
     };
+    static void SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out);
     void DeliverBecameActive(ActivationScratch& s);
     void DeliverBecameInactive(ActivationScratch& s);
     // One scratch set per nesting level: OnEnable may activate other objects.
@@ -192,8 +204,12 @@ private:
     InputState m_input;
     double m_fixedAccumulator = 0.0;
     bool m_quitRequested = false;
+    int m_exitCode = 0;
     bool m_quitting = false;
     bool m_inDestroyPhase = false;
+    int m_applicationEventDepth = 0;
+    std::vector<std::function<void()>> m_afterApplicationEvent;
+    void RunAfterApplicationEvent();
 };
 
 // Static conveniences over the current world, as a commercial engine's API offers them.

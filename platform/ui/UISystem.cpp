@@ -174,7 +174,9 @@ void UISystem::PointerDown(Vector2 position) {
     Graphic* hit = Raycast(position);
     m_pressOnControl = hit != nullptr;
     Selectable* s = SelectableFor(hit);
-    if (s && s->IsInteractable()) {
+    // A control that has not started has not been filled in yet (a screen shown by an earlier
+    // click of this frame): the press lands on it but presses nothing.
+    if (s && s->IsInteractable() && s->HasStarted()) {
         m_pressed = s;
         m_pressInside = true;
         SetSelectedGameObject(&s->GetGameObject());

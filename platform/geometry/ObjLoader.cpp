@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "platform/core/Log.h"
-#include "platform/render/Mesh.h"
+#include "platform/geometry/Mesh.h"
 
 #include <tiny_obj_loader.h>
 
