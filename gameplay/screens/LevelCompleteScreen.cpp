@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/SimpleBank.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/core/GameObject.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/backend/SdlWindow.h"
-#include "platform/graphics/OffscreenDisplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
@@ -137,31 +137,11 @@ Application* Application::Current() { return g_app; }
 
 bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
 
-int Application::GlFramebuffer() const {
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get()))
-        return static_cast<int>(offscreen->Framebuffer());
-    return HasWindow() ? 0 : -1;
-}
+int Application::GlFramebuffer() const { return m_display ? m_display->Framebuffer() : -1; }
 
 bool Application::WriteFramePng(const std::filesystem::path& path) {
-    std::string error;
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get())) {
-        if (offscreen->WritePng(path.string(), &error)) return true;
-    } else if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) {
-        // From now on every frame is kept; until one is, the back buffer is the best there is.
-        m_keepWindowFrames = true;
-        if (m_windowFrame.empty()) window->ReadPixels(m_windowFrame);
-        Image image;
-        image.width = window->Width();
-        image.height = window->Height();
-        image.pixels.assign(m_windowFrame.begin(), m_windowFrame.end());
-        if (image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4 &&
-            image.WritePng(path.string(), &error))
-            return true;
-        if (error.empty()) error = "the window changed size since its last frame";
-    } else {
-        error = "this run draws nothing (headless without --offscreen)";
-    }
+    std::string error = "no display is open";
+    if (m_display && m_display->WritePng(path.string(), error)) return true;
     Log::Error("cannot write the frame to " + path.string() + ": " + error);
     return false;
 }
@@ -206,7 +186,7 @@ bool Application::Init() {
         }
     }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
-    m_keepWindowFrames = HasWindow() && !m_options.screenshotFile.empty();
+    if (!m_options.screenshotFile.empty()) m_display->KeepFrames();
     if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
@@ -250,15 +230,11 @@ void Application::Frame() {
         m_world->SendApplicationPause(m_paused);
     }
     if (back && onBack) onBack();
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get()); window && window->TakeLowMemoryWarning() && onLowMemory)
-        onLowMemory();
+    if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
-    // The renderer, when present, draws over this with its cameras' clear colours.
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->Clear(0.09f, 0.11f, 0.16f);
+    m_display->BeginFrame();
     m_world->Step(dt);
-    if (m_keepWindowFrames)
-        if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
     // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
     // already have done it). Fixed-step runs are paced by nothing.
@@ -291,7 +267,7 @@ int Application::Run() {
                    m_prefs->LastSaveFailure());
         return 1;
     }
-    return 0;
+    return m_world->ExitCode();
 }
 
 }  // namespace eng

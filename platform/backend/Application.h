@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Display.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 
@@ -38,8 +39,6 @@ struct AppOptions {
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
 std::string AppOptionsHelp();
 std::filesystem::path DefaultDataDir();
-
-class DisplayBackend;
 
 class Application {
 public:
@@ -88,25 +87,6 @@ private:
     int m_framesRun = 0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
-    // A window's back buffer is gone after the swap: frames wanted as pictures are kept here.
-    bool m_keepWindowFrames = false;
-    std::vector<unsigned char> m_windowFrame;
-};
-
-// What the loop needs from a display: events in, frames out.
-class DisplayBackend {
-public:
-    virtual ~DisplayBackend() = default;
-    virtual bool IsWindow() const = 0;
-    // Pumps platform events into the world; sets quit when the platform asks to close.
-    virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
-                            std::optional<bool>& pauseChange) = 0;
-    virtual void Present() = 0;
-    // Tells the player that progress could not be saved (a window shows it; headless runs
-    // report it through their exit status instead).
-    virtual void ShowSaveFailure(const std::string& /*text*/) {}
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
 };
 
 }  // namespace eng

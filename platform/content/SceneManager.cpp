@@ -16,7 +16,20 @@ namespace {
 struct SceneState {
     std::string name;
     std::filesystem::path file;
+    std::string label;
 };
+
+// A scene file as messages name it: relative to the content root when it lies inside.
+std::string LabelOf(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto root = std::filesystem::weakly_canonical(Resources::ContentRoot(), ec);
+    const auto full = std::filesystem::weakly_canonical(file, ec);
+    if (!ec) {
+        auto relative = full.lexically_relative(root);
+        if (!relative.empty() && relative.begin()->string() != "..") return relative.generic_string();
+    }
+    return file.string();
+}
 SceneState& State() {
     static SceneState state;
     return state;
@@ -52,18 +65,9 @@ bool LoadInto(World& world, const std::filesystem::path& file, const std::string
     buffer << in.rdbuf();
     const std::string text = buffer.str();
     Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') ++line, column = 1;
-            else ++column;
-        }
-        std::string message = e.what();
-        if (size_t at = message.find("syntax error"); at != std::string::npos) message = message.substr(at);
-        Log::Error(label + ": invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                   " (byte " + std::to_string(e.byte) + "): " + message);
+    std::string why;
+    if (!detail::ParseDocument(text, label, document, why)) {
+        Log::Error(why);
         return false;
     }
     auto objects = document.is_object() ? document.find("objects") : document.end();
@@ -80,12 +84,18 @@ bool LoadInto(World& world, const std::filesystem::path& file, const std::string
     ctx.mode = PathMode::Absolute;
     ctx.world = &world;
     std::vector<std::unique_ptr<GameObject>> roots;
-    for (size_t i = 0; i < objects->size(); ++i)
-        if (auto root = detail::BuildObject((*objects)[i], "/objects/" + std::to_string(i), ctx, "", "GameObject",
-                                            nullptr))
-            roots.push_back(std::move(root));
-    for (const auto& r : roots) ctx.sceneRoots.push_back(r.get());
-    ctx.RunDeferred();
+    try {
+        for (size_t i = 0; i < objects->size(); ++i)
+            if (auto root = detail::BuildObject((*objects)[i], "/objects/" + std::to_string(i), ctx, "GameObject",
+                                                nullptr))
+                roots.push_back(std::move(root));
+        for (const auto& r : roots) ctx.sceneRoots.push_back(r.get());
+        ctx.RunDeferred();
+    } catch (const std::exception& e) {
+        // The net under a reader that throws: the scene is refused, not half loaded.
+        Log::Error(label + ": " + e.what());
+        return false;
+    }
     // References are all resolved; objects join (and wake) in file order.
     for (auto& r : roots) {
         GameObject* root = world.Adopt(std::move(r));
@@ -121,9 +131,10 @@ bool SceneManager::LoadScene(std::string_view name) {
         return false;
     }
     std::filesystem::path file = SceneFile(name);
+    const std::string label = "Scenes/" + std::string(name) + ".json";
     std::vector<Ref<GameObject>> roots;
-    if (!LoadInto(*world, file, "Scenes/" + std::string(name) + ".json", false, &roots)) return false;
-    State() = {std::string(name), file};
+    if (!LoadInto(*world, file, label, false, &roots)) return false;
+    State() = {std::string(name), file, label};
     Loaded().push_back({std::string(name), std::move(roots)});
     return true;
 }
@@ -182,9 +193,10 @@ bool SceneManager::LoadSceneFile(const std::filesystem::path& file) {
         Log::Error("LoadSceneFile: there is no current world");
         return false;
     }
+    const std::string label = LabelOf(file);
     std::vector<Ref<GameObject>> roots;
-    if (!LoadInto(*world, file, file.string(), false, &roots)) return false;
-    State() = {file.stem().string(), file};
+    if (!LoadInto(*world, file, label, false, &roots)) return false;
+    State() = {file.stem().string(), file, label};
     Loaded().push_back({file.stem().string(), std::move(roots)});
     return true;
 }
@@ -200,12 +212,8 @@ bool SceneManager::ReloadScene() {
         Log::Error("ReloadScene: there is no current world");
         return false;
     }
-    std::string label = current.file.string();
-    std::error_code ec;
-    auto relative = std::filesystem::relative(current.file, Resources::ContentRoot(), ec);
-    if (!ec && !relative.empty() && relative.begin()->string() == "Scenes") label = relative.string();
     std::vector<Ref<GameObject>> roots;
-    if (!LoadInto(*world, current.file, label, false, &roots)) return false;
+    if (!LoadInto(*world, current.file, current.label, false, &roots)) return false;
     Loaded().push_back({current.name, std::move(roots)});
     return true;
 }
@@ -217,5 +225,7 @@ void SceneManager::UnloadScene() {
 }
 
 const std::string& SceneManager::ActiveSceneName() { return State().name; }
+
+const std::string& SceneManager::ActiveSceneFile() { return State().label; }
 
 }  // namespace eng

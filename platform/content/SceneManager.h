@@ -33,6 +33,8 @@ public:
     static void UnloadScene();
     // The loaded scene's name (a file's stem for LoadSceneFile); empty when none is loaded.
     static const std::string& ActiveSceneName();
+    // The loaded scene's file as messages name it ("Scenes/Game.json"); empty when none is loaded.
+    static const std::string& ActiveSceneFile();
 };
 
 }  // namespace eng

@@ -105,6 +105,12 @@ public:
     void AfterApplicationEvent(std::function<void()> work);
     bool QuitRequested() const { return m_quitRequested; }
     void RequestQuit() { m_quitRequested = true; }
+    // Quits with a failure the process reports in its exit status (the largest code asked for).
+    void RequestQuit(int exitCode) {
+        m_quitRequested = true;
+        if (exitCode > m_exitCode) m_exitCode = exitCode;
+    }
+    int ExitCode() const { return m_exitCode; }
     bool IsQuitting() const { return m_quitting; }
 
     TimeState& Time() { return m_time; }
@@ -198,6 +204,7 @@ private:
     InputState m_input;
     double m_fixedAccumulator = 0.0;
     bool m_quitRequested = false;
+    int m_exitCode = 0;
     bool m_quitting = false;
     bool m_inDestroyPhase = false;
     int m_applicationEventDepth = 0;

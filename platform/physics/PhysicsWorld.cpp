@@ -22,6 +22,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     for (Impl::RopeRec& r : w.ropes)
         if (r.alive && r.simulated) w.ApplyAnchors(r);
+    w.FlushGroups();
     w.WakeDirty();
     // Zero sub-steps: exactly one step of dt, the caller owns the fixed-step loop.
     w.world.stepSimulation(dt, 0, dt);

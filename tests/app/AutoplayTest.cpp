@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +45,7 @@
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -99,7 +103,18 @@ struct RunResult {
     std::string displayName;  // the level shown at the end
     std::int64_t money = 0;
     int errors = 0;
+    int exitCode = 0;
+    std::string log;
 };
+
+// Coin objects in the world that are not on their way out.
+int LiveCoins() {
+    int n = 0;
+    if (eng::World* world = eng::World::Current())
+        for (const auto& root : world->Roots())
+            if (root->Name() == "Coin" && !root->IsDestroyPending()) ++n;
+    return n;
+}
 
 class AutoplayTest : public ::testing::Test {
 protected:
@@ -108,13 +123,25 @@ protected:
                   ("lather-autoplay-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
+        contentDir = ContentDir();
+        eng::Resources::SetContentRoot(contentDir);
+        eng::ProjectSettings::Load(contentDir / "ProjectSettings.json");
+    }
+
+    // A copy of the game's content to break, used by the next launches.
+    void UseContentCopy() {
+        contentDir = dataDir.string() + "-content";
+        fs::remove_all(contentDir);
+        fs::copy(ContentDir(), contentDir, fs::copy_options::recursive);
+    }
+    void WriteContent(const std::string& file, const std::string& text) {
+        std::ofstream(contentDir / file, std::ios::binary | std::ios::trunc) << text;
     }
     ~AutoplayTest() override {
         ResetProcess();
         std::error_code ec;
         fs::remove_all(dataDir, ec);
+        if (contentDir != ContentDir()) fs::remove_all(contentDir, ec);
     }
 
     static void ResetProcess() {
@@ -138,6 +165,7 @@ protected:
     RunResult Launch(int levels, int frames = -1, float timeLimit = 300.0f,
                      const std::function<void(Journal&)>& check = {}, const Hooks& hooks = {}) {
         ResetProcess();
+        eng::Resources::SetContentRoot(contentDir);
         RunResult result;
         eng::LogCapture log;
         Journal journal;
@@ -171,7 +199,8 @@ protected:
                 if (drive) drive(a);
             };
             EXPECT_TRUE(eng::SceneManager::LoadScene("Game"));
-            EXPECT_EQ(app.Run(), 0);
+            result.exitCode = app.Run();
+            EXPECT_EQ(result.exitCode, expectedExitCode);
             if (autoplay) {
                 result.levels = autoplay->Levels();
                 result.finished = autoplay->Finished();
@@ -185,11 +214,15 @@ protected:
             runtime.Detach(app);
         }
         result.errors = log.Count(eng::LogLevel::Error);
-        if (result.errors > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
+        result.log = log.Text();
+        if (result.errors > 0 && !errorsExpected) ADD_FAILURE() << "errors in the log:\n" << log.Text();
         return result;
     }
 
     fs::path dataDir;
+    fs::path contentDir;
+    bool errorsExpected = false;
+    int expectedExitCode = 0;
 };
 
 // Start screen, soaping, washing, the level-complete screen and collect, as a player plays them:
@@ -415,6 +448,79 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
     EXPECT_EQ(price, 60);
     EXPECT_EQ(levelAfter, levelBefore + 1) << "the tap bought the upgrade";
     EXPECT_EQ(moneyAfterUpgrade, moneyBeforeUpgrade - price) << "the upgrade cost its price";
+// Coins end after their flight: the objects alive do not grow with the levels played (they used
+// to stay, hidden, about 30 a level, and made each level slower than the one before).
+TEST_F(AutoplayTest, CoinsEndAfterTheirFlight) {
+    std::vector<int> coinsAtLevelEnd;
+    RunResult run = Launch(3, 60000, 300.0f, [&](Journal& journal) {
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "LevelComplete@LevelCompleteScreen"), 3);
+        coinsAtLevelEnd.push_back(LiveCoins());
+    });
+    ASSERT_TRUE(run.finished);
+    ASSERT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(coinsAtLevelEnd.size(), 1u);
+    // The last coin flew out before the clean spin and the level-complete screen.
+    EXPECT_EQ(coinsAtLevelEnd[0], 0);
+}
+
+// A level whose target template is missing, and one whose file holds a number no double can
+// represent, are skipped with their errors; the others play from the first good one.
+TEST_F(AutoplayTest, BrokenLevelsAreSkippedAndTheRestPlay) {
+    UseContentCopy();
+    WriteContent("Resources/Levels/Level01.json",
+                 R"({"asset": "LevelDataScriptable", "fields": {"Target": "Prefabs/Targets/Gone", "LevelName": "Gone",
+                     "LevelPercentageCompletion": 0.9}})");
+    WriteContent("Resources/Levels/Level02.json", "7e444");
+    errorsExpected = true;
+    RunResult run = Launch(1, 20000);
+    ASSERT_TRUE(run.finished) << run.log;
+    EXPECT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(run.levels.size(), 1u);
+    EXPECT_EQ(run.levels[0].displayName, "LEVEL 1 : STATUE");
+    EXPECT_NE(run.log.find("Resources/Levels/Level01.json: Target: no resource at 'Prefabs/Targets/Gone'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables[1]: Resources/Levels/Level02.json: "
+                           "invalid JSON: number overflow parsing '7e444'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find(contentDir.string()), std::string::npos) << "paths are relative to the content root";
+}
+
+// With nothing to play the game says so and the run fails at once, instead of an autoplay that
+// waits on the start screen forever.
+TEST_F(AutoplayTest, NoPlayableLevelEndsTheRunWithAFailure) {
+    UseContentCopy();
+    Json tuning = Json::parse(std::ifstream(contentDir / "Resources/Settings/LocalGameSettings.json"));
+    tuning["fields"]["InitialRewardPerLevel"] = -100;
+    WriteContent("Resources/Settings/LocalGameSettings.json", tuning.dump());
+    errorsExpected = true;
+    expectedExitCode = 1;
+    RunResult run = Launch(1, 20000);
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.levels.empty());
+    EXPECT_NE(run.log.find("Resources/Settings/LocalGameSettings.json: InitialRewardPerLevel: must be between 0 and "
+                           "1000000000, got -100"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start"),
+              std::string::npos)
+        << run.log;
+    // It ended within a few frames, not at the frame budget.
+    EXPECT_LT(run.screens.size(), 3u);
+}
+
+// The time limit also covers the wait for the start screen: a screen that never comes fails the
+// run with the phase named.
+TEST_F(AutoplayTest, AStartScreenThatNeverComesFailsTheRun) {
+    UseContentCopy();
+    fs::remove(contentDir / "Resources/Prefabs/Screens/StartScreen.json");
+    errorsExpected = true;
+    RunResult run = Launch(1, 2000, 4.0f);
+    EXPECT_TRUE(run.failed);
+    EXPECT_NE(run.failure.find("level 1 did not complete within 4 s of game time; stuck in the start phase"),
+              std::string::npos)
+        << run.failure;
 }
 
 TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {

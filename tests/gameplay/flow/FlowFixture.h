@@ -24,6 +24,7 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "economy/GameProgressManager.h"
+#include "gameplay/cleaning/SudsPool.h"
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
@@ -53,6 +54,7 @@ protected:
         (void)ProjectPaletteManager::StaticType();
         (void)Recolour::StaticType();
         (void)eng::UIImage::StaticType();
+        (void)SudsPool::StaticType();
         eng::ProjectSettings::Load(std::filesystem::path(LATHER_SOURCE_DIR) / "content" / "ProjectSettings.json");
         eng::Resources::SetContentRoot(std::filesystem::path(LATHER_SOURCE_DIR) / "tests/gameplay/flow/data");
         PLCore::ResetAllSingletonsForTests();
@@ -160,6 +162,8 @@ protected:
                                   {"m_hoseEndPos", {0, 1, -5}},
                                   {"m_cameraLookAt", "/CameraLookAt"}})}));
         objects.push_back(Object("CoinDispenser", {Component("CoinDispenser", {{"m_coinTemplate", "Prefabs/Coin"}})}));
+        // The targets place their suds from the pool.
+        objects.push_back(Object("SudsPool", {Component("SudsPool", {{"m_sud", "Prefabs/Suds/Sud"}})}));
         objects.push_back(Object("LevelFlow", {Component("LevelManager", {{"m_levelScriptables", Levels(5)},
                                                                           {"m_platform", "/Turntable"},
                                                                           {"m_levelRepeatBuffer", 2},

@@ -71,15 +71,15 @@ TEST_F(SceneTest, UnknownScenesAndBadFilesAreErrors) {
     std::ofstream(bad) << "{\"objects\": [\n  {\"name\": \"A\"}\n  {\"name\": \"B\"}\n]}";
     log.Clear();
     EXPECT_FALSE(eng::SceneManager::LoadSceneFile(bad));
-    EXPECT_TRUE(log.Contains(bad.string() + ": invalid JSON at line 3")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Bad.json: invalid JSON at line 3")) << log.Text();
 
     std::filesystem::path refs = content.Path() / "Scenes" / "Refs.json";
     std::ofstream(refs) << R"({"objects": [{"name": "A", "components": [{"type": "Mover", "fields": {"m_object": "/Nobody", "m_counter": "Relative"}}]}]})";
     log.Clear();
     EXPECT_TRUE(eng::SceneManager::LoadSceneFile(refs));
     EXPECT_EQ(eng::SceneManager::ActiveSceneName(), "Refs");
-    EXPECT_TRUE(log.Contains(refs.string() + ": A: m_object: no object at '/Nobody' in the scene")) << log.Text();
-    EXPECT_TRUE(log.Contains(refs.string() + ": A: m_counter: no object at 'Relative' in the scene")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Refs.json: A: m_object: no object at '/Nobody' in the scene")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Refs.json: A: m_counter: no object at 'Relative' in the scene")) << log.Text();
     ASSERT_NE(world.Find("A"), nullptr);
     EXPECT_FALSE(world.Find("A")->GetComponent<Mover>()->m_object);
 }

@@ -1,4 +1,4 @@
-#include "platform/graphics/OffscreenDisplay.h"
+#include "platform/backend/OffscreenDisplay.h"
 
 namespace eng {
 
@@ -15,6 +15,6 @@ std::unique_ptr<OffscreenDisplay> OffscreenDisplay::Create(int width, int height
 // Nothing to swap: the frame stays in the target until the next one is drawn over it.
 void OffscreenDisplay::Present() {}
 
-bool OffscreenDisplay::WritePng(const std::string& path, std::string* error) { return m_context->WritePng(path, error); }
+bool OffscreenDisplay::WritePng(const std::string& path, std::string& error) { return m_context->WritePng(path, &error); }
 
 }  // namespace eng
