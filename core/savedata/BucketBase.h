@@ -22,8 +22,9 @@ public:
     static constexpr const char* KEY_VERSION = "version";
     static constexpr const char* KEY_DATA = "data";
     static constexpr const char* KEY_COMPRESSED = "compressed";
-    // What the version query of the service package answers in this program.
-    static constexpr const char* APPLICATION_VERSION = "0.0.1.0";
+    // What the version query of the service package answers in this program: the project's
+    // version, set once in the top CMakeLists.txt (also what `lather --version` prints).
+    static constexpr const char* APPLICATION_VERSION = LATHER_VERSION;
 
     BucketBase() = default;
     virtual ~BucketBase() = default;

@@ -260,6 +260,14 @@ void Application::Frame() {
     if (m_keepWindowFrames)
         if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
+    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
+    // already have done it). Fixed-step runs are paced by nothing.
+    if (const int target = m_world->Time().targetFrameRate; target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
+                               static_cast<double>(SDL_GetPerformanceFrequency());
+        const double rest = 1.0 / target - elapsed;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+    }
     ++m_framesRun;
 }
 
