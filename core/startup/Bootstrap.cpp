@@ -167,16 +167,34 @@ void Bootstrap::OnApplicationPause(bool paused) {
     if (s_instance.Get() != this) return;
     CoreEvents::SendHighPriorityOnAppPauseEvent(paused);
     if (m_useStatsManager) m_useStatsManager->OnAppPause(paused);
-    // DoOnAppPause writes and flushes only when going to the background.
-    if (m_saveDataManager) m_saveDataManager->DoOnAppPause(paused);
-    CoreEvents::SendLowPriorityOnAppPauseEvent(paused);
+    // This component wakes first, so it hears the pause first: the write waits until every
+    // other pause handler has stored what it stores (the offline-earnings stamp, for one).
+    const eng::Ref<Bootstrap> self(this);
+    AfterAppEvent([self, paused] {
+        Bootstrap* bootstrap = self.Get();
+        // DoOnAppPause writes and flushes only when going to the background.
+        if (bootstrap && bootstrap->m_saveDataManager) bootstrap->m_saveDataManager->DoOnAppPause(paused);
+        CoreEvents::SendLowPriorityOnAppPauseEvent(paused);
+    });
 }
 
 void Bootstrap::OnApplicationQuit() {
     if (s_instance.Get() != this) return;
     CoreEvents::SendHighPriorityOnAppQuitEvent();
-    if (m_saveDataManager) m_saveDataManager->DoOnAppQuit();
-    CoreEvents::SendLowPriorityOnAppQuitEvent();
+    const eng::Ref<Bootstrap> self(this);
+    AfterAppEvent([self] {
+        Bootstrap* bootstrap = self.Get();
+        if (bootstrap && bootstrap->m_saveDataManager) bootstrap->m_saveDataManager->DoOnAppQuit();
+        CoreEvents::SendLowPriorityOnAppQuitEvent();
+    });
+}
+
+void Bootstrap::AfterAppEvent(std::function<void()> work) {
+    if (eng::World* world = GetWorld()) {
+        world->AfterApplicationEvent(std::move(work));
+    } else {
+        work();
+    }
 }
 
 void Bootstrap::HandleRecievedMemoryWarning() {

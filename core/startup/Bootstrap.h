@@ -5,8 +5,9 @@
 // core UI, network settings, the facade's core access, audio, haptics; then it activates the
 // scene objects of m_sceneExecutionOrder, index 0 first, so every game component is created
 // after the services it uses. Before the first frame it asks once per installation for the
-// storage permission. Pause writes the store and flushes the preferences; resume writes
-// nothing; quit writes and flushes again.
+// storage permission. Pause writes the store and flushes the preferences once every component
+// has handled the pause; resume writes nothing; quit writes and flushes again, likewise after
+// every quit handler. A flush writes only what changed.
 //
 // The services live as long as the start-up component (the whole run in the game). When it is
 // destroyed it drops the Umbrella locator too, so nothing can reach the freed services.
@@ -92,6 +93,7 @@ private:
     void InitSceneExecutionOrder();
     void AskAndroidPermissions();
     void HandleRecievedMemoryWarning();
+    void AfterAppEvent(std::function<void()> work);
     eng::Transform* StartupParent() const;
 
     static eng::Ref<Bootstrap> s_instance;

@@ -111,6 +111,8 @@ void UpgradeButton::OnPressed() {
     }
     upgrades->Upgrade(m_type);
     if (!PLCore::Pelloc::GetBool(UPGRADE_PURCHASED, false, m_type)) PLCore::Pelloc::SetBool(UPGRADE_PURCHASED, true, m_type);
+    // Price and level reach the disk together, before anything else can happen.
+    PLCore::Pelloc::Save();
     UpdateUI();
 
     PLCore::UIAnimator* animator = m_uiAnimator.Get();

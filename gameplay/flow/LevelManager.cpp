@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/events/GameplayEvents.h"
+#include "core/savedata/Pelloc.h"
 #include "economy/Format.h"
 #include "economy/GameProgressManager.h"
 #include "economy/Numeric.h"
@@ -147,6 +148,8 @@ LevelDataScriptable* LevelManager::GetActiveLevelScriptable() const {
 
 void LevelManager::LoadNextObject() {
     ProgressLevel();
+    // The completed level is on disk before the next one starts.
+    PLCore::Pelloc::Save();
     if (CleaningTarget* target = m_activeCleaningObject.Get()) {
         if (eng::World* world = GetWorld()) world->Destroy(&target->GetGameObject());
     }

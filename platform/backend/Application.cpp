@@ -171,7 +171,16 @@ bool Application::Init() {
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
     if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    // Two processes over one directory would each overwrite the other's progress.
+    std::string lockError;
+    switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
+        case DataDirLock::Result::Locked: break;
+        case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        // Without a usable directory the saves fail too, and say so.
+        case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
+    }
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
+    m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
     PlayerPrefs::SetStore(m_prefs.get());
 
     Random::InitState(m_options.seed);
@@ -251,7 +260,23 @@ void Application::Frame() {
     if (m_keepWindowFrames)
         if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
+    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
+    // already have done it). Fixed-step runs are paced by nothing.
+    if (const int target = m_world->Time().targetFrameRate; target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
+                               static_cast<double>(SDL_GetPerformanceFrequency());
+        const double rest = 1.0 / target - elapsed;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+    }
     ++m_framesRun;
+}
+
+void Application::TellSaveFailure(const std::string& what) {
+    // Once a run: the player needs to know, not to dismiss the same box at every level.
+    if (m_toldSaveFailure || !m_display) return;
+    m_toldSaveFailure = true;
+    m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + what +
+                               "\n\nThe game keeps playing and tries again at the next save.");
 }
 
 int Application::Run() {
@@ -259,7 +284,13 @@ int Application::Run() {
     m_world->SendApplicationQuit();
     if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
+    // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
+    if (m_prefs->SaveFailures() > 0) {
+        Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
+                   m_prefs->LastSaveFailure());
+        return std::max(1, m_world->ExitCode());
+    }
     return m_world->ExitCode();
 }
 

@@ -48,7 +48,8 @@ public:
 
     // Opens the backend, the preferences store and the project settings. False on a fatal error.
     bool Init();
-    // Runs frames until quit or the frame limit; sends quit to the world at the end.
+    // Runs frames until quit or the frame limit; sends quit to the world at the end. Returns 1
+    // when a save failed during the run (the window told the player at the first), else 0.
     int Run();
     // One frame (for tests and drivers).
     void Frame();
@@ -74,7 +75,10 @@ public:
     static Application* Current();
 
 private:
+    void TellSaveFailure(const std::string& what);
+
     AppOptions m_options;
+    std::unique_ptr<DataDirLock> m_dataDirLock;
     std::unique_ptr<World> m_world;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<DisplayBackend> m_display;
@@ -83,6 +87,7 @@ private:
     uint64_t m_lastCounter = 0;
     int m_framesRun = 0;
     bool m_paused = false;
+    bool m_toldSaveFailure = false;
     // A window's back buffer is gone after the swap: frames wanted as pictures are kept here.
     bool m_keepWindowFrames = false;
     std::vector<unsigned char> m_windowFrame;
@@ -97,6 +102,9 @@ public:
     virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
                             std::optional<bool>& pauseChange) = 0;
     virtual void Present() = 0;
+    // Tells the player that progress could not be saved (a window shows it; headless runs
+    // report it through their exit status instead).
+    virtual void ShowSaveFailure(const std::string& /*text*/) {}
     virtual int Width() const = 0;
     virtual int Height() const = 0;
 };

@@ -137,6 +137,11 @@ bool SdlWindow::ReadPixels(std::vector<unsigned char>& rgba) {
     return glGetError() == GL_NO_ERROR;
 }
 
+void SdlWindow::ShowSaveFailure(const std::string& text) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Lather: progress not saved", text.c_str(), m_impl->window) != 0)
+        Log::Error(std::string("cannot show the save failure to the player: ") + SDL_GetError());
+}
+
 void SdlWindow::Present() { SDL_GL_SwapWindow(m_impl->window); }
 
 }  // namespace eng

@@ -17,6 +17,8 @@ public:
     void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
                     std::optional<bool>& pauseChange) override;
     void Present() override;
+    // A message box over the window (it waits for the player's OK).
+    void ShowSaveFailure(const std::string& text) override;
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
     // Clears the default framebuffer (used when nothing else draws).

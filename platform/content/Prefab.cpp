@@ -264,7 +264,9 @@ std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneConte
         }
         std::unique_ptr<Object> created = type.Create();
         // A class without its own type record reports its base's and would be copied as one.
-        if (typeid(*created) != typeid(*c)) {
+        const Object& made = *created;
+        const Component& source = *c;
+        if (typeid(made) != typeid(source)) {
             Log::Error("Instantiate: " + original.Name() + ": a component of a class derived from " + type.Name() +
                        " can't be copied (the class has no type record of its own: ENG_OBJECT_TYPE and ENG_DEFINE_TYPE)");
             continue;

@@ -110,8 +110,22 @@ void ReadAssetFields(Asset& asset, const std::string& path, const Json& document
     ctx.RunDeferred();
 }
 
+// An installed game keeps its content beside the binary's prefix (bin/ and share/lather/); a
+// build-tree binary falls back to the checkout it was built from.
+fs::path InstalledContentRoot() {
+#ifdef LATHER_INSTALLED_CONTENT_FROM_BIN
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    const fs::path candidate = (exe.parent_path() / LATHER_INSTALLED_CONTENT_FROM_BIN).lexically_normal();
+    if (fs::is_regular_file(candidate / "ProjectSettings.json", ec)) return candidate;
+#endif
+    return {};
+}
+
 fs::path DefaultContentRoot() {
     if (const char* env = std::getenv("LATHER_CONTENT_DIR"); env && *env) return env;
+    if (fs::path installed = InstalledContentRoot(); !installed.empty()) return installed;
     return fs::path(LATHER_SOURCE_DIR) / "content";
 }
 }  // namespace

@@ -19,7 +19,8 @@ public:
     using Loader = std::function<std::unique_ptr<Asset>(const std::filesystem::path& file, const std::string& path)>;
 
     // The content directory (holding Resources/ and Scenes/). Default: $LATHER_CONTENT_DIR, else
-    // the source tree's content/. Changing it drops every cached asset.
+    // an installed copy (<prefix>/share/lather/content beside <prefix>/bin), else the source
+    // tree's content/. Changing it drops every cached asset.
     static void SetContentRoot(const std::filesystem::path& contentDir);
     static std::filesystem::path ContentRoot();
     static std::filesystem::path ResourceRoot();

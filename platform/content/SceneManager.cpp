@@ -1,5 +1,6 @@
 #include "platform/content/SceneManager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -33,8 +34,28 @@ SceneState& State() {
     static SceneState state;
     return state;
 }
+// Every scene loaded into the current world, with the roots it brought.
+struct LoadedScene {
+    std::string name;
+    std::vector<Ref<GameObject>> roots;
+};
+std::vector<LoadedScene>& Loaded() {
+    static std::vector<LoadedScene> loaded;
+    return loaded;
+}
+void ForgetUnloadedScenes() {
+    auto& loaded = Loaded();
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
+                                [](const LoadedScene& s) {
+                                    for (const auto& r : s.roots)
+                                        if (r && !r->IsDestroyPending()) return false;
+                                    return !s.roots.empty();
+                                }),
+                 loaded.end());
+}
 
-bool LoadInto(World& world, const std::filesystem::path& file, const std::string& label) {
+bool LoadInto(World& world, const std::filesystem::path& file, const std::string& label, bool additive = false,
+              std::vector<Ref<GameObject>>* adopted = nullptr) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Log::Error(label + ": cannot open the scene file");
@@ -54,7 +75,10 @@ bool LoadInto(World& world, const std::filesystem::path& file, const std::string
         Log::Error(label + ": expected {\"objects\": [...]}");
         return false;
     }
-    world.UnloadSceneObjects();
+    if (!additive) {
+        world.UnloadSceneObjects();
+        Loaded().clear();
+    }
     ReadContext ctx;
     ctx.file = label;
     ctx.mode = PathMode::Absolute;
@@ -73,8 +97,20 @@ bool LoadInto(World& world, const std::filesystem::path& file, const std::string
         return false;
     }
     // References are all resolved; objects join (and wake) in file order.
-    for (auto& r : roots) world.Adopt(std::move(r));
+    for (auto& r : roots) {
+        GameObject* root = world.Adopt(std::move(r));
+        if (adopted && root) adopted->push_back(root);
+    }
     return true;
+}
+
+bool Listed(std::string_view name) {
+    for (const auto& s : ProjectSettings::Current().scenes)
+        if (s == name) return true;
+    return false;
+}
+std::filesystem::path SceneFile(std::string_view name) {
+    return Resources::ContentRoot() / "Scenes" / (std::string(name) + ".json");
 }
 }  // namespace
 
@@ -94,10 +130,60 @@ bool SceneManager::LoadScene(std::string_view name) {
         Log::Error("LoadScene: there is no current world");
         return false;
     }
-    std::filesystem::path file = Resources::ContentRoot() / "Scenes" / (std::string(name) + ".json");
+    std::filesystem::path file = SceneFile(name);
     const std::string label = "Scenes/" + std::string(name) + ".json";
-    if (!LoadInto(*world, file, label)) return false;
+    std::vector<Ref<GameObject>> roots;
+    if (!LoadInto(*world, file, label, false, &roots)) return false;
     State() = {std::string(name), file, label};
+    Loaded().push_back({std::string(name), std::move(roots)});
+    return true;
+}
+
+bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
+    if (mode == LoadSceneMode::Single) return LoadScene(name);
+    if (!Listed(name)) {
+        Log::Error("LoadScene: '" + std::string(name) + "' is not one of the project's scenes");
+        return false;
+    }
+    World* world = World::Current();
+    if (!world) {
+        Log::Error("LoadScene: there is no current world");
+        return false;
+    }
+    std::vector<Ref<GameObject>> roots;
+    if (!LoadInto(*world, SceneFile(name), "Scenes/" + std::string(name) + ".json", true, &roots)) return false;
+    Loaded().push_back({std::string(name), std::move(roots)});
+    return true;
+}
+
+bool SceneManager::IsSceneInBuild(std::string_view name) {
+    std::error_code ec;
+    return Listed(name) && std::filesystem::is_regular_file(SceneFile(name), ec);
+}
+
+bool SceneManager::IsSceneLoaded(std::string_view name) {
+    ForgetUnloadedScenes();
+    for (const auto& s : Loaded()) {
+        if (s.name != name) continue;
+        bool alive = s.roots.empty();
+        for (const auto& r : s.roots) alive = alive || (r && !r->IsDestroyPending());
+        if (alive) return true;
+    }
+    return false;
+}
+
+bool SceneManager::UnloadSceneAsync(std::string_view name) {
+    if (!IsSceneLoaded(name)) return false;
+    World* world = World::Current();
+    auto& loaded = Loaded();
+    for (auto it = loaded.begin(); it != loaded.end(); ++it) {
+        if (it->name != name) continue;
+        for (const auto& r : it->roots)
+            if (world && r) world->Destroy(r.Get());
+        loaded.erase(it);
+        break;
+    }
+    if (State().name == name) State() = {};
     return true;
 }
 
@@ -108,8 +194,10 @@ bool SceneManager::LoadSceneFile(const std::filesystem::path& file) {
         return false;
     }
     const std::string label = LabelOf(file);
-    if (!LoadInto(*world, file, label)) return false;
+    std::vector<Ref<GameObject>> roots;
+    if (!LoadInto(*world, file, label, false, &roots)) return false;
     State() = {file.stem().string(), file, label};
+    Loaded().push_back({file.stem().string(), std::move(roots)});
     return true;
 }
 
@@ -124,13 +212,16 @@ bool SceneManager::ReloadScene() {
         Log::Error("ReloadScene: there is no current world");
         return false;
     }
-    const std::string label = current.label;
-    return LoadInto(*world, current.file, label);
+    std::vector<Ref<GameObject>> roots;
+    if (!LoadInto(*world, current.file, current.label, false, &roots)) return false;
+    Loaded().push_back({current.name, std::move(roots)});
+    return true;
 }
 
 void SceneManager::UnloadScene() {
     if (World* world = World::Current()) world->UnloadSceneObjects();
     State() = {};
+    Loaded().clear();
 }
 
 const std::string& SceneManager::ActiveSceneName() { return State().name; }

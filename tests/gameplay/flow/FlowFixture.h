@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -84,9 +85,13 @@ protected:
     // The persisted level counter, as a saved game would hold it.
     void SaveLevel(int level) { PLCore::Pelloc::SetInt("progress_manager_level", level); }
 
-    static Json Object(const std::string& name, Json components = Json::array(), Json children = Json::array()) {
-        Json o = {{"name", name}, {"components", std::move(components)}};
-        if (!children.empty()) o["children"] = std::move(children);
+    // Lists as vectors: a braced list of one json value would be an array for one compiler and
+    // that value itself for another.
+    static Json Object(const std::string& name, std::vector<Json> components = {}, std::vector<Json> children = {}) {
+        Json o = Json::object();
+        o["name"] = name;
+        o["components"] = Json(std::move(components));
+        if (!children.empty()) o["children"] = Json(std::move(children));
         return o;
     }
     static Json Component(const std::string& type, Json fields = Json::object()) {
@@ -134,14 +139,14 @@ protected:
         objects.push_back(camera);
         Json vcam = Object("VirtualCamera", {Component("VirtualCamera", {{"m_camera", "/MainCamera"}})});
         vcam["transform"] = {{"position", {0, 3, -8}}};
-        objects.push_back(Object("CameraRig", Json::array(), {vcam}));
+        objects.push_back(Object("CameraRig", {}, {vcam}));
         objects.push_back(Object("CameraLookAt"));
         objects.push_back(Object("AimMarker"));
         objects.push_back(Object("LeftCannon", {Component("SudsCannon")}));
         objects.push_back(Object("RightCannon", {Component("SudsCannon")}));
         Json nozzle = Object("Nozzle", {Component("HoseController", {{"m_rayTransform", "/AimMarker"},
                                                                      {"m_rayDistMulti", 0.25}})});
-        Json hose = Object("HoseBody", Json::array(), {nozzle});
+        Json hose = Object("HoseBody", {}, {nozzle});
         hose["transform"] = {{"position", {0, -5, -6}}};
         objects.push_back(hose);
         objects.push_back(Object(

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "Recorder.h"
 #include "platform/core/Engine.h"
 
@@ -146,7 +150,7 @@ TEST_F(LifecycleTest, DestroyDuringUpdateOfAnotherComponentIsSafe) {
     EXPECT_EQ(world.Find("Victim"), nullptr);
 }
 
-TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsBeforeRenderAndUpdatesNextFrame) {
     struct Spawner : eng::Component {
         bool done = false;
         void Update() override {
@@ -158,11 +162,69 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     eng::GameObject* go = world.CreateGameObject("S");
     go->AddComponent<Spawner>();
     world.Step(0.016f);
-    // Woken at once, but no Start, Update or LateUpdate until the next frame.
-    EXPECT_EQ(Filter("late."), (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    // Woken at once and started before the frame is drawn, but no Update or LateUpdate until
+    // the next frame.
+    EXPECT_EQ(Filter("late."), (std::vector<std::string>{"late.Awake", "late.OnEnable", "late.Start"}));
     world.Step(0.016f);
     EXPECT_EQ(Filter("late.Start").size(), 1u);
     EXPECT_EQ(Filter("late.Update").size(), 1u);
+}
+
+// Wherever in a frame (or between frames) a component wakes, its Start runs before the first
+// render that can show it and before the next hit-testing of pointer presses, exactly once, and
+// before its first Update.
+TEST_F(LifecycleTest, ComponentWokenAnywhereStartsBeforeItIsDrawnOrTakesInput) {
+    struct Probe : eng::System {
+        std::function<void()> onLateUpdate, onFrameEnd;
+        void OnFrameBegin(eng::World&) override { Journal().push_back("hit-test"); }
+        void OnLateUpdate(eng::World&) override {
+            if (auto f = std::exchange(onLateUpdate, nullptr)) f();
+        }
+        void OnRender(eng::World&) override { Journal().push_back("render"); }
+        void OnFrameEnd(eng::World&) override {
+            if (auto f = std::exchange(onFrameEnd, nullptr)) f();
+        }
+    };
+    struct Spawner : eng::Component {
+        bool armed = false;
+        void Update() override {
+            if (!std::exchange(armed, false)) return;
+            test::AddRecorder(&GetGameObject(), "late");
+        }
+    };
+    enum class Where { BetweenFrames, Update, LateSystem, FrameEnd };
+    for (Where where : {Where::BetweenFrames, Where::Update, Where::LateSystem, Where::FrameEnd}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        eng::World w;
+        Probe probe;
+        w.AddSystem(&probe);
+        eng::GameObject* go = w.CreateGameObject("S");
+        auto* spawner = go->AddComponent<Spawner>();
+        w.Step(0.016f);
+        Journal().clear();
+        const auto spawn = [go] { test::AddRecorder(go, "late"); };
+        switch (where) {
+            case Where::BetweenFrames: spawn(); break;
+            case Where::Update: spawner->armed = true; break;
+            case Where::LateSystem: probe.onLateUpdate = spawn; break;
+            case Where::FrameEnd: probe.onFrameEnd = spawn; break;
+        }
+        for (int i = 0; i < 3; ++i) w.Step(0.016f);
+        const std::vector<std::string>& j = Journal();
+        const auto at = [&j](const std::string& what, size_t from = 0) {
+            auto it = std::find(j.begin() + static_cast<std::ptrdiff_t>(std::min(from, j.size())), j.end(), what);
+            return static_cast<size_t>(it - j.begin());
+        };
+        const size_t awake = at("late.Awake");
+        const size_t start = at("late.Start");
+        ASSERT_LT(start, j.size());
+        EXPECT_EQ(Filter("late.Start").size(), 1u);
+        EXPECT_LT(awake, start);
+        EXPECT_LT(start, at("render", awake)) << "drawn before it started";
+        EXPECT_LT(start, at("hit-test", awake)) << "took input before it started";
+        EXPECT_LT(start, at("late.Update"));
+        w.RemoveSystem(&probe);
+    }
 }
 
 }  // namespace

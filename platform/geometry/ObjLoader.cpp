@@ -1,14 +1,12 @@
-// Wavefront OBJ through tinyobjloader when it is available.
+// Wavefront OBJ through tinyobjloader.
 #include <fstream>
 #include <map>
 #include <tuple>
 
 #include "platform/core/Log.h"
-#include "platform/render/Mesh.h"
+#include "platform/geometry/Mesh.h"
 
-#if LATHER_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
-#endif
 
 namespace eng {
 
@@ -20,7 +18,6 @@ std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string& error)
         return nullptr;
     };
     if (!std::ifstream(path).good()) return fail("cannot open file");
-#if LATHER_HAVE_TINYOBJ
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
     config.vertex_color = true;
@@ -92,9 +89,6 @@ std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string& error)
     else mesh->RecalculateNormals();
     if (std::string problem = mesh->Validate(); !problem.empty()) return fail(problem);
     return mesh;
-#else
-    return fail("OBJ loading is not available in this build (tinyobjloader was not found)");
-#endif
 }
 
 }  // namespace eng

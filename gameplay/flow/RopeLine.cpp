@@ -1,4 +1,4 @@
-#include "app/RopeLine.h"
+#include "gameplay/flow/RopeLine.h"
 
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
