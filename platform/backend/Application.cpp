@@ -265,7 +265,7 @@ int Application::Run() {
     if (m_prefs->SaveFailures() > 0) {
         Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
                    m_prefs->LastSaveFailure());
-        return 1;
+        return std::max(1, m_world->ExitCode());
     }
     return m_world->ExitCode();
 }
