@@ -23,7 +23,7 @@ void PrintHelp() {
         "  --version             print the version and exit\n"
         "  --help                print this help and exit\n"
         "  --autoplay N          play N levels with a scripted finger, a line per level\n"
-        "  --frames DIR          with --autoplay: write PNG frames into DIR (implies --offscreen)\n\n%s",
+        "  --frames-dir DIR      with --autoplay: write PNG frames into DIR (implies --offscreen)\n\n%s",
         LATHER_VERSION, eng::AppOptionsHelp().c_str());
 }
 
