@@ -88,7 +88,7 @@ Autoplay::Autoplay(AutoplayOptions options) : m_options(std::move(options)) {
     if (!m_options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(m_options.framesDir, ec);
-        if (ec) eng::Log::Error("--frames: cannot create " + m_options.framesDir.string() + ": " + ec.message());
+        if (ec) eng::Log::Error("--frames-dir: cannot create " + m_options.framesDir.string() + ": " + ec.message());
     }
 }
 
@@ -104,6 +104,7 @@ Autoplay::~Autoplay() {
 std::optional<std::string> Autoplay::ParseArguments(std::vector<std::string>& extra, AutoplayOptions& out,
                                                     bool& enabled) {
     enabled = false;
+    bool oldSpelling = false;
     std::vector<std::string> rest;
     for (size_t i = 0; i < extra.size(); ++i) {
         const std::string& a = extra[i];
@@ -112,16 +113,24 @@ std::optional<std::string> Autoplay::ParseArguments(std::vector<std::string>& ex
                 return std::string("--autoplay: expected a number of levels (1 or more)");
             ++i;
             enabled = true;
-        } else if (a == "--frames") {
-            // The engine keeps --frames N (a frame count); what reaches the game is a directory.
+        } else if (a == "--frames-dir" || a == "--frames") {
+            // The engine keeps --frames N (a frame count); "--frames DIR" reaching the game is the
+            // old spelling of --frames-dir, still honoured with an --autoplay.
+            const bool old = a == "--frames";
             if (i + 1 >= extra.size() || extra[i + 1].empty() || extra[i + 1].rfind("--", 0) == 0)
-                return std::string("--frames: expected a frame count or a directory for PNG frames");
+                return old ? std::string("--frames: expected a count of frames")
+                           : std::string("--frames-dir: expected a directory for PNG frames");
+            if (old) oldSpelling = true;
             out.framesDir = extra[++i];
         } else {
             rest.push_back(a);
         }
     }
-    if (!out.framesDir.empty() && !enabled) return std::string("--frames DIR needs --autoplay N");
+    if (oldSpelling && !enabled)
+        return std::string("--frames: expected a count of frames (pictures of an autoplay: --frames-dir DIR)");
+    if (!out.framesDir.empty() && !enabled) return std::string("--frames-dir DIR needs --autoplay N");
+    if (oldSpelling)
+        eng::Log::Warning("--frames DIR is the old spelling of --frames-dir DIR (--frames now takes only a count)");
     extra = std::move(rest);
     return std::nullopt;
 }
@@ -206,6 +215,11 @@ void Autoplay::SetPhase(Phase phase) {
     if (phase == m_phase) return;
     m_phase = phase;
     m_phaseStart = m_time;
+    // The wait for the next start screen counts against the level that comes.
+    if (phase == Phase::WaitStartScreen) {
+        m_levelStart = m_time;
+        m_current = AutoplayLevel{};
+    }
     m_settleFrames = 0;
     m_pictureWanted = true;
 }
@@ -229,11 +243,14 @@ void Autoplay::BeforeFrame(eng::World& world, const std::function<bool(const std
         m_nextPicture = m_time + m_options.frameInterval;
     }
 
-    if (m_phase != Phase::WaitStartScreen && m_time - m_levelStart > m_options.levelTimeLimit) {
+    // Every phase is timed, the wait for the start screen included: a game that never shows it
+    // (no playable level, a broken screen) fails the run instead of holding it forever.
+    if (m_time - m_levelStart > m_options.levelTimeLimit) {
         Release(world);
-        Fail("level " + std::to_string(m_results.size() + 1) + " (" + m_current.displayName +
-             ") did not complete within " + std::to_string(static_cast<int>(m_options.levelTimeLimit)) +
-             " s of game time; stuck in the " + PhaseName(m_phase) + " phase");
+        const std::string name = m_current.displayName.empty() ? "" : " (" + m_current.displayName + ")";
+        Fail("level " + std::to_string(m_results.size() + 1) + name + " did not complete within " +
+             std::to_string(static_cast<int>(m_options.levelTimeLimit)) + " s of game time; stuck in the " +
+             PhaseName(m_phase) + " phase");
         world.RequestQuit();
         return;
     }

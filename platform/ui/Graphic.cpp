@@ -132,7 +132,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("m_maxSize", &Text::m_maxSize)
         .Field("m_richText", &Text::m_richText)
         .Field("m_wrap", &Text::m_wrap)
-        .Field("m_lineSpacing", &Text::m_lineSpacing);
+        .Field("m_lineSpacing", &Text::m_lineSpacing)
+        .Method("SetText", &Text::SetText);
 }
 
 TextLayout Text::LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float alpha, std::vector<UiQuad>& out) const {
