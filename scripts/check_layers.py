@@ -178,19 +178,17 @@ def check(root):
         modules[path] = module
         for line, kind, name in includes(root, path):
             where = f"{path}:{line}"
-            if kind == "<":
+            target = resolve(root, path, name) if kind == '"' else None
+            if target is None:
                 library = library_of(name)
                 if not library:
                     continue
                 if any(fnmatch.fnmatchcase(path, p) for p in LIBRARIES[library][1]):
                     held.setdefault(path, set()).add(library)
                 else:
-                    problems.append(f"{where}: includes <{name}>: {library} headers belong only in "
+                    problems.append(f"{where}: includes {name}: {library} headers belong only in "
                                     + ", ".join(LIBRARIES[library][1]))
-                continue
-            target = resolve(root, path, name)
-            if target is None:
-                continue  # a generated or system header under quotes: not ours to place
+                continue  # a system header, or one not in the repository: not ours to place
             quoted.setdefault(path, []).append((line, target))
             other = module_of(target, table)
             other_layer = layer_of(other, table) if other else None
