@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then configures and builds
-# the given preset. Usage: scripts/setup.sh [debug|release|asan|clang|clang-asan]
+# the given preset (its default targets, or the ones named). JOBS=N limits the parallel jobs.
+# Usage: scripts/setup.sh [debug|release|asan|clang|clang-asan|fuzz] [target...]
 set -euo pipefail
 preset=${1:-release}
+shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config
+packages=(build-essential clang clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
   libsdl2-dev libbullet-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth
@@ -25,4 +27,6 @@ fi
 
 cd "$root"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" "${targets[@]}"
