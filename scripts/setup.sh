@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then configures and builds
-# the given preset. Usage: scripts/setup.sh [debug|release|asan|clang|clang-asan]
+# the given preset (its default targets, or the ones named). JOBS=N limits the parallel jobs.
+# Usage: scripts/setup.sh [debug|release|asan|clang|clang-asan|fuzz] [target...]
 set -euo pipefail
 preset=${1:-release}
+shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(build-essential clang libclang-rt-14-dev clang-format cmake ninja-build pkg-config
@@ -25,4 +27,6 @@ fi
 
 cd "$root"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" "${targets[@]}"
