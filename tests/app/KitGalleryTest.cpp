@@ -18,6 +18,7 @@
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/Debugger.h"
 #include "platform/backend/Application.h"
+#include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
@@ -221,6 +222,32 @@ void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& 
         ADD_FAILURE() << "differs from " << golden << ": mean abs diff " << mean << ", differing pixels "
                       << fraction * 100.0 << "%; this render: " << out;
     }
+}
+
+TEST_F(KitGalleryTest, AnEntryNamingNoTemplateIsReportedAndPassedOver) {
+    std::vector<int> seen;
+    std::string reported;
+    Run(20, [&](eng::Application& app, int frame) {
+        KitGallery* gallery = app.GetWorld().FindObjectOfType<KitGallery>();
+        if (frame != 5 || !gallery) return;
+        eng::LogCapture log;
+        auto* about = eng::Resources::Load<eng::Prefab>("Prefabs/Kit/AboutPage");
+        auto* timer = eng::Resources::Load<eng::Prefab>("Prefabs/Kit/TimerPage");
+        gallery->SetPages({about, nullptr, timer});
+        ASSERT_TRUE(gallery->ShowPage(0));
+        gallery->NextPage();
+        seen.push_back(gallery->CurrentPage());
+        gallery->PreviousPage();
+        seen.push_back(gallery->CurrentPage());
+        EXPECT_FALSE(gallery->ShowPage(1));
+        seen.push_back(gallery->CurrentPage());
+        gallery->SetPages({});
+        EXPECT_FALSE(gallery->ShowPage(0));
+        gallery->NextPage();
+        reported = log.Text();
+    });
+    EXPECT_EQ(seen, (std::vector<int>{2, 0, 0})) << "the broken entry is passed over both ways";
+    EXPECT_NE(reported.find("m_pages[1]: names no template"), std::string::npos) << reported;
 }
 
 TEST_F(KitGalleryTest, EveryPageOpensWithoutAnError) {
