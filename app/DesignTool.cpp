@@ -275,6 +275,8 @@ void DesignSession::BeforeFrame(eng::World& world) {
             m_phase = Phase::Firing;
             m_phaseStart = m_time;
             m_nextProgress = m_options.progressEvery;
+            // Emitters firing in the same frame would pass the count; they share the limit.
+            if (m_options.shots > 0) m_controller->SetShotLimit(m_options.shots);
             Line("design: " + target->GetGameObject().Name() + " on the turntable, " +
                  std::to_string(target->SoapBubbleData().size()) + " placements stored" +
                  (m_drivePointer ? ", firing " + std::to_string(m_options.shots) + " suds"
@@ -290,11 +292,12 @@ void DesignSession::BeforeFrame(eng::World& world) {
             break;
         }
         m_fired = CountFired();
-        while (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
-            Line("design: fired " + std::to_string(m_nextProgress) +
+        if (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
+            // The count as it is (emitters firing together may pass a step), once per step passed.
+            Line("design: fired " + std::to_string(m_fired) +
                  (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
                  std::to_string(m_target->GetNumSuds()) + " stuck");
-            m_nextProgress += m_options.progressEvery;
+            while (m_nextProgress <= m_fired) m_nextProgress += m_options.progressEvery;
         }
         const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
         if (m_drivePointer && !m_held && !enough) {

@@ -26,7 +26,7 @@ void PrintHelp() {
         "  --version             print the version and exit\n"
         "  --help                print this help and exit\n"
         "  --autoplay N          play N levels with a scripted finger, a line per level\n"
-        "  --frames DIR          with --autoplay: write PNG frames into DIR (implies --offscreen)\n"
+        "  --frames-dir DIR      with --autoplay: write PNG frames into DIR (implies --offscreen)\n"
         "  --tour DIR            with --scene Kit: page through the kit gallery, a picture of each\n"
         "                        page into DIR (headless: implies --offscreen)\n\n%s",
         LATHER_VERSION, eng::AppOptionsHelp().c_str());

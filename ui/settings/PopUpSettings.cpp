@@ -11,6 +11,9 @@
 ENG_DEFINE_TYPE(PopUpSettings, PLCore::PopUpBase)
 ENG_DEFINE_TYPE(SettingsButton, PLCore::BaseBehaviour)
 
+int PopUpSettings::s_timeScaleHolders = 0;
+float PopUpSettings::s_timeScaleBeforeFirst = 1.0f;
+
 namespace {
 
 float ReadTimeScale(eng::World* world) { return world ? world->Time().timeScale : eng::Time::TimeScale(); }
@@ -48,6 +51,9 @@ void PopUpSettings::Start() {
     ConfigureSound();
 
     m_originalTimeScale = ReadTimeScale(GetWorld());
+    // Open popups share one hold: a second one opened over the first reads the scale the first
+    // set (0), so the scale to give back is the one from before the first.
+    if (s_timeScaleHolders++ == 0) s_timeScaleBeforeFirst = m_originalTimeScale;
     WriteTimeScale(GetWorld(), 0.0f);
     m_holdsTimeScale = true;
     PLCore::CoreEvents::SystemBackPressed.Subscribe<&PopUpSettings::OnBackPressed>(this);
@@ -98,7 +104,9 @@ void PopUpSettings::OnBackPressed() {
 void PopUpSettings::RestoreTimeScale() {
     if (!m_holdsTimeScale) return;
     m_holdsTimeScale = false;
-    WriteTimeScale(GetWorld(), m_originalTimeScale);
+    // The game runs again only when the last open popup lets go, whichever order they close in.
+    if (s_timeScaleHolders > 0 && --s_timeScaleHolders > 0) return;
+    WriteTimeScale(GetWorld(), s_timeScaleBeforeFirst);
 }
 
 void PopUpSettings::OnDestroy() {

@@ -111,7 +111,7 @@ TEST_F(StartupTest, ServicesComeUpInOrderBeforeTheSceneObjects) {
     ASSERT_NE(u.Core(), nullptr);
     EXPECT_EQ(u.Core()->GetSaveDataManager(), bootstrap->GetSaveDataManager());
     EXPECT_EQ(u.Core()->GetUseStats(), bootstrap->GetUseStatsManager());
-    EXPECT_EQ(u.Core()->GetDeviceSettingsManager(), bootstrap->GetDeviceSettingsManager());
+    EXPECT_EQ(u.Core()->GetDeviceSettingsManager().Get(), bootstrap->GetDeviceSettingsManager());
     EXPECT_EQ(u.Core()->GetLocalPushNotification(), bootstrap->GetLocalPushNotification());
     EXPECT_EQ(u.Core()->GetCoreUI(), bootstrap->GetCoreUI());
     EXPECT_EQ(u.Core()->GetNetworkSettingsManager(), bootstrap->GetNetworkSettingsManager());

@@ -252,6 +252,35 @@ TEST_F(SettingsTest, EveryWayOfClosingGivesTheGameItsTimeScaleBack) {
     }
 }
 
+// Two settings popups open at once, closed in either order: the game stays stopped while one is
+// open and gets back the time scale from before the first.
+TEST_F(SettingsTest, TwoPopupsClosedInEitherOrderGiveBackTheScaleFromBeforeTheFirst) {
+    for (bool openingOrder : {true, false}) {
+        SCOPED_TRACE(openingOrder ? "closed in opening order" : "closed in reverse order");
+        world->Time().timeScale = 0.5f;
+        PopUpSettings* first = Open();
+        PopUpSettings* second = Open();
+        ASSERT_TRUE(first && second);
+        ASSERT_EQ(TimeScale(), 0.0f);
+        Press(openingOrder ? *first : *second, "Panel/CloseButton");
+        EXPECT_EQ(TimeScale(), 0.0f) << "a popup is still open";
+        Frames(10);
+        EXPECT_EQ(TimeScale(), 0.0f) << "a popup is still open";
+        ASSERT_EQ(PLCore::PopUpBase::NumPopupsActive(), 1);
+        PopUpSettings* last = nullptr;
+        for (int i = 0; i < canvas->GetTransform().ChildCount(); ++i) {
+            eng::GameObject& child = canvas->GetTransform().GetChild(i)->GetGameObject();
+            if (!child.IsDestroyPending() && child.GetComponent<PopUpSettings>()) last = child.GetComponent<PopUpSettings>();
+        }
+        ASSERT_NE(last, nullptr);
+        Press(*last, "Panel/CloseButton");
+        EXPECT_EQ(TimeScale(), 0.5f);
+        Frames(10);
+        EXPECT_EQ(PLCore::PopUpBase::NumPopupsActive(), 0);
+        EXPECT_EQ(TimeScale(), 0.5f);
+    }
+}
+
 TEST_F(SettingsTest, BackEventWithTwoPopupsOpenClosesNoneAndTheGameStaysStopped) {
     PopUpSettings* first = Open();
     ASSERT_NE(first, nullptr);
