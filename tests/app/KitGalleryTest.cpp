@@ -99,9 +99,10 @@ protected:
         if (log.Count(eng::LogLevel::Error) > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
     }
 
-    // Shows gallery page `page`, lets `act` drive it (before every frame, with the frames since
+    // Shows the page template `page` as the gallery's only page (so pages added to the gallery
+    // leave the picture as it is), lets `act` drive it (before every frame, with the frames since
     // the page opened) for `frames` frames, and compares the last picture with the reference.
-    void ExpectPagePicture(int page, int frames, const std::string& name,
+    void ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                            const std::function<void(eng::World&, int)>& act = {});
 
     fs::path dataDir;
@@ -169,7 +170,7 @@ constexpr double kMaxMeanAbsDiff = 1.0;
 constexpr double kMaxDifferingFraction = 0.0005;
 constexpr int kDifferThreshold = 24;
 
-void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& name,
+void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                                        const std::function<void(eng::World&, int)>& act) {
     const fs::path picture = dataDir / (name + ".png");
     bool written = false;
@@ -180,7 +181,8 @@ void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& 
             if (frame == 5) {
                 KitGallery* gallery = world.FindObjectOfType<KitGallery>();
                 ASSERT_NE(gallery, nullptr);
-                ASSERT_TRUE(gallery->ShowPage(page));
+                gallery->SetPages({eng::Resources::Load<eng::Prefab>(page)});
+                ASSERT_TRUE(gallery->ShowPage(0));
             }
             if (frame >= 10 && frame < 10 + frames && act) act(world, frame - 10);
             // Before the last frame: the frame drawn last is the page after `frames` frames.
@@ -251,24 +253,26 @@ TEST_F(KitGalleryTest, AnEntryNamingNoTemplateIsReportedAndPassedOver) {
 }
 
 TEST_F(KitGalleryTest, EveryPageOpensWithoutAnError) {
-    // Run() fails the test on any error logged; each page gets two seconds.
-    int pages = 0;
-    Run(600, [&](eng::Application& app, int frame) {
+    // Run() fails the test on any error logged; each page gets a second.
+    int pages = 0, shown = 0;
+    Run(5 + 60 * 24, [&](eng::Application& app, int frame) {
         KitGallery* gallery = app.GetWorld().FindObjectOfType<KitGallery>();
         if (!gallery || frame < 5) return;
         pages = gallery->PageCount();
-        if ((frame - 5) % 120 == 0 && (frame - 5) / 120 < pages) {
-            ASSERT_TRUE(gallery->ShowPage((frame - 5) / 120));
+        if ((frame - 5) % 60 == 0 && (frame - 5) / 60 < pages) {
+            ASSERT_TRUE(gallery->ShowPage((frame - 5) / 60));
             EXPECT_FALSE(gallery->CurrentTitle().empty());
+            ++shown;
         }
     });
     EXPECT_GE(pages, 6);
+    EXPECT_EQ(shown, pages) << "the run was too short for every page";
 }
 
 // The live ranking after its first second: eight named entrants and the local player below the
 // visible rows, in the extra row with its true position.
 TEST_F(KitGalleryTest, RankingPagePicture) {
-    ExpectPagePicture(3, 75, "kit_ranking_540x960", [](eng::World& world, int) {
+    ExpectPagePicture("Prefabs/Kit/RankingPage", 75, "kit_ranking_540x960", [](eng::World& world, int) {
         KitGallery* gallery = world.FindObjectOfType<KitGallery>();
         ASSERT_NE(gallery, nullptr);
         ASSERT_EQ(gallery->CurrentTitle(), "RANKING");
@@ -277,7 +281,7 @@ TEST_F(KitGalleryTest, RankingPagePicture) {
 
 // The experience bar after two presses of +150 XP: two levels up, the banner showing.
 TEST_F(KitGalleryTest, ExperiencePagePicture) {
-    ExpectPagePicture(1, 60, "kit_experience_540x960", [](eng::World& world, int frame) {
+    ExpectPagePicture("Prefabs/Kit/ExperiencePage", 60, "kit_experience_540x960", [](eng::World& world, int frame) {
         eng::GameObject* button = world.Find("UICanvas/Gallery/Page/ExperiencePage/Give150");
         ASSERT_NE(button, nullptr);
         if (frame == 0 || frame == 10) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));

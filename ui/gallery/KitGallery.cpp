@@ -32,6 +32,13 @@ void KitGallery::Reflect(eng::TypeBuilder<KitGallery>& t) {
         .Method("PreviousPage", &KitGallery::PreviousPage);
 }
 
+float KitGallery::TourSecondsOf(int index) const {
+    if (index < 0 || index >= PageCount()) return 0.0f;
+    const eng::Prefab* page = m_pages[static_cast<size_t>(index)].Get();
+    const KitPage* info = page && page->Root() ? page->Root()->GetComponent<KitPage>() : nullptr;
+    return info ? info->TourSeconds() : (page ? 0.6f : 0.0f);
+}
+
 void KitGallery::SetPageRoot(eng::RectTransform* root) { m_pageRoot = root; }
 void KitGallery::SetTitle(eng::Text* title) { m_title = title; }
 

@@ -24,7 +24,8 @@ class TypeBuilder;
 
 // Sits on a page template's root: the page's title and a line saying what to look at, and how
 // the gallery tour (lather --scene Kit --tour DIR) shows it: how long it stays, and a button it
-// presses every m_tourPressEvery seconds meanwhile (none: it only watches).
+// presses every m_tourPressEvery seconds meanwhile (none: it only watches). A tour cut short by
+// --frames shortens every page's stay in proportion, so each page is still pictured.
 class KitPage : public eng::Component {
     ENG_OBJECT_TYPE(KitPage)
 public:
@@ -39,7 +40,7 @@ public:
 private:
     std::string m_title;
     std::string m_caption;
-    float m_tourSeconds = 1.5f;
+    float m_tourSeconds = 0.6f;
     eng::Ref<eng::Button> m_tourButton;
     float m_tourPressEvery = 0.5f;
 };
@@ -63,6 +64,8 @@ public:
     int CurrentPage() const { return m_current; }
     eng::GameObject* CurrentPageObject() const { return m_pageObject.Get(); }
     const std::string& CurrentTitle() const { return m_currentTitle; }
+    // The tour time of page `index`'s template (0 for an entry that names none).
+    float TourSecondsOf(int index) const;
 
     // Wiring from code (tests); the scene sets the same fields.
     void SetPages(std::vector<eng::Ref<eng::Prefab>> pages) { m_pages = std::move(pages); }
