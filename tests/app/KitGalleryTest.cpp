@@ -226,6 +226,53 @@ void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, cons
     }
 }
 
+TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
+    // A quick straight swipe across the middle of the screen, then the page some frames later.
+    struct Step {
+        const char* swipe;  // "left" or "right"
+        const char* onTitle;  // the page to start from ("" : where the last step left it)
+        const char* expectTitle;
+    };
+    const std::vector<Step> steps = {
+        {"left", "THE KIT", "EXPERIENCE"},
+        {"right", "", "THE KIT"},
+        {"right", "", ""},  // wraps to the last page (checked by index below)
+        {"left", "SWIPE", "SWIPE"},  // the swipe page's own demo takes it
+    };
+    std::vector<std::string> titles;
+    int lastIndexAfterWrap = -1, pageCount = 0;
+    Run(10 + static_cast<int>(steps.size()) * 12, [&](eng::Application& app, int frame) {
+        eng::World& world = app.GetWorld();
+        KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+        if (!gallery || frame < 10) return;
+        pageCount = gallery->PageCount();
+        const size_t step = static_cast<size_t>((frame - 10) / 12);
+        const int within = (frame - 10) % 12;
+        if (step >= steps.size()) return;
+        const Step& st = steps[step];
+        if (within == 0 && *st.onTitle) {
+            for (int i = 0; i < gallery->PageCount(); ++i)
+                if (gallery->ShowPage(i) && gallery->CurrentTitle() == st.onTitle) break;
+        }
+        const bool left = std::string(st.swipe) == "left";
+        const eng::Vector2 from(left ? 420.0f : 120.0f, 480.0f), to(left ? 120.0f : 420.0f, 480.0f);
+        if (within == 2) Queue(world, eng::PointerEvent::Type::Down, from);
+        if (within == 3) Queue(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
+        if (within == 4) Queue(world, eng::PointerEvent::Type::Up, to);
+        if (within == 11) {
+            titles.push_back(gallery->CurrentTitle());
+            if (step == 2) lastIndexAfterWrap = gallery->CurrentPage();
+        }
+    });
+    ASSERT_EQ(titles.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (*steps[i].expectTitle) {
+            EXPECT_EQ(titles[i], steps[i].expectTitle) << "step " << i;
+        }
+    }
+    EXPECT_EQ(lastIndexAfterWrap, pageCount - 1);
+}
+
 TEST_F(KitGalleryTest, AnEntryNamingNoTemplateIsReportedAndPassedOver) {
     std::vector<int> seen;
     std::string reported;

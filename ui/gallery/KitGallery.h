@@ -36,6 +36,8 @@ public:
     float TourSeconds() const { return m_tourSeconds; }
     eng::Button* TourButton() const;
     float TourPressEvery() const { return m_tourPressEvery; }
+    // False on pages whose own demo takes swipes or drags: a swipe there is the page's.
+    bool SwipeToPage() const { return m_swipeToPage; }
 
 private:
     std::string m_title;
@@ -43,6 +45,7 @@ private:
     float m_tourSeconds = 0.6f;
     eng::Ref<eng::Button> m_tourButton;
     float m_tourPressEvery = 0.5f;
+    bool m_swipeToPage = true;
 };
 
 class KitGallery : public eng::Component {
@@ -56,6 +59,9 @@ public:
     // name no template.
     void NextPage();
     void PreviousPage();
+    // Bound to a swipe left and right: the same, unless the page shown keeps swipes for itself.
+    void SwipeNext();
+    void SwipePrevious();
     // Shows the page at `index` (wrapped into the list, so -1 is the last page). False when
     // the list is empty or the entry names no template (the old page stays then).
     bool ShowPage(int index);
