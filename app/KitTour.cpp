@@ -48,6 +48,18 @@ void KitTour::Click(eng::World& world, const eng::GameObject& target) {
     m_releaseDue = true;
 }
 
+double KitTour::Pace(const eng::Application& app, const KitGallery& gallery) const {
+    const int frames = app.Options().frames;
+    const float dt = app.Options().fixedFrameTime;
+    if (frames <= 0 || dt <= 0.0f) return 1.0;
+    double wanted = 0.0;
+    for (int i = 0; i < gallery.PageCount(); ++i) wanted += gallery.TourSecondsOf(i);
+    // Each page also takes a few frames to press NEXT and to open.
+    const double room = frames * static_cast<double>(dt) - 4.0 * dt * gallery.PageCount() - 0.1;
+    if (wanted <= 0.0 || room >= wanted) return 1.0;
+    return room > 0.0 ? room / wanted : 0.0;
+}
+
 void KitTour::BeforeFrame(eng::Application& app) {
     eng::World& world = app.GetWorld();
     if (m_releaseDue) {
@@ -62,6 +74,7 @@ void KitTour::BeforeFrame(eng::Application& app) {
     if (m_finished) return;
     KitGallery* gallery = world.FindObjectOfType<KitGallery>();
     if (!gallery || !gallery->CurrentPageObject()) return;
+    if (m_pace < 0.0) m_pace = Pace(app, *gallery);
     const double now = world.Time().time;
     if (gallery->CurrentPage() != m_page) {
         m_page = gallery->CurrentPage();
@@ -70,7 +83,7 @@ void KitTour::BeforeFrame(eng::Application& app) {
         m_pictureDue = true;
     }
     const KitPage* page = gallery->CurrentPageObject()->GetComponent<KitPage>();
-    const double stay = page ? page->TourSeconds() : 1.5;
+    const double stay = (page ? page->TourSeconds() : 0.6) * m_pace;
     if (now - m_pageStart < stay) {
         if (page && page->TourButton() && page->TourPressEvery() > 0.0f && now >= m_nextPress) {
             m_nextPress = now + page->TourPressEvery();

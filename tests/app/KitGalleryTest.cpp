@@ -18,6 +18,7 @@
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/Debugger.h"
 #include "platform/backend/Application.h"
+#include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
@@ -98,9 +99,10 @@ protected:
         if (log.Count(eng::LogLevel::Error) > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
     }
 
-    // Shows gallery page `page`, lets `act` drive it (before every frame, with the frames since
+    // Shows the page template `page` as the gallery's only page (so pages added to the gallery
+    // leave the picture as it is), lets `act` drive it (before every frame, with the frames since
     // the page opened) for `frames` frames, and compares the last picture with the reference.
-    void ExpectPagePicture(int page, int frames, const std::string& name,
+    void ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                            const std::function<void(eng::World&, int)>& act = {});
 
     fs::path dataDir;
@@ -168,7 +170,7 @@ constexpr double kMaxMeanAbsDiff = 1.0;
 constexpr double kMaxDifferingFraction = 0.0005;
 constexpr int kDifferThreshold = 24;
 
-void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& name,
+void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                                        const std::function<void(eng::World&, int)>& act) {
     const fs::path picture = dataDir / (name + ".png");
     bool written = false;
@@ -179,7 +181,8 @@ void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& 
             if (frame == 5) {
                 KitGallery* gallery = world.FindObjectOfType<KitGallery>();
                 ASSERT_NE(gallery, nullptr);
-                ASSERT_TRUE(gallery->ShowPage(page));
+                gallery->SetPages({eng::Resources::Load<eng::Prefab>(page)});
+                ASSERT_TRUE(gallery->ShowPage(0));
             }
             if (frame >= 10 && frame < 10 + frames && act) act(world, frame - 10);
             // Before the last frame: the frame drawn last is the page after `frames` frames.
@@ -223,25 +226,100 @@ void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& 
     }
 }
 
+TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
+    // A quick straight swipe across the middle of the screen, then the page some frames later.
+    struct Step {
+        const char* swipe;  // "left" or "right"
+        const char* onTitle;  // the page to start from ("" : where the last step left it)
+        const char* expectTitle;
+    };
+    const std::vector<Step> steps = {
+        {"left", "THE KIT", "EXPERIENCE"},
+        {"right", "", "THE KIT"},
+        {"right", "", ""},  // wraps to the last page (checked by index below)
+        {"left", "SWIPE", "SWIPE"},  // the swipe page's own demo takes it
+    };
+    std::vector<std::string> titles;
+    int lastIndexAfterWrap = -1, pageCount = 0;
+    Run(10 + static_cast<int>(steps.size()) * 12, [&](eng::Application& app, int frame) {
+        eng::World& world = app.GetWorld();
+        KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+        if (!gallery || frame < 10) return;
+        pageCount = gallery->PageCount();
+        const size_t step = static_cast<size_t>((frame - 10) / 12);
+        const int within = (frame - 10) % 12;
+        if (step >= steps.size()) return;
+        const Step& st = steps[step];
+        if (within == 0 && *st.onTitle) {
+            for (int i = 0; i < gallery->PageCount(); ++i)
+                if (gallery->ShowPage(i) && gallery->CurrentTitle() == st.onTitle) break;
+        }
+        const bool left = std::string(st.swipe) == "left";
+        const eng::Vector2 from(left ? 420.0f : 120.0f, 480.0f), to(left ? 120.0f : 420.0f, 480.0f);
+        if (within == 2) Queue(world, eng::PointerEvent::Type::Down, from);
+        if (within == 3) Queue(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
+        if (within == 4) Queue(world, eng::PointerEvent::Type::Up, to);
+        if (within == 11) {
+            titles.push_back(gallery->CurrentTitle());
+            if (step == 2) lastIndexAfterWrap = gallery->CurrentPage();
+        }
+    });
+    ASSERT_EQ(titles.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (*steps[i].expectTitle) {
+            EXPECT_EQ(titles[i], steps[i].expectTitle) << "step " << i;
+        }
+    }
+    EXPECT_EQ(lastIndexAfterWrap, pageCount - 1);
+}
+
+TEST_F(KitGalleryTest, AnEntryNamingNoTemplateIsReportedAndPassedOver) {
+    std::vector<int> seen;
+    std::string reported;
+    Run(20, [&](eng::Application& app, int frame) {
+        KitGallery* gallery = app.GetWorld().FindObjectOfType<KitGallery>();
+        if (frame != 5 || !gallery) return;
+        eng::LogCapture log;
+        auto* about = eng::Resources::Load<eng::Prefab>("Prefabs/Kit/AboutPage");
+        auto* timer = eng::Resources::Load<eng::Prefab>("Prefabs/Kit/TimerPage");
+        gallery->SetPages({about, nullptr, timer});
+        ASSERT_TRUE(gallery->ShowPage(0));
+        gallery->NextPage();
+        seen.push_back(gallery->CurrentPage());
+        gallery->PreviousPage();
+        seen.push_back(gallery->CurrentPage());
+        EXPECT_FALSE(gallery->ShowPage(1));
+        seen.push_back(gallery->CurrentPage());
+        gallery->SetPages({});
+        EXPECT_FALSE(gallery->ShowPage(0));
+        gallery->NextPage();
+        reported = log.Text();
+    });
+    EXPECT_EQ(seen, (std::vector<int>{2, 0, 0})) << "the broken entry is passed over both ways";
+    EXPECT_NE(reported.find("m_pages[1]: names no template"), std::string::npos) << reported;
+}
+
 TEST_F(KitGalleryTest, EveryPageOpensWithoutAnError) {
-    // Run() fails the test on any error logged; each page gets two seconds.
-    int pages = 0;
-    Run(600, [&](eng::Application& app, int frame) {
+    // Run() fails the test on any error logged; each page gets a second.
+    int pages = 0, shown = 0;
+    Run(5 + 60 * 24, [&](eng::Application& app, int frame) {
         KitGallery* gallery = app.GetWorld().FindObjectOfType<KitGallery>();
         if (!gallery || frame < 5) return;
         pages = gallery->PageCount();
-        if ((frame - 5) % 120 == 0 && (frame - 5) / 120 < pages) {
-            ASSERT_TRUE(gallery->ShowPage((frame - 5) / 120));
+        if ((frame - 5) % 60 == 0 && (frame - 5) / 60 < pages) {
+            ASSERT_TRUE(gallery->ShowPage((frame - 5) / 60));
             EXPECT_FALSE(gallery->CurrentTitle().empty());
+            ++shown;
         }
     });
     EXPECT_GE(pages, 6);
+    EXPECT_EQ(shown, pages) << "the run was too short for every page";
 }
 
 // The live ranking after its first second: eight named entrants and the local player below the
 // visible rows, in the extra row with its true position.
 TEST_F(KitGalleryTest, RankingPagePicture) {
-    ExpectPagePicture(3, 75, "kit_ranking_540x960", [](eng::World& world, int) {
+    ExpectPagePicture("Prefabs/Kit/RankingPage", 75, "kit_ranking_540x960", [](eng::World& world, int) {
         KitGallery* gallery = world.FindObjectOfType<KitGallery>();
         ASSERT_NE(gallery, nullptr);
         ASSERT_EQ(gallery->CurrentTitle(), "RANKING");
@@ -250,7 +328,7 @@ TEST_F(KitGalleryTest, RankingPagePicture) {
 
 // The experience bar after two presses of +150 XP: two levels up, the banner showing.
 TEST_F(KitGalleryTest, ExperiencePagePicture) {
-    ExpectPagePicture(1, 60, "kit_experience_540x960", [](eng::World& world, int frame) {
+    ExpectPagePicture("Prefabs/Kit/ExperiencePage", 60, "kit_experience_540x960", [](eng::World& world, int frame) {
         eng::GameObject* button = world.Find("UICanvas/Gallery/Page/ExperiencePage/Give150");
         ASSERT_NE(button, nullptr);
         if (frame == 0 || frame == 10) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
