@@ -206,6 +206,11 @@ void Autoplay::SetPhase(Phase phase) {
     if (phase == m_phase) return;
     m_phase = phase;
     m_phaseStart = m_time;
+    // The wait for the next start screen counts against the level that comes.
+    if (phase == Phase::WaitStartScreen) {
+        m_levelStart = m_time;
+        m_current = AutoplayLevel{};
+    }
     m_settleFrames = 0;
     m_pictureWanted = true;
 }
@@ -229,11 +234,14 @@ void Autoplay::BeforeFrame(eng::World& world, const std::function<bool(const std
         m_nextPicture = m_time + m_options.frameInterval;
     }
 
-    if (m_phase != Phase::WaitStartScreen && m_time - m_levelStart > m_options.levelTimeLimit) {
+    // Every phase is timed, the wait for the start screen included: a game that never shows it
+    // (no playable level, a broken screen) fails the run instead of holding it forever.
+    if (m_time - m_levelStart > m_options.levelTimeLimit) {
         Release(world);
-        Fail("level " + std::to_string(m_results.size() + 1) + " (" + m_current.displayName +
-             ") did not complete within " + std::to_string(static_cast<int>(m_options.levelTimeLimit)) +
-             " s of game time; stuck in the " + PhaseName(m_phase) + " phase");
+        const std::string name = m_current.displayName.empty() ? "" : " (" + m_current.displayName + ")";
+        Fail("level " + std::to_string(m_results.size() + 1) + name + " did not complete within " +
+             std::to_string(static_cast<int>(m_options.levelTimeLimit)) + " s of game time; stuck in the " +
+             PhaseName(m_phase) + " phase");
         world.RequestQuit();
         return;
     }

@@ -72,8 +72,11 @@ public:
     void SetCostFormatString(const std::string& format) { m_costFormat = format; }
     void SetBenefitFormatString(const std::string& format) { m_benefitFormat = format; }
     // The display name. Not eng::Object::SetName (the asset's own name, which the resource
-    // store sets to the file name); this one hides it on purpose.
+    // store sets to the file name through an Object): this one hides it on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     void SetName(const std::string& name) { m_name = name; }
+#pragma GCC diagnostic pop
     const std::string& GetName() const { return m_name; }
 
 private:

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then configures and builds
-# the given preset. Usage: scripts/setup.sh [debug|release|asan]
+# the given preset. Usage: scripts/setup.sh [debug|release|asan|clang|clang-asan]
 set -euo pipefail
 preset=${1:-release}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config
   libsdl2-dev libbullet-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth)
+  libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth
+  desktop-file-utils appstream dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

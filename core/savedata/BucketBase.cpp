@@ -1,5 +1,8 @@
 #include "core/savedata/BucketBase.h"
 
+#include <filesystem>
+#include <variant>
+
 #include "core/savedata/Compression.h"
 #include "core/savedata/JsonSerializer.h"
 #include "platform/core/Log.h"
@@ -32,25 +35,48 @@ bool BucketBase::CompareKeysGreater(const JsonTable& serverData, const std::stri
     return true;
 }
 
-std::optional<JsonTable> BucketBase::GetCompressedData() const {
-    std::optional<std::string> json = JsonSerializer::JsonEncode(JsonValue(m_data));
-    if (!json) return std::nullopt;
-    std::optional<std::string> gzip = Compression::GZipCompress(*json);
+namespace {
+
+std::optional<JsonTable> DocumentFor(const std::string& json) {
+    std::optional<std::string> gzip = Compression::GZipCompress(json);
     if (!gzip) return std::nullopt;
     JsonTable document;
-    document.emplace(KEY_VERSION, JsonValue(APPLICATION_VERSION));
-    document.emplace(KEY_COMPRESSED, JsonValue(true));
-    document.emplace(KEY_DATA, JsonValue(Compression::Base64Encode(*gzip)));
+    document.emplace(BucketBase::KEY_VERSION, JsonValue(BucketBase::APPLICATION_VERSION));
+    document.emplace(BucketBase::KEY_COMPRESSED, JsonValue(true));
+    document.emplace(BucketBase::KEY_DATA, JsonValue(Compression::Base64Encode(*gzip)));
     return document;
 }
 
-std::optional<std::string> BucketBase::BuildStoredText() const {
-    if (std::optional<JsonTable> document = GetCompressedData()) {
+}  // namespace
+
+std::optional<JsonTable> BucketBase::GetCompressedData() const {
+    std::optional<std::string> json = JsonSerializer::JsonEncode(JsonValue(m_data));
+    // Load refuses a payload that inflates past the limit; storing one would lose the bucket.
+    if (!json || json->size() > Compression::MAX_DECOMPRESSED_SIZE) return std::nullopt;
+    return DocumentFor(*json);
+}
+
+std::optional<std::string> BucketBase::BuildStoredText(std::string* why) const {
+    std::optional<std::string> json = JsonSerializer::JsonEncode(JsonValue(m_data));
+    if (!json) {
+        if (why)
+            *why = "it holds a value that cannot be written (a float that is not finite, text that is not UTF-8 "
+                   "or nesting deeper than " +
+                   std::to_string(JsonSerializer::MAX_DEPTH) + ")";
+        return std::nullopt;
+    }
+    if (json->size() > Compression::MAX_DECOMPRESSED_SIZE) {
+        if (why)
+            *why = "its table is " + std::to_string(json->size()) + " bytes of JSON, over the " +
+                   std::to_string(Compression::MAX_DECOMPRESSED_SIZE) + " that load reads";
+        return std::nullopt;
+    }
+    if (std::optional<JsonTable> document = DocumentFor(*json)) {
         if (std::optional<std::string> text = JsonSerializer::JsonEncode(JsonValue(std::move(*document)))) {
             return text;
         }
     }
-    return JsonSerializer::JsonEncode(JsonValue(m_data));
+    return json;
 }
 
 void BucketBase::SetValue(std::string_view key, JsonValue value) {
@@ -91,13 +117,15 @@ void BucketBase::DeleteAll() {
 }
 
 bool BucketBase::SaveToDisk() {
+    m_saveError.clear();
     if (!m_needsSaveToDisk) return true;
-    std::optional<std::string> text = BuildStoredText();
+    std::string why;
+    std::optional<std::string> text = BuildStoredText(&why);
     if (!text) {
         // Storing nothing keeps the last good copy; the bucket stays dirty so a later save
         // retries once the value that cannot be written is replaced.
-        eng::Log::Error("Save data: bucket \"" + GetBucketKey() +
-                        "\" holds a value that cannot be written; its stored copy is unchanged");
+        m_saveError = "bucket \"" + GetBucketKey() + "\" cannot be saved: " + why + "; its stored copy is unchanged";
+        eng::Log::Error("Save data: " + m_saveError);
         return false;
     }
     if (m_loadFailed) {
@@ -160,20 +188,61 @@ std::optional<JsonTable> BucketBase::DecodeStoredText(std::string_view text, std
     return BuildDecompressedData(document->AsTable(), error);
 }
 
+namespace {
+
+std::string Describe(const eng::Preferences::Value& value) {
+    if (const int* i = std::get_if<int>(&value)) return "a 32-bit integer entry (" + std::to_string(*i) + ")";
+    if (const float* f = std::get_if<float>(&value)) {
+        std::optional<std::string> number = JsonSerializer::JsonEncode(JsonValue(*f));
+        return "a float entry (" + (number ? *number : std::string("not finite")) + ")";
+    }
+    return "a text entry";
+}
+
+}  // namespace
+
+void BucketBase::KeepUnreadable(std::string_view bytes, const std::string& what) {
+    // Not dirty: the stored data stays where it is until this bucket is written again; a copy
+    // aside keeps it after that too.
+    m_data.clear();
+    m_loadFailed = true;
+    const std::string key = GetBucketKey();
+    std::string error;
+    if (std::optional<std::filesystem::path> aside = eng::PlayerPrefs::Store().KeepAside(key, bytes, error)) {
+        eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
+                        "); it starts empty; the stored data is kept in \"" + aside->string() + "\"");
+    } else {
+        eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
+                        "); it starts empty; the stored data could not be kept aside (" + error +
+                        ") and stays stored until this bucket is saved");
+    }
+}
+
+void BucketBase::NormalizeSwitch(const std::string& fullKey) {
+    const auto it = m_data.find(fullKey);
+    if (it == m_data.end() || !it->second.IsInt()) return;
+    const std::int32_t value = it->second.AsInt();
+    if (value == 0 || value == 1) return;
+    eng::Log::Warning("Save data: bucket \"" + GetBucketKey() + "\", key \"" + fullKey + "\" = " +
+                      std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
+    it->second = JsonValue(std::int32_t{0});
+    m_needsSaveToDisk = true;
+}
+
 void BucketBase::LoadFromDisk() {
     m_loadFailed = false;
     const std::string key = GetBucketKey();
-    const std::string text = eng::PlayerPrefs::GetString(key);
-    if (!text.empty()) {
+    const std::optional<eng::Preferences::Value> stored = eng::PlayerPrefs::Store().Get(key);
+    if (stored && !std::holds_alternative<std::string>(*stored)) {
+        const std::string description = Describe(*stored);
+        KeepUnreadable(description, "it is stored as " + description + ", not as text");
+    } else if (stored && !std::get<std::string>(*stored).empty()) {
+        const std::string& text = std::get<std::string>(*stored);
         std::string error;
         if (std::optional<JsonTable> table = DecodeStoredText(text, error)) {
             m_data = std::move(*table);
         } else {
-            // Not dirty: the unreadable text stays stored until this bucket is written again.
-            m_data.clear();
-            m_loadFailed = true;
-            eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + error +
-                            "); it starts empty and its stored text is kept");
+            KeepUnreadable(text, error);
         }
     }
     ProcessDataFromDisk();

@@ -22,8 +22,9 @@ public:
     static constexpr const char* KEY_VERSION = "version";
     static constexpr const char* KEY_DATA = "data";
     static constexpr const char* KEY_COMPRESSED = "compressed";
-    // What the version query of the service package answers in this program.
-    static constexpr const char* APPLICATION_VERSION = "0.0.1.0";
+    // What the version query of the service package answers in this program: the project's
+    // version, set once in the top CMakeLists.txt (also what `lather --version` prints).
+    static constexpr const char* APPLICATION_VERSION = LATHER_VERSION;
 
     BucketBase() = default;
     virtual ~BucketBase() = default;
@@ -52,8 +53,9 @@ public:
     // The document a save would store (version, compressed, data), or none if it cannot be built.
     std::optional<JsonTable> GetCompressedData() const;
     // The text a save stores: the document's JSON, or the plain table's JSON if the document
-    // cannot be built. None when neither can be written.
-    std::optional<std::string> BuildStoredText() const;
+    // cannot be built. None (with `why`) when the table cannot be written, or would not load:
+    // JSON over Compression::MAX_DECOMPRESSED_SIZE, nesting past JsonSerializer::MAX_DEPTH.
+    std::optional<std::string> BuildStoredText(std::string* why = nullptr) const;
 
     // Stores `value` under the full key and marks the bucket dirty.
     void SetValue(std::string_view key, JsonValue value);
@@ -66,10 +68,14 @@ public:
     void DeleteAll();
 
     // Writes the table if dirty, then clears the dirty flag. Returns false when the table could
-    // not be written (the previous stored text is kept and the bucket stays dirty).
+    // not be written (the previous stored text is kept, the bucket stays dirty, SaveError says
+    // why).
     bool SaveToDisk();
-    // Replaces the table with what the preferences entry holds. Unreadable stored text leaves the
-    // table empty, is reported, and stays in the preferences store until this bucket is saved.
+    const std::string& SaveError() const { return m_saveError; }
+    // Replaces the table with what the preferences entry holds. Stored data that cannot be read
+    // (text that does not decode, an entry that is not text) leaves the table empty, is copied
+    // aside next to the preferences file (Preferences::KeepAside) and reported with the copy's
+    // path, and stays in the preferences store until this bucket is saved.
     void LoadFromDisk();
     // Copies entries of a server copy of this bucket's document that the local table lacks.
     void HandleServerData(const JsonTable& data);
@@ -89,6 +95,10 @@ public:
                                                           std::string& error);
 
 protected:
+    void KeepUnreadable(std::string_view bytes, const std::string& what);
+    // For ProcessDataFromDisk overrides: a stored on/off switch that is an integer other than
+    // 0 or 1 (which reads as off) becomes 0, logged with its key and value.
+    void NormalizeSwitch(const std::string& fullKey);
     // For AddKeys overrides: maps `key` to this bucket unless another bucket owns it.
     void RegisterKey(KeyBucketMap& keyBucketDict, const std::string& key);
 
@@ -99,6 +109,7 @@ protected:
     bool m_needsSaveToDisk = false;
     bool m_recievedRecentServerData = false;
     bool m_loadFailed = false;
+    std::string m_saveError;
 };
 
 }  // namespace PLCore

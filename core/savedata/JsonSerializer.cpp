@@ -35,8 +35,9 @@ void AppendUnicodeEscape(std::string& out, unsigned unit) {
     out += HEX_DIGITS[unit & 0xF];
 }
 
-// Decodes one UTF-8 sequence at `i` (advancing it); malformed input reads as U+FFFD, one byte at
-// a time, so any byte string can be written.
+constexpr char32_t MALFORMED = 0xFFFFFFFFu;
+
+// Decodes one UTF-8 sequence at `i` (advancing it); malformed input gives MALFORMED.
 char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = byte(i);
@@ -54,30 +55,22 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     } else if ((lead & 0xF8) == 0xF0) {
         length = 4, cp = lead & 0x07, minimum = 0x10000;
     } else {
-        ++i;
-        return 0xFFFD;
+        return MALFORMED;
     }
-    if (i + static_cast<std::size_t>(length) > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
+    if (i + static_cast<std::size_t>(length) > s.size()) return MALFORMED;
     for (int k = 1; k < length; ++k) {
         const unsigned char next = byte(i + static_cast<std::size_t>(k));
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
+        if ((next & 0xC0) != 0x80) return MALFORMED;
         cp = (cp << 6) | (next & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return MALFORMED;
     i += static_cast<std::size_t>(length);
     return cp;
 }
 
-void WriteString(std::string& out, std::string_view s) {
+// Bytes that are not UTF-8 have no \u form: writing them as U+FFFD would change the text (and
+// could merge two keys) on the next load, so they cannot be written at all.
+bool WriteString(std::string& out, std::string_view s) {
     out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
@@ -98,6 +91,7 @@ void WriteString(std::string& out, std::string_view s) {
             continue;
         }
         const char32_t cp = NextCodePoint(s, i);
+        if (cp == MALFORMED) return false;
         if (cp < 0x10000) {
             AppendUnicodeEscape(out, static_cast<unsigned>(cp));
         } else {
@@ -107,6 +101,7 @@ void WriteString(std::string& out, std::string_view s) {
         }
     }
     out += '"';
+    return true;
 }
 
 template <class Int>
@@ -129,34 +124,38 @@ bool WriteFloat(std::string& out, float value) {
     return true;
 }
 
-bool WriteValue(std::string& out, const JsonValue& value) {
+// `depth` counts the lists and tables around the value, as the reader does: what it would refuse
+// is not written.
+bool WriteValue(std::string& out, const JsonValue& value, int depth) {
     switch (value.GetType()) {
         case JsonValue::Type::Null: out += "null"; return true;
         case JsonValue::Type::Bool: out += value.AsBool() ? "true" : "false"; return true;
         case JsonValue::Type::Int: WriteInteger(out, value.AsInt()); return true;
         case JsonValue::Type::Long: WriteInteger(out, value.AsLong()); return true;
         case JsonValue::Type::Float: return WriteFloat(out, value.AsFloat());
-        case JsonValue::Type::String: WriteString(out, value.AsString()); return true;
+        case JsonValue::Type::String: return WriteString(out, value.AsString());
         case JsonValue::Type::List: {
+            if (depth + 1 > JsonSerializer::MAX_DEPTH) return false;
             out += '[';
             bool first = true;
             for (const JsonValue& element : value.AsList()) {
                 if (!first) out += ", ";
                 first = false;
-                if (!WriteValue(out, element)) return false;
+                if (!WriteValue(out, element, depth + 1)) return false;
             }
             out += ']';
             return true;
         }
         case JsonValue::Type::Table: {
+            if (depth + 1 > JsonSerializer::MAX_DEPTH) return false;
             out += '{';
             bool first = true;
             for (const auto& [key, member] : value.AsTable()) {
                 if (!first) out += ", ";
                 first = false;
-                WriteString(out, key);
+                if (!WriteString(out, key)) return false;
                 out += ':';
-                if (!WriteValue(out, member)) return false;
+                if (!WriteValue(out, member, depth + 1)) return false;
             }
             out += '}';
             return true;
@@ -341,7 +340,16 @@ private:
                 return std::nullopt;
             }
             const char c = m_text[m_pos++];
-            if (c == '"') return out;
+            if (c == '"') {
+                // Escapes always give UTF-8; raw bytes must be UTF-8 too, or the text could not
+                // be written back as it was read.
+                if (!JsonSerializer::IsValidUtf8(out)) {
+                    --m_pos;
+                    Fail("text that is not UTF-8");
+                    return std::nullopt;
+                }
+                return out;
+            }
             if (c != '\\') {
                 out += c;
                 continue;
@@ -407,16 +415,27 @@ private:
         return result.ec == std::errc() && result.ptr == token.data() + token.size();
     }
 
+    // Rounds to the nearest float, so FLT_MAX written with 15 digits (a little above it) reads back
+    // as FLT_MAX; only a number nearer to infinity than to any float fails.
     static bool ParseFloat(std::string_view token, float& out) {
         if (!token.empty() && token[0] == '+') token.remove_prefix(1);
         if (token.empty() || token[0] == '+') return false;
-        double wide = 0.0;
-        const auto result = std::from_chars(token.data(), token.data() + token.size(), wide);
-        if (result.ec != std::errc() || result.ptr != token.data() + token.size()) return false;
-        if (!std::isfinite(wide) || std::fabs(wide) > std::numeric_limits<float>::max()) {
-            return false;
+        const char* end = token.data() + token.size();
+        float value = 0.0f;
+        const auto result = std::from_chars(token.data(), end, value);
+        if (result.ptr != end) return false;
+        if (result.ec == std::errc()) {
+            out = value;
+            return true;
         }
-        out = static_cast<float>(wide);
+        if (result.ec != std::errc::result_out_of_range) return false;
+        // Out of range is also what a number too small for any float gives: its nearest is zero.
+        double wide = 0.0;
+        const auto wideResult = std::from_chars(token.data(), end, wide);
+        if (wideResult.ptr != end || !(wideResult.ec == std::errc() || wideResult.ec == std::errc::result_out_of_range))
+            return false;
+        if (!(std::fabs(wide) < 1.0)) return false;
+        out = std::signbit(wide) ? -0.0f : 0.0f;
         return true;
     }
 
@@ -458,10 +477,22 @@ private:
 
 }  // namespace
 
+bool JsonSerializer::IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (NextCodePoint(text, i) == MALFORMED) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> JsonSerializer::JsonEncode(const JsonValue& value) {
     std::string out;
     out.reserve(BUILDER_CAPACITY);
-    if (!WriteValue(out, value)) return std::nullopt;
+    if (!WriteValue(out, value, 0)) return std::nullopt;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/savedata/Buckets.h"
+#include "core/savedata/JsonSerializer.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
 
@@ -40,20 +41,25 @@ std::optional<float> ParseDecimalFloat(std::string_view text) {
     return static_cast<float>(value);
 }
 
-bool ContainsNonFinite(const JsonValue& value) {
+// Why `value` could not be written to a bucket document (and so must not be stored), or none.
+const char* Unstorable(const JsonValue& value) {
     switch (value.GetType()) {
-        case JsonValue::Type::Float: return !std::isfinite(value.AsFloat());
+        case JsonValue::Type::Float:
+            return std::isfinite(value.AsFloat()) ? nullptr : "a float that is not finite cannot be stored";
+        case JsonValue::Type::String:
+            return JsonSerializer::IsValidUtf8(value.AsString()) ? nullptr : "text that is not UTF-8 cannot be stored";
         case JsonValue::Type::List:
             for (const JsonValue& element : value.AsList()) {
-                if (ContainsNonFinite(element)) return true;
+                if (const char* why = Unstorable(element)) return why;
             }
-            return false;
+            return nullptr;
         case JsonValue::Type::Table:
             for (const auto& [key, member] : value.AsTable()) {
-                if (ContainsNonFinite(member)) return true;
+                if (!JsonSerializer::IsValidUtf8(key)) return "a table key that is not UTF-8 cannot be stored";
+                if (const char* why = Unstorable(member)) return why;
             }
-            return false;
-        default: return false;
+            return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -309,9 +315,12 @@ bool SaveDataManager::SetValue(std::string_view key, std::string_view subKey, Js
         ReportUnregistered(key, "store");
         return false;
     }
-    if (ContainsNonFinite(value)) {
-        eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) +
-                        ": a float that is not finite cannot be stored; nothing is stored");
+    const char* why = JsonSerializer::IsValidUtf8(key) && JsonSerializer::IsValidUtf8(subKey)
+                          ? Unstorable(value)
+                          : "a key that is not UTF-8 cannot be stored";
+    if (why) {
+        eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) + ": " +
+                        why + "; nothing is stored");
         return false;
     }
     std::string scratch;
@@ -358,13 +367,18 @@ void SaveDataManager::DeleteAll() {
 
 bool SaveDataManager::SaveToDisk() {
     bool all = true;
-    for (const std::unique_ptr<BucketBase>& bucket : m_buckets) all = bucket->SaveToDisk() && all;
+    for (const std::unique_ptr<BucketBase>& bucket : m_buckets) {
+        if (bucket->SaveToDisk()) continue;
+        all = false;
+        // A bucket that cannot be written is a failed save like a failed flush: the run says so.
+        eng::PlayerPrefs::Store().ReportSaveFailure(bucket->SaveError());
+    }
     return all;
 }
 
-void SaveDataManager::Save() {
-    SaveToDisk();
-    eng::PlayerPrefs::Save();
+bool SaveDataManager::Save() {
+    const bool written = SaveToDisk();
+    return eng::PlayerPrefs::Save() && written;
 }
 
 void SaveDataManager::DoOnAppPause(bool pause) {

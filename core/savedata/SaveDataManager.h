@@ -93,7 +93,8 @@ public:
     void SetInt(std::string_view key, std::string_view subKey, int value);
     void SetLong(std::string_view key, std::string_view subKey, std::int64_t value);
     void SetBool(std::string_view key, std::string_view subKey, bool value);
-    // A value that is not finite cannot be stored and is refused (logged).
+    // A value that is not finite cannot be stored and is refused (logged); so is text, a key or
+    // a sub key that is not UTF-8 (the stored form could not give it back).
     void SetFloat(std::string_view key, std::string_view subKey, float value);
     void SetString(std::string_view key, std::string_view subKey, const std::optional<std::string>& value);
     // Stores a raw value under the full key of a registered item key; false (logged) otherwise.
@@ -110,14 +111,16 @@ public:
     template <class K, class V>
     void SetDictionary(std::string_view key, std::string_view subKey, const std::map<K, V>& value);
 
-    void Save();  // SaveToDisk, then flush the preferences store
+    // SaveToDisk, then flush the preferences store. False when either failed (each failure is
+    // logged and reported to the preferences store's save-failure count).
+    bool Save();
     void DoOnAppPause(bool pause);
     void DoOnAppQuit();
     void DeleteKey(std::string_view key, std::string_view subKey);
     void DeleteAll();
     void LoadFromDisk();
     // Writes every dirty bucket to the preferences store (no flush). False when a bucket could
-    // not be written.
+    // not be written (reported as a save failure).
     bool SaveToDisk();
 
     virtual bool WantsServerTransfer() { return false; }

@@ -28,6 +28,15 @@ Bootstrap::AudioManagerFactory& AudioFactory() {
 
 void Bootstrap::SetAudioManagerFactory(AudioManagerFactory factory) { AudioFactory() = std::move(factory); }
 
+namespace {
+Bootstrap::HapticsManagerFactory& HapticsFactory() {
+    static Bootstrap::HapticsManagerFactory factory;
+    return factory;
+}
+}  // namespace
+
+void Bootstrap::SetHapticsManagerFactory(HapticsManagerFactory factory) { HapticsFactory() = std::move(factory); }
+
 void Bootstrap::Reflect(eng::TypeBuilder<Bootstrap>& t) {
     t.Field("m_coreUIInterface", &Bootstrap::m_coreUIInterface)
         .Field("m_saveDataInterface", &Bootstrap::m_saveDataInterface)
@@ -123,12 +132,16 @@ void Bootstrap::InitAudio() {
 void Bootstrap::InitHaptics() {
     eng::World* world = GetWorld();
     if (!world) return;
+    if (!HapticsFactory()) {
+        Debugger::LogWarning(SharedSystems::Systems::HAPTICS, "no haptics manager is registered; no haptic feedback");
+        return;
+    }
     eng::GameObject* object = world->CreateGameObject("Haptics");
     if (eng::Transform* parent = StartupParent()) object->GetTransform().SetParent(parent);
     world->DontDestroyOnLoad(object);
-    m_hapticsManager = object->AddComponent<PLHaptics::Haptics::HapticsManager>();
-    m_hapticsManager->Initialise();
-    Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager.Get());
+    m_hapticsObject = object;
+    m_hapticsManager = HapticsFactory()(*object);
+    if (m_hapticsManager) Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager);
 }
 
 void Bootstrap::InitSceneExecutionOrder() {
@@ -167,16 +180,34 @@ void Bootstrap::OnApplicationPause(bool paused) {
     if (s_instance.Get() != this) return;
     CoreEvents::SendHighPriorityOnAppPauseEvent(paused);
     if (m_useStatsManager) m_useStatsManager->OnAppPause(paused);
-    // DoOnAppPause writes and flushes only when going to the background.
-    if (m_saveDataManager) m_saveDataManager->DoOnAppPause(paused);
-    CoreEvents::SendLowPriorityOnAppPauseEvent(paused);
+    // This component wakes first, so it hears the pause first: the write waits until every
+    // other pause handler has stored what it stores (the offline-earnings stamp, for one).
+    const eng::Ref<Bootstrap> self(this);
+    AfterAppEvent([self, paused] {
+        Bootstrap* bootstrap = self.Get();
+        // DoOnAppPause writes and flushes only when going to the background.
+        if (bootstrap && bootstrap->m_saveDataManager) bootstrap->m_saveDataManager->DoOnAppPause(paused);
+        CoreEvents::SendLowPriorityOnAppPauseEvent(paused);
+    });
 }
 
 void Bootstrap::OnApplicationQuit() {
     if (s_instance.Get() != this) return;
     CoreEvents::SendHighPriorityOnAppQuitEvent();
-    if (m_saveDataManager) m_saveDataManager->DoOnAppQuit();
-    CoreEvents::SendLowPriorityOnAppQuitEvent();
+    const eng::Ref<Bootstrap> self(this);
+    AfterAppEvent([self] {
+        Bootstrap* bootstrap = self.Get();
+        if (bootstrap && bootstrap->m_saveDataManager) bootstrap->m_saveDataManager->DoOnAppQuit();
+        CoreEvents::SendLowPriorityOnAppQuitEvent();
+    });
+}
+
+void Bootstrap::AfterAppEvent(std::function<void()> work) {
+    if (eng::World* world = GetWorld()) {
+        world->AfterApplicationEvent(std::move(work));
+    } else {
+        work();
+    }
 }
 
 void Bootstrap::HandleRecievedMemoryWarning() {

@@ -5,8 +5,9 @@
 // core UI, network settings, the facade's core access, audio, haptics; then it activates the
 // scene objects of m_sceneExecutionOrder, index 0 first, so every game component is created
 // after the services it uses. Before the first frame it asks once per installation for the
-// storage permission. Pause writes the store and flushes the preferences; resume writes
-// nothing; quit writes and flushes again.
+// storage permission. Pause writes the store and flushes the preferences once every component
+// has handled the pause; resume writes nothing; quit writes and flushes again, likewise after
+// every quit handler. A flush writes only what changed.
 //
 // The services live as long as the start-up component (the whole run in the game). When it is
 // destroyed it drops the Umbrella locator too, so nothing can reach the freed services.
@@ -20,7 +21,6 @@
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/DeviceSettings.h"
 #include "core/startup/UseStatsManager.h"
-#include "haptics/HapticsManager.h"
 #include "platform/core/Object.h"
 
 namespace eng {
@@ -45,6 +45,11 @@ public:
     // registers how here (the store exists when it is called). No factory: the game runs silent.
     using AudioManagerFactory = std::function<std::unique_ptr<IAudioService>(eng::Component* audioInterface)>;
     static void SetAudioManagerFactory(AudioManagerFactory factory);
+    // The haptics layer puts its manager (a component) on the "Haptics" object start-up makes
+    // beside itself and registers how here; the factory also initialises it. No factory: no
+    // haptic feedback.
+    using HapticsManagerFactory = std::function<IHapticsService*(eng::GameObject& hapticsObject)>;
+    static void SetHapticsManagerFactory(HapticsManagerFactory factory);
 
     static constexpr const char* PERMISSIONS_ASKED_KEY = "permissions_asked";
     static constexpr const char* UNVERSIONED_CLASS_NAME = "UnversionedClass";
@@ -76,7 +81,8 @@ public:
     CoreUI* GetCoreUI() const { return m_coreUI.get(); }
     NetworkSettingsManager* GetNetworkSettingsManager() const { return m_networkSettingsManager.get(); }
     IAudioService* GetAudioManager() const { return m_audioManager.get(); }
-    PLHaptics::Haptics::HapticsManager* GetHapticsManager() const { return m_hapticsManager.Get(); }
+    // Null once the "Haptics" object is gone.
+    IHapticsService* GetHapticsManager() const { return m_hapticsObject.Get() ? m_hapticsManager : nullptr; }
 
 private:
     void InitDebugger();
@@ -92,6 +98,7 @@ private:
     void InitSceneExecutionOrder();
     void AskAndroidPermissions();
     void HandleRecievedMemoryWarning();
+    void AfterAppEvent(std::function<void()> work);
     eng::Transform* StartupParent() const;
 
     static eng::Ref<Bootstrap> s_instance;
@@ -105,7 +112,8 @@ private:
     std::unique_ptr<CoreUI> m_coreUI;
     std::unique_ptr<NetworkSettingsManager> m_networkSettingsManager;
     std::unique_ptr<IAudioService> m_audioManager;
-    eng::Ref<PLHaptics::Haptics::HapticsManager> m_hapticsManager;
+    eng::Ref<eng::GameObject> m_hapticsObject;
+    IHapticsService* m_hapticsManager = nullptr;  // a component of m_hapticsObject
     bool m_subscribedToMemoryWarning = false;
 };
 

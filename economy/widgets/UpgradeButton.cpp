@@ -1,7 +1,7 @@
 #include "economy/widgets/UpgradeButton.h"
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "platform/content/Reflection.h"
@@ -111,6 +111,8 @@ void UpgradeButton::OnPressed() {
     }
     upgrades->Upgrade(m_type);
     if (!PLCore::Pelloc::GetBool(UPGRADE_PURCHASED, false, m_type)) PLCore::Pelloc::SetBool(UPGRADE_PURCHASED, true, m_type);
+    // Price and level reach the disk together, before anything else can happen.
+    PLCore::Pelloc::Save();
     UpdateUI();
 
     PLCore::UIAnimator* animator = m_uiAnimator.Get();

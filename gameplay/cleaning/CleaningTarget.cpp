@@ -15,6 +15,8 @@
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/LocalGameSettings.h"
 #include "gameplay/flow/Rotator.h"
+#include "platform/content/Prefab.h"
+#include "platform/content/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -30,7 +32,7 @@ namespace {
 const char* const kWashableLayer = "SudsAndWaterCollision";
 
 std::string AssetFile(const eng::Asset& asset) {
-    return asset.ResourcePath().empty() ? asset.Name() : asset.ResourcePath() + ".json";
+    return asset.ResourcePath().empty() ? asset.Name() : eng::Resources::FileLabel(asset.ResourcePath());
 }
 
 // The level's completion threshold, checked: a value outside (0, 1] would leave the object
@@ -59,6 +61,51 @@ void CleaningTarget::Reflect(eng::TypeBuilder<CleaningTarget>& t) {
 }
 
 CleaningTarget::CleaningTarget() = default;
+
+std::vector<std::string> CleaningTarget::Validate(const std::string& file) const {
+    std::vector<std::string> errors;
+    const std::string where = (file.empty() ? std::string() : file + ": ") + GetGameObject().Path() + ": ";
+    const size_t count = m_soapBubbleData.size();
+    // The suds a level washes: the stored ones, and any the template already holds in place.
+    const eng::Transform* parent = m_sudsParent.Get();
+    const size_t total = count + (parent ? static_cast<size_t>(parent->ChildCount()) : 0);
+    if (total == 0) {
+        errors.push_back(where + "m_soapBubbleData: no suds; the level could never be won");
+        return errors;
+    }
+    if (total > static_cast<size_t>(MAX_STORED_SUDS)) {
+        errors.push_back(where + "m_soapBubbleData: " + std::to_string(total) + " suds, more than the " +
+                         std::to_string(MAX_STORED_SUDS) + " a level may hold");
+        return errors;
+    }
+    if (!parent) errors.push_back(where + "m_sudsParent: none; the suds would have nowhere to sit");
+    auto number = [](float v) { return eng::detail::ShortNumber(v); };
+    // One line per kind of fault, naming the first sud that has it.
+    bool farReported = false, scaleReported = false;
+    for (size_t i = 0; i < count; ++i) {
+        const SoapBubblePosData& d = m_soapBubbleData[i];
+        const std::string field = "m_soapBubbleData[" + std::to_string(i) + "].";
+        if (!farReported) {
+            for (int k = 0; k < 3; ++k)
+                if (!(std::fabs(d.SoapBubblePos[k]) <= MAX_SUD_DISTANCE)) {
+                    errors.push_back(where + field + "SoapBubblePos: " + number(d.SoapBubblePos[k]) +
+                                     " is out of the hose's reach (at most 100 from the suds parent)");
+                    farReported = true;
+                    break;
+                }
+        }
+        if (!scaleReported) {
+            for (int k = 0; k < 3; ++k)
+                if (!(d.SoapBubbleScale[k] >= MIN_SUD_SCALE && d.SoapBubbleScale[k] <= MAX_SUD_SCALE)) {
+                    errors.push_back(where + field + "SoapBubbleScale: " + number(d.SoapBubbleScale[k]) +
+                                     " is outside 0.01..100; such a sud could not be washed off");
+                    scaleReported = true;
+                    break;
+                }
+        }
+    }
+    return errors;
+}
 
 bool CleaningTarget::DesignArenaActive() {
     GameManager* root = GameManager::Instance();

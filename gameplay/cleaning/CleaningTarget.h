@@ -5,6 +5,7 @@
 // clean material and counts its suds. Every burst sud reports here: the target gives a light
 // haptic tick (at most one per MIN_HAPTICS_COOLDOWN), drops a coin every GiveCoinEveryX suds and
 // decides when the object is clean, then clears the rest and starts the end sequence.
+#include <string>
 #include <vector>
 
 #include "platform/content/Reflection.h"
@@ -39,7 +40,19 @@ public:
 
     static void Reflect(eng::TypeBuilder<CleaningTarget>& t);
 
+    // Bounds of a stored sud list a level can be won with: suds the hose can reach and hit, and
+    // no more than the game can hold.
+    static constexpr int MAX_STORED_SUDS = 5000;
+    static constexpr float MAX_SUD_DISTANCE = 100.0f;
+    static constexpr float MIN_SUD_SCALE = 0.01f;
+    static constexpr float MAX_SUD_SCALE = 100.0f;
+
     CleaningTarget();
+
+    // Content errors of this target as authored ("<file>: <object>: <field>: what is wrong", the
+    // file being the template's): no suds, too many, or suds that could never be washed off.
+    // Empty when it can be won.
+    std::vector<std::string> Validate(const std::string& file) const;
 
     eng::Transform* SudsParent() const { return m_sudsParent.Get(); }
     bool IsSoaping() const { return m_isSoaping; }

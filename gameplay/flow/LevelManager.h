@@ -4,10 +4,11 @@
 // past the end of the authored list the last m_levelRepeatBuffer levels repeat in a cycle.
 //
 // Content rules, checked at Init and reported before the first frame (once the scene has loaded
-// and its file is known) as "<scene>.json: /<object>: <field>: what is wrong":
-// m_levelScriptables holds at least one level and no empty entry, m_levelRepeatBuffer is at
-// least 1. A level flow that fails them spawns nothing and answers with empty values instead of
-// failing later.
+// and its file is known) as "<file>: <object>: <field>: what is wrong": a level whose asset is
+// missing or refused, whose target template is missing or has no CleaningTarget, or whose values
+// could not be played or won is left out of the list with its errors, and the others play.
+// m_levelRepeatBuffer must be at least 1 and the game root's tuning must be usable. With no
+// playable level the level flow says so and ends the run with a failure status.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class LevelManager : public PLCore::SceneSingleton<LevelManager> {
     ENG_OBJECT_TYPE(LevelManager)
 public:
     static void Reflect(eng::TypeBuilder<LevelManager>& t);
+    // Repeats appended to the edited list at most; later levels are found by their cycle.
+    static constexpr int MAX_APPENDED_REPEATS = 1000;
 
     CleaningTarget* ActiveCleaningTarget() const;
     // The level number as shown to the player (counter + 1).
@@ -40,7 +43,8 @@ public:
     // (int64)(InitialRewardPerLevel * the "upgrade_coins" value), in single precision.
     std::int64_t GetTotalRewardForLevel() const;
 
-    // The list as it stands (grown by repeats) and whether it passed the content rules.
+    // The playable levels (grown by repeats, up to MAX_APPENDED_REPEATS of them) and whether at
+    // least one passed the content rules.
     const std::vector<eng::Ref<LevelDataScriptable>>& LevelScriptables() const { return m_levelScriptables; }
     bool ContentValid() const { return m_contentValid; }
 
@@ -52,7 +56,10 @@ protected:
 
 private:
     void SetupRepeats();
-    void AddRepeatLevel();
+    // False once the list holds MAX_APPENDED_REPEATS repeats.
+    bool AddRepeatLevel();
+    // The list entry that plays level `level` (0-based, not negative).
+    int ListIndex(int level) const;
     eng::Routine SpawnNewObject();
     bool CheckContent();
 
@@ -63,9 +70,11 @@ private:
     eng::Ref<CleaningTarget> m_activeCleaningObject;
     eng::Ref<LocalGameSettings> m_localGameSettings;
     int m_currentLevel = 0;
+    int m_editedCount = 0;  // entries of the list as edited, before any repeat
     bool m_contentValid = false;
     // Routines start once the component is enabled; Init can run before (at creation, or when
     // another component asks for the instance first).
     bool m_spawnPending = false;
-    std::vector<std::string> m_contentErrors;  // "<field>: what is wrong", logged at Start
+    std::vector<std::string> m_contentErrors;  // "<field>: what is wrong" of this object, logged at Start
+    std::vector<std::string> m_levelErrors;    // whole lines naming the level or tuning files
 };

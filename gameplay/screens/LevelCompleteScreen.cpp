@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "economy/Format.h"
+#include "core/savedata/Pelloc.h"
+#include "core/format/Format.h"
 #include "economy/SimpleBank.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/core/GameObject.h"
@@ -41,6 +42,8 @@ void LevelCompleteScreen::OnCollectPressed() {
     if (eng::Button* button = m_collectButton.Get()) button->SetInteractable(false);
 
     if (auto* bank = PLGameplay::SimpleBank::Instance()) bank->AddMoney(m_moneyEarnt);
+    // On disk at once: a kill, a power loss or an out-of-memory end must not take the reward.
+    PLCore::Pelloc::Save();
 
     PLCore::UIAnimator* animator = m_uiAnimator.Get();
     if (!animator || !animator->HasAnimationStateWithName(ANIM_OUT)) {

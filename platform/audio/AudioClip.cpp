@@ -29,8 +29,9 @@ uint32_t ReadU32(const unsigned char* p) {
 }
 
 // Reports a decode failure; the caller returns none.
+// `name` is how the message names the clip: a file, or "audio clip <name>".
 std::unique_ptr<AudioClip> Fail(const std::string& name, const std::string& what) {
-    Log::Error("audio clip " + name + ": " + what);
+    Log::Error(name + ": " + what);
     return nullptr;
 }
 
@@ -183,10 +184,10 @@ std::vector<float> ResampleLinear(const std::vector<float>& samples, int channel
 std::unique_ptr<AudioClip> AudioClip::CreateUnique(std::string name, std::vector<float> samples,
                                                    int channels, int sampleRate) {
     if (channels != 1 && channels != 2)
-        return Fail(name, "channel count must be 1 or 2, not " + std::to_string(channels));
-    if (sampleRate <= 0) return Fail(name, "sample rate must be positive");
+        return Fail("audio clip " + name, "channel count must be 1 or 2, not " + std::to_string(channels));
+    if (sampleRate <= 0) return Fail("audio clip " + name, "sample rate must be positive");
     if (samples.size() % static_cast<std::size_t>(channels) != 0)
-        return Fail(name, "sample count is not a whole number of frames");
+        return Fail("audio clip " + name, "sample count is not a whole number of frames");
     for (float& s : samples)
         if (!std::isfinite(s)) s = 0.0f;
     std::vector<float> data = ResampleLinear(samples, channels, sampleRate, kOutputRate);
@@ -210,7 +211,7 @@ std::unique_ptr<AudioClip> Decode(const void* data, std::size_t size, const std:
 
 std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, std::size_t size,
                                                  const std::string& name) {
-    return Decode(data, size, name, name);
+    return Decode(data, size, "audio clip " + name, name);
 }
 
 std::unique_ptr<AudioClip> AudioClip::LoadUnique(const std::string& path) {
@@ -225,8 +226,14 @@ std::unique_ptr<AudioClip> AudioClip::LoadUnique(const std::string& path) {
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) { return LoadUnique(path); }
 
 void RegisterAudioLoaders() {
-    auto loader = [](const std::filesystem::path& file, const std::string&) -> std::unique_ptr<Asset> {
-        return AudioClip::LoadUnique(file.string());
+    auto loader = [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
+        // Named as the designer sees it, relative to the content root.
+        const std::string label = Resources::FileLabel(path, file.extension().string());
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return Fail(label, "cannot open the file");
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return Fail(label, "read error");
+        return Decode(bytes.data(), bytes.size(), label, file.stem().string());
     };
     Resources::RegisterLoader(".wav", loader);
     Resources::RegisterLoader(".ogg", loader);

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/backend/SdlWindow.h"
-#include "platform/graphics/OffscreenDisplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
@@ -137,31 +137,11 @@ Application* Application::Current() { return g_app; }
 
 bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
 
-int Application::GlFramebuffer() const {
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get()))
-        return static_cast<int>(offscreen->Framebuffer());
-    return HasWindow() ? 0 : -1;
-}
+int Application::GlFramebuffer() const { return m_display ? m_display->Framebuffer() : -1; }
 
 bool Application::WriteFramePng(const std::filesystem::path& path) {
-    std::string error;
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get())) {
-        if (offscreen->WritePng(path.string(), &error)) return true;
-    } else if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) {
-        // From now on every frame is kept; until one is, the back buffer is the best there is.
-        m_keepWindowFrames = true;
-        if (m_windowFrame.empty()) window->ReadPixels(m_windowFrame);
-        Image image;
-        image.width = window->Width();
-        image.height = window->Height();
-        image.pixels.assign(m_windowFrame.begin(), m_windowFrame.end());
-        if (image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4 &&
-            image.WritePng(path.string(), &error))
-            return true;
-        if (error.empty()) error = "the window changed size since its last frame";
-    } else {
-        error = "this run draws nothing (headless without --offscreen)";
-    }
+    std::string error = "no display is open";
+    if (m_display && m_display->WritePng(path.string(), error)) return true;
     Log::Error("cannot write the frame to " + path.string() + ": " + error);
     return false;
 }
@@ -171,7 +151,16 @@ bool Application::Init() {
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
     if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    // Two processes over one directory would each overwrite the other's progress.
+    std::string lockError;
+    switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
+        case DataDirLock::Result::Locked: break;
+        case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        // Without a usable directory the saves fail too, and say so.
+        case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
+    }
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
+    m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
     PlayerPrefs::SetStore(m_prefs.get());
 
     Random::InitState(m_options.seed);
@@ -197,7 +186,7 @@ bool Application::Init() {
         }
     }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
-    m_keepWindowFrames = HasWindow() && !m_options.screenshotFile.empty();
+    if (!m_options.screenshotFile.empty()) m_display->KeepFrames();
     if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
@@ -241,17 +230,29 @@ void Application::Frame() {
         m_world->SendApplicationPause(m_paused);
     }
     if (back && onBack) onBack();
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get()); window && window->TakeLowMemoryWarning() && onLowMemory)
-        onLowMemory();
+    if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
-    // The renderer, when present, draws over this with its cameras' clear colours.
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->Clear(0.09f, 0.11f, 0.16f);
+    m_display->BeginFrame();
     m_world->Step(dt);
-    if (m_keepWindowFrames)
-        if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
+    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
+    // already have done it). Fixed-step runs are paced by nothing.
+    if (const int target = m_world->Time().targetFrameRate; target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
+                               static_cast<double>(SDL_GetPerformanceFrequency());
+        const double rest = 1.0 / target - elapsed;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+    }
     ++m_framesRun;
+}
+
+void Application::TellSaveFailure(const std::string& what) {
+    // Once a run: the player needs to know, not to dismiss the same box at every level.
+    if (m_toldSaveFailure || !m_display) return;
+    m_toldSaveFailure = true;
+    m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + what +
+                               "\n\nThe game keeps playing and tries again at the next save.");
 }
 
 int Application::Run() {
@@ -259,8 +260,14 @@ int Application::Run() {
     m_world->SendApplicationQuit();
     if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
+    // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
-    return 0;
+    if (m_prefs->SaveFailures() > 0) {
+        Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
+                   m_prefs->LastSaveFailure());
+        return 1;
+    }
+    return m_world->ExitCode();
 }
 
 }  // namespace eng

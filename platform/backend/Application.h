@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Display.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 
@@ -39,8 +40,6 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
 std::string AppOptionsHelp();
 std::filesystem::path DefaultDataDir();
 
-class DisplayBackend;
-
 class Application {
 public:
     explicit Application(AppOptions options);
@@ -48,7 +47,8 @@ public:
 
     // Opens the backend, the preferences store and the project settings. False on a fatal error.
     bool Init();
-    // Runs frames until quit or the frame limit; sends quit to the world at the end.
+    // Runs frames until quit or the frame limit; sends quit to the world at the end. Returns 1
+    // when a save failed during the run (the window told the player at the first), else 0.
     int Run();
     // One frame (for tests and drivers).
     void Frame();
@@ -74,7 +74,10 @@ public:
     static Application* Current();
 
 private:
+    void TellSaveFailure(const std::string& what);
+
     AppOptions m_options;
+    std::unique_ptr<DataDirLock> m_dataDirLock;
     std::unique_ptr<World> m_world;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<DisplayBackend> m_display;
@@ -83,22 +86,7 @@ private:
     uint64_t m_lastCounter = 0;
     int m_framesRun = 0;
     bool m_paused = false;
-    // A window's back buffer is gone after the swap: frames wanted as pictures are kept here.
-    bool m_keepWindowFrames = false;
-    std::vector<unsigned char> m_windowFrame;
-};
-
-// What the loop needs from a display: events in, frames out.
-class DisplayBackend {
-public:
-    virtual ~DisplayBackend() = default;
-    virtual bool IsWindow() const = 0;
-    // Pumps platform events into the world; sets quit when the platform asks to close.
-    virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
-                            std::optional<bool>& pauseChange) = 0;
-    virtual void Present() = 0;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
+    bool m_toldSaveFailure = false;
 };
 
 }  // namespace eng

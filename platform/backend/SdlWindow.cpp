@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/render/RenderTypes.h"
 
 namespace eng {
 
@@ -133,10 +136,10 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
     world.Input().screenHeight = m_height;
 }
 
-void SdlWindow::Clear(float r, float g, float b) {
+void SdlWindow::BeginFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, m_width, m_height);
-    glClearColor(r, g, b, 1.0f);
+    glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -157,6 +160,28 @@ bool SdlWindow::ReadPixels(std::vector<unsigned char>& rgba) {
     return glGetError() == GL_NO_ERROR;
 }
 
-void SdlWindow::Present() { SDL_GL_SwapWindow(m_impl->window); }
+void SdlWindow::ShowSaveFailure(const std::string& text) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Lather: progress not saved", text.c_str(), m_impl->window) != 0)
+        Log::Error(std::string("cannot show the save failure to the player: ") + SDL_GetError());
+}
+
+void SdlWindow::Present() {
+    if (m_keepFrames) ReadPixels(m_lastFrame);
+    SDL_GL_SwapWindow(m_impl->window);
+}
+
+bool SdlWindow::WritePng(const std::string& path, std::string& error) {
+    m_keepFrames = true;
+    if (m_lastFrame.empty()) ReadPixels(m_lastFrame);
+    Image image;
+    image.width = m_width;
+    image.height = m_height;
+    image.pixels.assign(m_lastFrame.begin(), m_lastFrame.end());
+    if (image.pixels.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4) {
+        error = "the window changed size since its last frame";
+        return false;
+    }
+    return image.WritePng(path, &error);
+}
 
 }  // namespace eng

@@ -33,6 +33,8 @@ struct ReadContext {
     std::vector<GameObject*> sceneRoots;    // Absolute: the roots being loaded
     World* world = nullptr;                 // Absolute: also searched (objects that survived)
     int errors = 0;
+    size_t objectDepth = 0;    // how deep the object being read sits (a root is 1)
+    size_t deepestObject = 0;  // the deepest object read so far, nested templates included
 
     // Logs "file: object: field: what" (empty parts left out) as an error.
     void Error(std::string_view what);

@@ -111,8 +111,7 @@ void ReadComponent(const Json& entry, GameObject& object, ReadContext& ctx, cons
 namespace detail {
 
 std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& pointer, ReadContext& ctx,
-                                        const std::string& parentPath, const std::string& defaultName,
-                                        Prefab* prefab) {
+                                        const std::string& defaultName, Prefab* prefab) {
     if (!entry.is_object()) {
         ctx.Error("expected an object entry, got " + Describe(entry));
         return nullptr;
@@ -127,11 +126,26 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
             ctx.Error("name: expected a string, got " + Describe(*it));
         }
     }
-    std::string savedObject = ctx.object;
-    ctx.object = parentPath.empty() ? name : parentPath + "/" + name;
+    // The path grows and shrinks in place: copying it per level would cost the square of the depth.
+    const size_t parentLength = ctx.object.size();
+    auto setPath = [&ctx, parentLength](const std::string& own) {
+        ctx.object.resize(parentLength);
+        if (parentLength > 0) ctx.object += '/';
+        ctx.object += own;
+    };
+    setPath(name);
+    struct Restore {
+        ReadContext& ctx;
+        size_t length;
+        ~Restore() {
+            ctx.object.resize(length);
+            --ctx.objectDepth;
+        }
+    } restore{ctx, parentLength};
+    ++ctx.objectDepth;
+    ctx.deepestObject = std::max(ctx.deepestObject, ctx.objectDepth);
 
     std::unique_ptr<GameObject> object;
-    bool nested = false;
     if (auto it = entry.find("prefab"); it != entry.end()) {
         std::string why;
         Prefab* inner = nullptr;
@@ -142,6 +156,10 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
             if (inner->m_loading || !inner->Root()) {
                 why = "prefab: '" + it->get<std::string>() + "' contains itself";
                 inner = nullptr;
+            } else if (ctx.objectDepth + inner->m_height - 1 > kMaxObjectDepth) {
+                why = "prefab: '" + it->get<std::string>() + "' would nest objects deeper than " +
+                      std::to_string(kMaxObjectDepth) + " levels; left out";
+                inner = nullptr;
             }
         } else {
             why = "prefab: " + why;
@@ -151,8 +169,8 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
             object = CloneTree(*inner->Root(), clone);
             if (named) object->SetName(name);
             else name = object->Name();
-            ctx.object = parentPath.empty() ? name : parentPath + "/" + name;
-            nested = true;
+            setPath(name);
+            ctx.deepestObject = std::max(ctx.deepestObject, ctx.objectDepth + inner->m_height - 1);
         } else {
             ctx.Error(why);
         }
@@ -201,18 +219,21 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
                 ctx.Error("children: expected a list, got " + Describe(*it));
                 continue;
             }
+            if (!it->empty() && ctx.objectDepth >= kMaxObjectDepth) {
+                ctx.Error("children: objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+                          " levels; the children are left out");
+                continue;
+            }
             for (size_t i = 0; i < it->size(); ++i)
-                if (auto child = BuildObject((*it)[i], pointer + "/children/" + std::to_string(i), ctx, ctx.object,
-                                             "GameObject", prefab))
+                if (auto child = BuildObject((*it)[i], pointer + "/children/" + std::to_string(i), ctx, "GameObject",
+                                             prefab))
                     object->AddChild(std::move(child));
         } else {
             Log::Warning(ctx.file + ": " + ctx.object + ": unknown key '" + key + "' (ignored)");
         }
     }
-    (void)nested;
     if (prefab)
         for (auto& [component, ptr] : componentRecords) prefab->m_components.push_back({component, ptr, {}});
-    ctx.object = savedObject;
     return object;
 }
 
@@ -243,7 +264,9 @@ std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneConte
         }
         std::unique_ptr<Object> created = type.Create();
         // A class without its own type record reports its base's and would be copied as one.
-        if (typeid(*created) != typeid(*c)) {
+        const Object& made = *created;
+        const Component& source = *c;
+        if (typeid(made) != typeid(source)) {
             Log::Error("Instantiate: " + original.Name() + ": a component of a class derived from " + type.Name() +
                        " can't be copied (the class has no type record of its own: ENG_OBJECT_TYPE and ENG_DEFINE_TYPE)");
             continue;
@@ -355,7 +378,7 @@ bool Prefab::Build(const std::string& path, const std::filesystem::path& file, c
     m_objects.clear();
     m_components.clear();
     ReadContext ctx;
-    ctx.file = path + ".json";
+    ctx.file = Resources::FileLabel(path);
     ctx.mode = PathMode::Relative;
     auto it = document.find("template");
     if (it == document.end() || !it->is_object()) {
@@ -364,7 +387,8 @@ bool Prefab::Build(const std::string& path, const std::filesystem::path& file, c
         return false;
     }
     std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    m_root = detail::BuildObject(*it, "/template", ctx, "", base, this);
+    m_root = detail::BuildObject(*it, "/template", ctx, base, this);
+    m_height = ctx.deepestObject;
     ctx.root = m_root.get();
     ctx.RunDeferred();
     m_document = nlohmann::ordered_json::parse(text, nullptr, false);

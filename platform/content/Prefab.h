@@ -35,11 +35,14 @@ namespace detail {
 // Copies a tree (objects, transforms' local values, components with their reflected fields),
 // recording original -> copy in ctx and relinking references inside the tree.
 std::unique_ptr<GameObject> CloneTree(const GameObject& original, CloneContext& ctx);
-// Builds one OBJECT entry of a template or scene. `pointer` is its JSON pointer; prefab records
-// are filled when `prefab` is given. nullptr when the entry is not an object.
+// Objects of a template or scene nest at most this deep, nested templates included; deeper
+// children are left out with an error.
+constexpr size_t kMaxObjectDepth = 64;
+// Builds one OBJECT entry of a template or scene, under the object whose path is ctx.object
+// ("" for a root). `pointer` is its JSON pointer; prefab records are filled when `prefab` is
+// given. nullptr when the entry is not an object.
 std::unique_ptr<GameObject> BuildObject(const nlohmann::json& entry, const std::string& pointer, ReadContext& ctx,
-                                        const std::string& parentPath, const std::string& defaultName,
-                                        class Prefab* prefab);
+                                        const std::string& defaultName, class Prefab* prefab);
 GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
                             CloneContext& ctx);
 // The same, placed at a world position and rotation (when both are given) before it joins.
@@ -72,7 +75,7 @@ public:
 private:
     friend class Resources;
     friend std::unique_ptr<GameObject> detail::BuildObject(const nlohmann::json&, const std::string&, ReadContext&,
-                                                           const std::string&, const std::string&, Prefab*);
+                                                           const std::string&, Prefab*);
     struct ObjectRecord {
         Ref<GameObject> object;
         std::string pointer;  // JSON pointer to the object's entry in the document
@@ -92,6 +95,7 @@ private:
     nlohmann::ordered_json m_document;
     std::vector<ObjectRecord> m_objects;
     std::vector<ComponentRecord> m_components;
+    size_t m_height = 0;  // levels of objects, the root's included
     bool m_loading = false;
 };
 

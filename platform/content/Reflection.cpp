@@ -1,5 +1,6 @@
 #include "platform/content/Reflection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -183,8 +184,82 @@ std::string WriteContext::PathOf(const GameObject& object) const {
 
 namespace detail {
 
+size_t DocumentDepth(const Json& value) {
+    size_t deepest = 0;
+    std::vector<std::pair<const Json*, size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        auto [j, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (!j->is_structured()) continue;
+        for (const Json& child : *j) {
+            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+            else deepest = std::max(deepest, depth + 1);
+        }
+    }
+    return deepest;
+}
+
+bool ParseDocument(const std::string& text, const std::string& file, Json& out, std::string& why) {
+    try {
+        out = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string message = e.what();
+        if (size_t at = message.find("syntax error"); at != std::string::npos) message = message.substr(at);
+        why = file + ": invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+              " (byte " + std::to_string(e.byte) + "): " + message;
+        return false;
+    } catch (const Json::exception& e) {
+        // Every other kind the parser throws (a number beyond the double range is out_of_range).
+        std::string message = e.what();
+        if (size_t at = message.find("] "); message.rfind("[json.exception.", 0) == 0 && at != std::string::npos)
+            message = message.substr(at + 2);
+        why = file + ": invalid JSON: " + message;
+        return false;
+    }
+    if (DocumentDepth(out) > kMaxDocumentDepth) {
+        out = Json();
+        why = file + ": arrays and objects nest deeper than " + std::to_string(kMaxDocumentDepth) +
+              " levels; the file is refused";
+        return false;
+    }
+    return true;
+}
+
+std::string ShortNumber(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[40];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+bool ReadFloat(const Json& j, float& out, ReadContext& ctx) {
+    if (!j.is_number()) {
+        ctx.Error("expected a number, got " + Describe(j));
+        return false;
+    }
+    const double d = j.get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        ctx.Error(Describe(j) + " is out of range for a float");
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
 std::string Describe(const Json& value) {
-    std::string text = value.dump();
+    // Text that is not UTF-8 is shown with replacement characters rather than refused.
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
 }
@@ -231,7 +306,13 @@ bool ReadFloats(const Json& j, float* out, size_t n, ReadContext& ctx) {
         ctx.Error("expected a list of " + std::to_string(n) + " numbers, got " + Describe(j));
         return false;
     }
-    for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
+    for (size_t i = 0; i < n; ++i) {
+        if (std::fabs(j[i].get<double>()) > static_cast<double>(std::numeric_limits<float>::max())) {
+            ctx.Error(Describe(j[i]) + " is out of range for a float");
+            return false;
+        }
+        out[i] = j[i].get<float>();
+    }
     return true;
 }
 

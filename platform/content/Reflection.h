@@ -65,8 +65,20 @@ template <class V>
 struct Codec;
 
 namespace detail {
+// Content files nest arrays and objects at most this deep; anything deeper is refused whole, so
+// no recursive walk over a document (reading, printing, comparing) can exhaust the stack.
+constexpr size_t kMaxDocumentDepth = 200;
+// Parses a content file. False, with `why` = "<file>: what is wrong", when the text is not JSON,
+// holds a number no double can represent, or nests deeper than kMaxDocumentDepth.
+bool ParseDocument(const std::string& text, const std::string& file, Json& out, std::string& why);
+// How deeply `value` nests arrays and objects (a scalar is 1), without recursion.
+size_t DocumentDepth(const Json& value);
 // A value as quoted in messages (shortened).
 std::string Describe(const Json& value);
+// A number as messages show it: the shortest text that reads back ("0.1", "1e+30", "nan").
+std::string ShortNumber(float value);
+// A number as a float; false (and an error) when it lies outside the float range.
+bool ReadFloat(const Json& j, float& out, ReadContext& ctx);
 bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned,
                  bool isSigned, ReadContext& ctx);
 bool ReadFloats(const Json& j, float* out, size_t n, ReadContext& ctx);
@@ -107,12 +119,16 @@ template <class V>
     requires std::is_floating_point_v<V>
 struct Codec<V> {
     static bool Read(const Json& j, V& out, ReadContext& ctx) {
-        if (!j.is_number()) {
-            ctx.Error("expected a number, got " + detail::Describe(j));
-            return false;
+        if constexpr (std::is_same_v<V, float>) {
+            return detail::ReadFloat(j, out, ctx);
+        } else {
+            if (!j.is_number()) {
+                ctx.Error("expected a number, got " + detail::Describe(j));
+                return false;
+            }
+            out = static_cast<V>(j.get<double>());
+            return true;
         }
-        out = static_cast<V>(j.get<double>());
-        return true;
     }
     static Json Write(const V& v, WriteContext&) {
         if constexpr (std::is_same_v<V, float>) return detail::FloatJson(v);

@@ -68,22 +68,9 @@ bool Inside(const fs::path& root, const fs::path& candidate) {
     return true;
 }
 
-std::string LocationOfByte(const std::string& text, size_t byte) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte " + std::to_string(byte) + ")";
-}
-
 std::unique_ptr<Asset> LoadDataAsset(const std::string& path, const Json& document, std::string& why,
                                      Store& store) {
-    const std::string file = path + ".json";
+    const std::string file = Resources::FileLabel(path);
     auto typeIt = document.find("asset");
     if (!typeIt->is_string()) {
         why = file + ": \"asset\" must name the asset's type";
@@ -103,7 +90,7 @@ std::unique_ptr<Asset> LoadDataAsset(const std::string& path, const Json& docume
 
 void ReadAssetFields(Asset& asset, const std::string& path, const Json& document) {
     ReadContext ctx;
-    ctx.file = path + ".json";
+    ctx.file = Resources::FileLabel(path);
     ctx.mode = PathMode::None;
     auto fieldsIt = document.find("fields");
     if (fieldsIt == document.end()) return;
@@ -123,8 +110,22 @@ void ReadAssetFields(Asset& asset, const std::string& path, const Json& document
     ctx.RunDeferred();
 }
 
+// An installed game keeps its content beside the binary's prefix (bin/ and share/lather/); a
+// build-tree binary falls back to the checkout it was built from.
+fs::path InstalledContentRoot() {
+#ifdef LATHER_INSTALLED_CONTENT_FROM_BIN
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    const fs::path candidate = (exe.parent_path() / LATHER_INSTALLED_CONTENT_FROM_BIN).lexically_normal();
+    if (fs::is_regular_file(candidate / "ProjectSettings.json", ec)) return candidate;
+#endif
+    return {};
+}
+
 fs::path DefaultContentRoot() {
     if (const char* env = std::getenv("LATHER_CONTENT_DIR"); env && *env) return env;
+    if (fs::path installed = InstalledContentRoot(); !installed.empty()) return installed;
     return fs::path(LATHER_SOURCE_DIR) / "content";
 }
 }  // namespace
@@ -142,6 +143,13 @@ fs::path Resources::ContentRoot() {
 }
 
 fs::path Resources::ResourceRoot() { return ContentRoot() / "Resources"; }
+
+std::string Resources::FileLabel(std::string_view path, std::string_view extension) {
+    std::string label = "Resources/";
+    label += path;
+    label += extension;
+    return label;
+}
 
 void Resources::RegisterLoader(std::string extension, Loader loader) {
     if (extension.empty() || extension[0] != '.') extension.insert(extension.begin(), '.');
@@ -173,14 +181,80 @@ fs::path Resources::Locate(std::string_view path, std::string& why) {
         }
         fs::path real = fs::canonical(candidate, ec);
         if (ec || !Inside(root, real)) {
-            why = "refused resource path '" + std::string(path) + "': it resolves to " + real.string() +
-                  ", outside the resource root (through a symbolic link)";
+            why = "refused resource path '" + std::string(path) +
+                  "': it resolves outside the resource root (through a symbolic link)";
             return {};
         }
         return real;
     }
-    why = "no resource at '" + std::string(path) + "' (looked for " + tried + " under " + root.string() + ")";
+    why = "no resource at '" + std::string(path) + "' (looked for " + tried + ")";
     return {};
+}
+
+namespace {
+// Loads in progress on this thread: a load reads fields that load more.
+int& NestedLoads() {
+    static thread_local int depth = 0;
+    return depth;
+}
+struct LoadScope {
+    LoadScope() { ++NestedLoads(); }
+    ~LoadScope() { --NestedLoads(); }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+};
+
+std::string BaseName(const std::string& key) { return key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1); }
+
+}  // namespace
+
+Asset* Resources::LoadJsonFile(const std::string& key, const fs::path& file, std::string& why) {
+    Store& s = GetStore();
+    const std::string label = Resources::FileLabel(key);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    Json document;
+    if (!detail::ParseDocument(text, label, document, why)) return nullptr;
+    if (!document.is_object() || (!document.contains("template") && !document.contains("asset"))) {
+        why = label + ": expected {\"template\": ...} or {\"asset\": ...}";
+        return nullptr;
+    }
+    if (document.contains("template")) {
+        auto prefab = std::make_unique<Prefab>();
+        Prefab* raw = prefab.get();
+        raw->m_resourcePath = key;
+        raw->SetName(BaseName(key));
+        // Cached before its objects are built, so a template nesting itself is caught.
+        s.cache.emplace(key, std::move(prefab));
+        bool built = false;
+        try {
+            built = raw->Build(key, file, text, document);
+        } catch (const std::exception& e) {
+            // Every reader reports what it meets; this is the net under a reader that throws.
+            Log::Error(label + ": " + e.what());
+        }
+        if (!built) {
+            s.cache.erase(key);
+            why = label + ": the template could not be loaded (see the errors above)";
+            return nullptr;
+        }
+        return raw;
+    }
+    std::unique_ptr<Asset> loaded = LoadDataAsset(key, document, why, s);
+    if (!loaded) return nullptr;
+    loaded->m_resourcePath = key;
+    loaded->SetName(BaseName(key));
+    Asset* asset = loaded.get();
+    // Cached first: assets may refer to each other in a cycle.
+    s.cache.emplace(key, std::move(loaded));
+    try {
+        ReadAssetFields(*asset, key, document);
+    } catch (const std::exception& e) {
+        Log::Error(label + ": " + e.what());
+    }
+    return asset;
 }
 
 Asset* Resources::Find(std::string_view path, const TypeInfo& type, std::string& why) {
@@ -189,65 +263,29 @@ Asset* Resources::Find(std::string_view path, const TypeInfo& type, std::string&
     if (auto it = s.cache.find(path); it != s.cache.end()) {
         asset = it->second.get();
     } else {
+        if (NestedLoads() >= kMaxNestedLoads) {
+            why = "'" + std::string(path) + "': templates and assets nest deeper than " +
+                  std::to_string(kMaxNestedLoads) + " loads; refused";
+            return nullptr;
+        }
+        LoadScope scope;
         fs::path file = Locate(path, why);
         if (file.empty()) return nullptr;
         const std::string key(path);
-        std::unique_ptr<Asset> loaded;
         std::string extension = file.extension().string();
         if (extension == ".json") {
-            std::ifstream in(file, std::ios::binary);
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            const std::string text = buffer.str();
-            Json document;
-            try {
-                document = Json::parse(text);
-            } catch (const Json::parse_error& e) {
-                std::string message = e.what();
-                if (size_t at = message.find("syntax error"); at != std::string::npos) message = message.substr(at);
-                why = key + ".json: invalid JSON at " + LocationOfByte(text, e.byte) + ": " + message;
-                return nullptr;
-            }
-            if (!document.is_object()) {
-                why = key + ".json: expected {\"template\": ...} or {\"asset\": ...}";
-                return nullptr;
-            }
-            if (document.contains("template")) {
-                auto prefab = std::make_unique<Prefab>();
-                Prefab* raw = prefab.get();
-                raw->m_resourcePath = key;
-                raw->SetName(key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1));
-                // Cached before its objects are built, so a template nesting itself is caught.
-                s.cache.emplace(key, std::move(prefab));
-                if (!raw->Build(key, file, text, document)) {
-                    s.cache.erase(key);
-                    why = "'" + key + "' could not be loaded (see the errors above)";
-                    return nullptr;
-                }
-                asset = raw;
-            } else if (document.contains("asset")) {
-                loaded = LoadDataAsset(key, document, why, s);
-                if (!loaded) return nullptr;
-                loaded->m_resourcePath = key;
-                loaded->SetName(key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1));
-                asset = loaded.get();
-                // Cached first: assets may refer to each other in a cycle.
-                s.cache.emplace(key, std::move(loaded));
-                ReadAssetFields(*asset, key, document);
-            } else {
-                why = key + ".json: expected {\"template\": ...} or {\"asset\": ...}";
-                return nullptr;
-            }
+            asset = LoadJsonFile(key, file, why);
+            if (!asset) return nullptr;
         } else {
+            std::unique_ptr<Asset> loaded;
             for (const auto& entry : s.loaders)
                 if (entry.first == extension) loaded = entry.second(file, key);
             if (!loaded) {
-                why = "'" + key + "': the " + extension + " loader could not read " + file.string();
+                why = FileLabel(key, extension) + ": could not be read (see the errors above)";
                 return nullptr;
             }
             loaded->m_resourcePath = key;
-            if (loaded->Name().empty())
-                loaded->SetName(key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1));
+            if (loaded->Name().empty()) loaded->SetName(BaseName(key));
             asset = loaded.get();
             s.cache.emplace(key, std::move(loaded));
         }
@@ -262,7 +300,8 @@ Asset* Resources::Find(std::string_view path, const TypeInfo& type, std::string&
 Asset* Resources::Load(std::string_view path, const TypeInfo& type) {
     std::string why;
     Asset* asset = Find(path, type, why);
-    if (!asset) Log::Error("Resources: " + why);
+    // Problems inside a file already name it; the others are named by the path asked for.
+    if (!asset) Log::Error(why.rfind("Resources/", 0) == 0 ? why : FileLabel(path, "") + ": " + why);
     return asset;
 }
 

@@ -19,7 +19,8 @@ public:
     using Loader = std::function<std::unique_ptr<Asset>(const std::filesystem::path& file, const std::string& path)>;
 
     // The content directory (holding Resources/ and Scenes/). Default: $LATHER_CONTENT_DIR, else
-    // the source tree's content/. Changing it drops every cached asset.
+    // an installed copy (<prefix>/share/lather/content beside <prefix>/bin), else the source
+    // tree's content/. Changing it drops every cached asset.
     static void SetContentRoot(const std::filesystem::path& contentDir);
     static std::filesystem::path ContentRoot();
     static std::filesystem::path ResourceRoot();
@@ -38,6 +39,13 @@ public:
     // were registered. Registering an extension again replaces its loader.
     static void RegisterLoader(std::string extension, Loader loader);
 
+    // How messages name the file of a resource: relative to the content root, as a level
+    // designer finds it ("Resources/Levels/Level01.json").
+    static std::string FileLabel(std::string_view path, std::string_view extension = ".json");
+    // How deeply loads may nest (a template nesting a template whose field names an asset...);
+    // a deeper load is refused with an error rather than exhausting the stack.
+    static constexpr int kMaxNestedLoads = 32;
+
     // The file `path` names, after checking that it stays inside the resource root; empty and
     // `why` filled when it is refused or nothing exists there.
     static std::filesystem::path Locate(std::string_view path, std::string& why);
@@ -51,6 +59,9 @@ public:
     // Drops every cached asset (references to them read as none).
     static void UnloadAll();
     static size_t LoadedCount();
+
+private:
+    static Asset* LoadJsonFile(const std::string& key, const std::filesystem::path& file, std::string& why);
 };
 
 }  // namespace eng

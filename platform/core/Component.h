@@ -36,6 +36,8 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
     bool IsAwake() const { return m_awake; }
+    // Its Start has run (the world runs it before the component is first drawn or updated).
+    bool HasStarted() const { return m_started; }
 
     template <class T>
     T* GetComponent() const;

@@ -22,8 +22,8 @@ struct Color {
     static Color FromVec4(const Vector4& v) { return {v.x, v.y, v.z, v.w}; }
     friend bool operator==(const Color&, const Color&) = default;
     friend Color operator*(const Color& c, float s) { return {c.r * s, c.g * s, c.b * s, c.a * s}; }
-    friend Color operator*(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-    friend Color operator+(const Color& a, const Color& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+    friend Color operator*(const Color& x, const Color& y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
+    friend Color operator+(const Color& x, const Color& y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
     static Color Lerp(const Color& a, const Color& b, float t);
 };
 
@@ -44,6 +44,12 @@ struct Bounds {
     void Encapsulate(const Bounds& b);
     bool Contains(const Vector3& p) const;
     static Bounds FromMinMax(const Vector3& min, const Vector3& max);
+};
+
+// A half-line: cameras make them from screen points, physics casts them.
+struct Ray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
 namespace Mathf {

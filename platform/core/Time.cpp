@@ -23,5 +23,7 @@ float Time::TimeSinceStart() { return static_cast<float>(State().time); }
 float Time::UnscaledTime() { return static_cast<float>(State().unscaledTime); }
 float Time::RealtimeSinceStartup() { return static_cast<float>(State().realtimeSinceStartup); }
 uint64_t Time::FrameCount() { return State().frameCount; }
+int Time::TargetFrameRate() { return State().targetFrameRate; }
+void Time::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1; }
 
 }  // namespace eng

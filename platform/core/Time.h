@@ -16,6 +16,7 @@ struct TimeState {
     double realtimeSinceStartup = 0.0;
     uint64_t frameCount = 0;
     bool inFixedStep = false;
+    int targetFrameRate = -1;  // frames per second a windowed run paces itself to; -1: the display's
 };
 
 class Time {
@@ -30,6 +31,9 @@ public:
     static float UnscaledTime();
     static float RealtimeSinceStartup();
     static uint64_t FrameCount();
+    // Frames per second a windowed run aims for (-1: as the display presents them).
+    static int TargetFrameRate();
+    static void SetTargetFrameRate(int framesPerSecond);
 };
 
 }  // namespace eng

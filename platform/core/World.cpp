@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cxxabi.h>
+#include <exception>
 #include <typeinfo>
 
 #include "platform/core/Log.h"
@@ -109,20 +110,28 @@ void World::ApplyActiveChange(GameObject& root, bool parentActive) {
     --m_activationDepth;
 }
 
+void World::SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out) {
+    out.clear();
+    for (const auto& c : object.m_components) out.emplace_back(c.get());
+}
+
 void World::DeliverBecameActive(ActivationScratch& s) {
     // One object after another: all of an object's components wake before the next object's.
     s.refs.assign(s.on.begin(), s.on.end());
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o || !o->ActiveInHierarchy()) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
-            if (c->IsDestroyPending()) continue;
+        // The components as they were when the object's turn came: one that removes itself (or
+        // another) while waking must not make the loop skip the one that slides into its place.
+        // Components added meanwhile were woken by AddComponent.
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o || c->IsDestroyPending()) continue;
             if (!c->m_awake) {
                 WakeComponent(*c);
             } else if (c->m_enabled && !c->m_enabledNotified) {
                 c->m_enabledNotified = true;
-                Ref<Component> cref(c);
                 Guard(c, "OnEnable", [&] { c->OnEnable(); });
                 if (cref && !c->m_started && !c->m_startQueued) {
                     c->m_startQueued = true;
@@ -139,8 +148,10 @@ void World::DeliverBecameInactive(ActivationScratch& s) {
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o) continue;
             if (c->m_enabledNotified) {
                 c->m_enabledNotified = false;
                 StopAllRoutines(*c);
@@ -172,6 +183,15 @@ void World::Destroy(Object* object) {
     if (auto* t = dynamic_cast<Transform*>(object)) object = &t->GetGameObject();
     object->m_destroyPending = true;
     m_destroyQueue.push_back(Ref<Object>(object));
+}
+
+void World::Destroy(Object* object, float delay) {
+    if (!object || object->m_destroyPending) return;
+    if (!(delay > 0.0f)) {
+        Destroy(object);
+        return;
+    }
+    m_delayedDestroys.push_back({Ref<Object>(object), m_time.time + static_cast<double>(delay)});
 }
 
 void World::DestroyImmediate(Component* component) {
@@ -273,6 +293,20 @@ void World::Step(float realDelta) {
     ++m_time.frameCount;
 
     m_input.BeginFrame();
+    if (!m_posted.empty()) {
+        m_running.swap(m_posted);
+        for (auto& fn : m_running) {
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                Log::Error(std::string("a posted call failed: ") + e.what());
+            }
+        }
+        m_running.clear();
+    }
+    // Whatever woke since the last frame's render (end-of-frame work, scene loads and pause
+    // handlers between frames) starts before the UI hit-tests this frame's presses.
+    RunPendingStarts();
     for (System* s : m_systems) s->OnFrameBegin(*this);
     RunPendingStarts();
 
@@ -301,18 +335,57 @@ void World::Step(float realDelta) {
     for (System* s : m_systems) s->OnUpdate(*this);
     ForEachBehaviour("LateUpdate", [](Component& c) { c.LateUpdate(); });
     for (System* s : m_systems) s->OnLateUpdate(*this);
+    // Components woken during the updates (a screen shown by a click, a routine or an animation
+    // callback) start before they are first drawn; their first Update is the next frame's.
+    RunPendingStarts();
     for (System* s : m_systems) s->OnRender(*this);
     RunRoutines(true);
     for (System* s : m_systems) s->OnFrameEnd(*this);
+    if (!m_delayedDestroys.empty()) {
+        auto due = std::remove_if(m_delayedDestroys.begin(), m_delayedDestroys.end(), [this](DelayedDestroy& d) {
+            Object* o = d.object.Get();
+            if (!o || o->IsDestroyPending()) return true;
+            if (m_time.time + 1e-6 < d.due) return false;
+            Destroy(o);
+            return true;
+        });
+        m_delayedDestroys.erase(due, m_delayedDestroys.end());
+    }
     ProcessDestroys();
 
     g_current = previous ? previous : this;
 }
 
 void World::SendApplicationPause(bool paused) {
+    ++m_applicationEventDepth;
     for (System* s : m_systems) s->OnApplicationPause(*this, paused);
     for (size_t i = 0; i < m_behaviours.size(); ++i)
         if (Component* c = m_behaviours[i]) Guard(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+    --m_applicationEventDepth;
+    RunAfterApplicationEvent();
+}
+
+void World::AfterApplicationEvent(std::function<void()> work) {
+    if (!work) return;
+    if (m_applicationEventDepth > 0) {
+        m_afterApplicationEvent.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+void World::RunAfterApplicationEvent() {
+    if (m_applicationEventDepth > 0) return;
+    // Work queued by this work runs after it, in order.
+    for (size_t i = 0; i < m_afterApplicationEvent.size(); ++i) {
+        std::function<void()> work = std::move(m_afterApplicationEvent[i]);
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("after an application event: ") + e.what());
+        }
+    }
+    m_afterApplicationEvent.clear();
 }
 
 void World::SendApplicationFocus(bool focused) {
@@ -322,8 +395,11 @@ void World::SendApplicationFocus(bool focused) {
 
 void World::SendApplicationQuit() {
     m_quitting = true;
+    ++m_applicationEventDepth;
     for (size_t i = 0; i < m_behaviours.size(); ++i)
         if (Component* c = m_behaviours[i]) Guard(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    --m_applicationEventDepth;
+    RunAfterApplicationEvent();
 }
 
 void World::AddSystem(System* system) {
@@ -543,6 +619,9 @@ void World::CompactBehaviours() {
 
 void Destroy(Object* object) {
     if (World* w = World::Current()) w->Destroy(object);
+}
+void Destroy(Object* object, float delay) {
+    if (World* w = World::Current()) w->Destroy(object, delay);
 }
 void DestroyImmediate(Component* component) {
     if (World* w = World::Current()) w->DestroyImmediate(component);

@@ -59,6 +59,9 @@ public:
 
     // Deferred to the end of the frame (children go with their object).
     void Destroy(Object* object);
+    // At the end of the first frame whose scaled time is `delay` seconds past now, whatever the
+    // object does meanwhile (deactivated or not); a delay of 0 or less is Destroy(object).
+    void Destroy(Object* object, float delay);
     // The component only, at once (its object and the object's other components stay).
     void DestroyImmediate(Component* component);
     void DontDestroyOnLoad(GameObject* object);
@@ -90,11 +93,24 @@ public:
 
     // One frame of `realDelta` seconds.
     void Step(float realDelta);
+    // Runs `fn` at the start of the next frame, after input (platform services complete
+    // asynchronous requests this way, on the main thread).
+    void Post(std::function<void()> fn) { m_posted.push_back(std::move(fn)); }
     void SendApplicationPause(bool paused);
     void SendApplicationFocus(bool focused);
     void SendApplicationQuit();
+    // Runs `work` once the pause or quit notification being delivered has reached every
+    // component (at once outside one): for work that must see what all the handlers did, such
+    // as writing the saves.
+    void AfterApplicationEvent(std::function<void()> work);
     bool QuitRequested() const { return m_quitRequested; }
     void RequestQuit() { m_quitRequested = true; }
+    // Quits with a failure the process reports in its exit status (the largest code asked for).
+    void RequestQuit(int exitCode) {
+        m_quitRequested = true;
+        if (exitCode > m_exitCode) m_exitCode = exitCode;
+    }
+    int ExitCode() const { return m_exitCode; }
     bool IsQuitting() const { return m_quitting; }
 
     TimeState& Time() { return m_time; }
@@ -160,7 +176,9 @@ private:
     struct ActivationScratch {
         std::vector<GameObject*> on, off;
         std::vector<Ref<GameObject>> refs;
+        std::vector<Ref<Component>> components;  // of the object being woken or put to sleep
     };
+    static void SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out);
     void DeliverBecameActive(ActivationScratch& s);
     void DeliverBecameInactive(ActivationScratch& s);
     // One scratch set per nesting level: OnEnable may activate other objects.
@@ -172,6 +190,12 @@ private:
     size_t m_nullBehaviours = 0;
     std::vector<Ref<Component>> m_pendingStart;
     std::vector<Ref<Object>> m_destroyQueue;
+    struct DelayedDestroy {
+        Ref<Object> object;
+        double due = 0.0;  // scaled time
+    };
+    std::vector<DelayedDestroy> m_delayedDestroys;
+    std::vector<std::function<void()>> m_posted, m_running;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
     uint64_t m_nextRoutineId = 1;
     bool m_routinesNeedCompaction = false;
@@ -180,12 +204,17 @@ private:
     InputState m_input;
     double m_fixedAccumulator = 0.0;
     bool m_quitRequested = false;
+    int m_exitCode = 0;
     bool m_quitting = false;
     bool m_inDestroyPhase = false;
+    int m_applicationEventDepth = 0;
+    std::vector<std::function<void()>> m_afterApplicationEvent;
+    void RunAfterApplicationEvent();
 };
 
 // Static conveniences over the current world, as a commercial engine's API offers them.
 void Destroy(Object* object);
+void Destroy(Object* object, float delay);
 void DestroyImmediate(Component* component);
 void DontDestroyOnLoad(GameObject* object);
 

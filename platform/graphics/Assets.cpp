@@ -15,18 +15,27 @@ ENG_DEFINE_TYPE(MaterialAsset, Asset)
 
 glm::vec4 ToLinear(const Color& c) { return SrgbToLinear(glm::vec4(c.r, c.g, c.b, c.a)); }
 
+namespace {
+// The readers name the file they were given (an absolute path); messages name it once, relative.
+std::string WithoutFile(std::string error, const std::filesystem::path& file) {
+    const std::string prefix = file.string() + ": ";
+    if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+    return error;
+}
+}  // namespace
+
 void RegisterGraphicsLoaders() {
     Resources::RegisterLoader(".png", [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
         std::string error;
         auto texture = Texture2D::LoadFile(file.string(), error);
-        if (!texture) Log::Error("Resources: " + path + ": " + error);
+        if (!texture) Log::Error(Resources::FileLabel(path, ".png") + ": " + WithoutFile(error, file));
         return texture;
     });
     Resources::RegisterLoader(".obj", [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
         std::string error;
         auto mesh = Mesh::LoadObj(file.string(), error);
         if (!mesh) {
-            Log::Error("Resources: " + path + ": " + error);
+            Log::Error(Resources::FileLabel(path, ".obj") + ": " + WithoutFile(error, file));
             return nullptr;
         }
         mesh->name = path;

@@ -27,7 +27,7 @@
 #include "platform/content/Reflection.h"
 #include "platform/core/Math.h"
 #include "platform/render/Material.h"
-#include "platform/render/Mesh.h"
+#include "platform/geometry/Mesh.h"
 #include "platform/render/Texture.h"
 
 namespace eng {

@@ -6,14 +6,11 @@
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/graphics/SpriteRenderer.h"
 
-#if LATHER_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace eng {
 
 void RegisterGraphicsAnimationProperties() {
-#if LATHER_HAVE_ANIM
     static const bool done = [] {
         auto toColor = [](const float* v) { return Color(v[0], v[1], v[2], v[3]); };
         auto fromColor = [](const Color& c, float* v) {
@@ -60,7 +57,6 @@ void RegisterGraphicsAnimationProperties() {
         return true;
     }();
     (void)done;
-#endif
 }
 
 namespace {

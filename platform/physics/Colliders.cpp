@@ -9,9 +9,9 @@
 #include "platform/content/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/geometry/Mesh.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/Mesh.h"
 
 namespace eng {
 

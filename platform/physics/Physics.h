@@ -7,7 +7,6 @@
 
 #include "platform/core/Math.h"
 #include "platform/physics/Collision.h"
-#include "platform/render/Frame.h"  // Ray
 
 namespace eng {
 

@@ -36,15 +36,21 @@
 //      supported) and rename that over <file>.bak; fsync the directory;
 //   3. rename <file>.tmp over <file>; fsync the directory.
 //
+//   <file>.<label>.corrupt-<UTC time>  data inside the store that could not be read (a bucket's
+//                           text), kept by KeepAside() before it is replaced.
+//
 // Load order: <file>; if it is missing or unusable, <file>.bak; else empty. A file that does
-// not parse, has the wrong shape or cannot be read is moved aside (logged as an error naming
-// both paths). A single bad entry inside a good file is skipped with a warning naming its key.
+// not parse, has the wrong shape, is larger than MAX_FILE_SIZE or cannot be read is moved aside
+// (logged as an error naming both paths). A single bad entry inside a good file (a float beyond
+// the 32-bit range included) is skipped with a warning naming its key.
 #include "platform/prefs/Preferences.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +74,14 @@ namespace fs = std::filesystem;
 // digits for a float and parses them back with strtof, which is what makes the round trip exact.
 using Json =
     nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+// Numbers are lexed as doubles, so the parser itself never overflows on a float entry, and each
+// float is then rounded from its own digits. This is the other half of the exact round trip.
+using WideJson =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, double>;
+
+// Stands in for a number no 32-bit float can hold, so that only its entry is skipped.
+constexpr std::string_view kOutOfRange = "\x01out of range:";
 
 constexpr const char* kFormat = "lather-preferences";
 constexpr int kVersion = 1;
@@ -206,6 +220,10 @@ std::optional<Preferences::Value> DecodeEntry(const Json& entry, std::string& wh
         if (value.is_number_integer()) return static_cast<float>(value.get<std::int64_t>());
         if (value.is_string()) {
             const auto& s = value.get_ref<const std::string&>();
+            if (s.rfind(kOutOfRange, 0) == 0) {
+                why = "\"float\" " + s.substr(kOutOfRange.size()) + " is beyond the 32-bit float range";
+                return std::nullopt;
+            }
             if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
             if (s == "inf") return std::numeric_limits<float>::infinity();
             if (s == "-inf") return -std::numeric_limits<float>::infinity();
@@ -246,6 +264,73 @@ std::string Serialize(const std::map<std::string, Preferences::Value>& entries) 
     return out;
 }
 
+// Builds the document from the wide lexer's events; floats are rounded from their digits to the
+// nearest 32-bit float, and one that has none in range becomes a kOutOfRange marker.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(Json& root) : m_dom(root, false) {}
+
+    bool null() { return m_dom.null(); }
+    bool boolean(bool v) { return m_dom.boolean(v); }
+    bool number_integer(std::int64_t v) { return m_dom.number_integer(v); }
+    bool number_unsigned(std::uint64_t v) { return m_dom.number_unsigned(v); }
+    bool number_float(double /*wide*/, const std::string& digits) {
+        float f = 0.0f;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), f);
+        if (result.ec == std::errc() && result.ptr == digits.data() + digits.size()) return m_dom.number_float(f, digits);
+        double wide = 0.0;
+        const auto wideResult = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        // Below the smallest float the nearest one is zero.
+        if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0) return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
+        std::string marker(kOutOfRange);
+        marker += digits;
+        return m_dom.string(marker);
+    }
+    bool string(std::string& v) { return m_dom.string(v); }
+    bool binary(Json::binary_t& v) { return m_dom.binary(v); }
+    bool start_object(std::size_t n) { return m_dom.start_object(n); }
+    bool key(std::string& v) { return m_dom.key(v); }
+    bool end_object() { return m_dom.end_object(); }
+    bool start_array(std::size_t n) { return m_dom.start_array(n); }
+    bool end_array() { return m_dom.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+        error = ex.what();
+        overflow = ex.id == 406;
+        errorPosition = position;
+        errorToken = token;
+        return false;
+    }
+
+    std::string error;
+    bool overflow = false;  // a number beyond even the double range
+    std::size_t errorPosition = 0;
+    std::string errorToken;
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
+};
+
+// Parses the preferences document. A number beyond the double range stops the parser itself,
+// so its token is swapped for a marker and the text parsed again (a few times at most).
+bool ParseDocument(std::string text, Json& doc, std::string& why) {
+    for (int attempt = 0;; ++attempt) {
+        doc = Json();
+        DocumentBuilder builder(doc);
+        if (WideJson::sax_parse(text, &builder, WideJson::input_format_t::json, true)) return true;
+        why = builder.error;
+        if (!builder.overflow || attempt >= 16 || builder.errorToken.empty()) return false;
+        const std::size_t end = std::min(builder.errorPosition, text.size());
+        const std::size_t start = text.rfind(builder.errorToken, end);
+        if (start == std::string::npos) return false;
+        std::string marker = "\"";
+        marker += "\\u0001out of range:";
+        marker += builder.errorToken;
+        marker += "\"";
+        text.replace(start, builder.errorToken.size(), marker);
+    }
+}
+
 enum class ReadResult { Missing, Loaded, Unusable };
 
 // Reads a whole preferences file. Unusable covers "cannot be read", "does not parse" and "wrong
@@ -264,23 +349,31 @@ ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Val
         why = "not a regular file";
         return ReadResult::Unusable;
     }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > Preferences::MAX_FILE_SIZE) {
+        why = std::to_string(size) + " bytes, over the limit of " + std::to_string(Preferences::MAX_FILE_SIZE);
+        return ReadResult::Unusable;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         why = "cannot open it: " + ErrorText(errno);
         return ReadResult::Unusable;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // Read at most one byte past the limit: the file may have grown since it was measured.
+    std::string text(static_cast<size_t>(Preferences::MAX_FILE_SIZE) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
         why = "read error";
         return ReadResult::Unusable;
     }
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > Preferences::MAX_FILE_SIZE) {
+        why = "over the size limit of " + std::to_string(Preferences::MAX_FILE_SIZE) + " bytes";
+        return ReadResult::Unusable;
+    }
     Json doc;
-    try {
-        doc = Json::parse(buffer.str());
-    } catch (const Json::exception& e) {
+    if (!ParseDocument(std::move(text), doc, why)) {
         // The parser quotes what it last read, which can be a whole long value.
-        why = e.what();
         if (why.size() > 200) why = why.substr(0, 200) + "...";
         return ReadResult::Unusable;
     }
@@ -467,6 +560,8 @@ void Preferences::Load() {
     const fs::path backup = BackupFile(m_file);
     const ReadResult fromBackup = ReadFile(backup, m_entries, why);
     if (fromBackup == ReadResult::Loaded) {
+        // The main file is gone or unusable: the next flush restores it.
+        m_dirty = true;
         Log::Warning("preferences: starting from the backup " + Quoted(backup) + " (" +
                      std::to_string(m_entries.size()) + " entries)");
     } else if (fromBackup == ReadResult::Unusable) {
@@ -522,7 +617,14 @@ bool Preferences::Put(const std::string& key, Value value) {
         Log::Error("preferences: refusing key \"" + ToHex(key) + "\" (hex): it is not valid UTF-8 text");
         return false;
     }
-    m_entries.insert_or_assign(key, std::move(value));
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        m_entries.emplace(key, std::move(value));
+        m_dirty = true;
+    } else if (!(it->second == value)) {
+        it->second = std::move(value);
+        m_dirty = true;
+    }
     return true;
 }
 
@@ -536,16 +638,52 @@ void Preferences::SetString(const std::string& key, const std::string& value) {
     Put(key, value);
 }
 void Preferences::DeleteKey(const std::string& key) {
-    m_entries.erase(key);
+    if (m_entries.erase(key) != 0) m_dirty = true;
 }
 void Preferences::DeleteAll() {
+    if (!m_entries.empty()) m_dirty = true;
     m_entries.clear();
+}
+
+void Preferences::ReportSaveFailure(const std::string& what) {
+    ++m_saveFailures;
+    m_lastSaveFailure = what;
+    if (onSaveFailure) onSaveFailure(what);
+}
+
+std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view label, std::string_view bytes,
+                                                            std::string& error) const {
+    if (m_file.empty()) {
+        error = "the store is in memory only";
+        return std::nullopt;
+    }
+    std::string safe;
+    for (char c : label) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        safe += plain ? c : '_';
+    }
+    const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
+    const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (int n = 1; n < 1000; ++n) {
+        fs::path candidate = base;
+        if (n > 1) candidate += "-" + std::to_string(n);
+        if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+        if (!WriteDurably(candidate, bytes, error) || !SyncDirectory(dir, error)) return std::nullopt;
+        return candidate;
+    }
+    error = "no free name for it";
+    return std::nullopt;
 }
 
 bool Preferences::Flush() {
     if (m_file.empty()) return true;  // in-memory store
+    if (!m_dirty && !m_mainNeedsMoveAside) return true;
     auto fail = [this](const std::string& what) {
-        Log::Error("preferences: cannot save " + Quoted(m_file) + ": " + what);
+        const std::string message = "cannot save " + Quoted(m_file) + ": " + what;
+        Log::Error("preferences: " + message);
+        ReportSaveFailure(message);
         return false;
     };
 
@@ -566,6 +704,10 @@ bool Preferences::Flush() {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+    // What load would refuse is not written: the file on disk stays the last one that loads.
+    if (text.size() > MAX_FILE_SIZE)
+        return fail(std::to_string(text.size()) + " bytes, over the limit of " + std::to_string(MAX_FILE_SIZE) +
+                    " that load reads; the file on disk is unchanged");
 
     const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
     std::error_code dirError;
@@ -591,7 +733,43 @@ bool Preferences::Flush() {
         return fail("cannot rename " + Quoted(scratch) + " over it: " + ErrorText(renameErr));
     }
     if (!SyncDirectory(dir, err)) return fail(err);
+    m_dirty = false;
     return true;
+}
+
+// ------------------------------------------------------------------ data directory lock
+
+std::filesystem::path DataDirLock::LockFile(const std::filesystem::path& dir) {
+    return dir / "lather.lock";
+}
+
+DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out,
+                                         std::string& error) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = LockFile(dir);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        error = "cannot open " + Quoted(file) + ": " + ErrorText(errno);
+        return Result::Failed;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockErr = errno;
+        if (lockErr == EINTR) continue;
+        ::close(fd);
+        if (lockErr == EWOULDBLOCK) {
+            error = "another game process is using the data directory " + Quoted(dir);
+            return Result::HeldByAnother;
+        }
+        error = "cannot lock " + Quoted(file) + ": " + ErrorText(lockErr);
+        return Result::Failed;
+    }
+    out.reset(new DataDirLock(fd));
+    return Result::Locked;
+}
+
+DataDirLock::~DataDirLock() {
+    ::close(m_fd);
 }
 
 void PlayerPrefs::SetStore(Preferences* store) {

@@ -2,10 +2,14 @@
 // The engine's key-value preferences store: typed entries (integer, float, text) kept in memory
 // and written to one file in the data directory on Flush(). Not thread-safe: the engine and the
 // game use it from the main thread.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace eng {
@@ -13,6 +17,10 @@ namespace eng {
 class Preferences {
 public:
     using Value = std::variant<int, float, std::string>;
+
+    // A file larger than this is not read (it is moved aside like any unusable file), and a
+    // flush that would write one is refused. Bucket documents are bounded far below it.
+    static constexpr std::uintmax_t MAX_FILE_SIZE = 32u * 1024u * 1024u;
 
     // Loads `file` if it exists (see the .cpp for the format and the recovery rules).
     explicit Preferences(std::filesystem::path file);
@@ -32,9 +40,25 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    // Writes every entry to the file atomically. Returns false (and logs) on an I/O failure;
+    // Writes every entry to the file atomically when something changed since the file was last
+    // written or read (a clean store writes nothing). Returns false (and logs) on an I/O failure;
     // the previous file stays intact in that case.
     bool Flush();
+    // Whether the entries differ from what the file holds.
+    bool IsDirty() const { return m_dirty; }
+
+    // Save failures: a failed Flush() counts itself; layers above report theirs (a value that
+    // could not be stored). Each one reaches onSaveFailure, if set.
+    void ReportSaveFailure(const std::string& what);
+    int SaveFailures() const { return m_saveFailures; }
+    const std::string& LastSaveFailure() const { return m_lastSaveFailure; }
+    std::function<void(const std::string& what)> onSaveFailure;
+
+    // Writes `bytes` durably to a new file "<file>.<label>.corrupt-<UTC time>" next to the
+    // store's file, for data that is about to be replaced because it could not be read.
+    // Returns the path, or nothing with `error` set (an in-memory store has nowhere to put it).
+    std::optional<std::filesystem::path> KeepAside(std::string_view label, std::string_view bytes,
+                                                   std::string& error) const;
 
     const std::filesystem::path& File() const { return m_file; }
     const std::map<std::string, Value>& Entries() const { return m_entries; }
@@ -51,6 +75,28 @@ private:
     // Set when the file on disk was unusable and could not be moved aside: Flush() must not
     // replace it until it has been moved.
     bool m_mainNeedsMoveAside = false;
+    bool m_dirty = false;
+    int m_saveFailures = 0;
+    std::string m_lastSaveFailure;
+};
+
+// An exclusive lock on a data directory for the life of the object: two game processes over one
+// directory would overwrite each other's saves. The lock is the kernel's (flock on
+// "<dir>/lather.lock"), so it goes with the process, also on a kill.
+class DataDirLock {
+public:
+    enum class Result { Locked, HeldByAnother, Failed };
+    // Creates the directory if needed. `error` says why on HeldByAnother and Failed.
+    static Result Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out,
+                          std::string& error);
+    ~DataDirLock();
+    DataDirLock(const DataDirLock&) = delete;
+    DataDirLock& operator=(const DataDirLock&) = delete;
+    static std::filesystem::path LockFile(const std::filesystem::path& dir);
+
+private:
+    explicit DataDirLock(int fd) : m_fd(fd) {}
+    int m_fd;
 };
 
 // Process-wide access to the store the engine opened at start-up (the game's code and services

@@ -7,19 +7,14 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/core/Math.h"
+#include "platform/core/Math.h"  // Ray, Rect
 #include "platform/render/Material.h"
-#include "platform/render/Mesh.h"
+#include "platform/geometry/Mesh.h"
 #include "platform/render/Texture.h"
 
 namespace eng {
 
 enum class ClearFlags { Color, DepthOnly, Nothing };
-
-struct Ray {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, 1.0f};
-};
 
 struct CameraData {
     glm::mat4 view{1.0f};          // world to view (the camera looks down -Z of its view space)

@@ -6,9 +6,7 @@
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace eng {
 
@@ -24,14 +22,12 @@ constexpr float kMinScale = 1e-4f;
 
 float Sane(float f) { return std::isfinite(f) && f > kMinScale ? f : (f > 0.0f ? kMinScale : 1.0f); }
 
-#if LATHER_UI_HAVE_ANIM
 [[maybe_unused]] const bool g_animated = [] {
     AnimationProperties::Register(
         "CanvasGroup", "alpha", 1, [](Component& c, const float* v) { static_cast<CanvasGroup&>(c).SetAlpha(v[0]); },
         [](const Component& c, float* v) { v[0] = static_cast<const CanvasGroup&>(c).Alpha(); });
     return true;
 }();
-#endif
 }  // namespace
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {

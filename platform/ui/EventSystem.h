@@ -66,6 +66,21 @@ protected:
     Ref<Graphic> m_targetGraphic;
 };
 
+// Components that want a press on their own UI element, not a click: the event system calls
+// OnPointerDown on the handlers of the nearest object (from the topmost raycast-target graphic
+// under the press upwards) that has one, and OnPointerUp on that object's up handlers when the
+// press ends, wherever it ends. Positions are screen pixels, y up.
+class IPointerDownHandler {
+public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(Vector2 position) = 0;
+};
+class IPointerUpHandler {
+public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(Vector2 position) = 0;
+};
+
 class EventSystem {
 public:
     virtual ~EventSystem();

@@ -6,9 +6,7 @@
 #include "platform/render/Font.h"
 #include "platform/render/Frame.h"
 #include "platform/render/RenderTypes.h"
-#if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace eng {
 
@@ -23,7 +21,6 @@ ENG_DEFINE_TYPE(Text, Graphic)
 
 namespace {
 
-#if LATHER_UI_HAVE_ANIM
 template <class G>
 void AddColor(const char* typeName) {
     AnimationProperties::Register(
@@ -46,7 +43,6 @@ void AddColor(const char* typeName) {
         [](const Component& c, float* v) { v[0] = static_cast<const UIImage&>(c).FillAmount(); });
     return true;
 }();
-#endif
 
 TextAlignH Horizontal(TextAnchor a) {
     switch (static_cast<int>(a) % 3) {
@@ -136,7 +132,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("m_maxSize", &Text::m_maxSize)
         .Field("m_richText", &Text::m_richText)
         .Field("m_wrap", &Text::m_wrap)
-        .Field("m_lineSpacing", &Text::m_lineSpacing);
+        .Field("m_lineSpacing", &Text::m_lineSpacing)
+        .Method("SetText", &Text::SetText);
 }
 
 TextLayout Text::LayoutInRect(const Rect& pixelRect, float pixelsPerUnit, float alpha, std::vector<UiQuad>& out) const {

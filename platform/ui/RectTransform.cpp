@@ -8,9 +8,7 @@
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
-#if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace eng {
 
@@ -24,7 +22,6 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
         .Field("m_anchoredPosition", &RectTransform::m_anchoredPosition);
 }
 
-#if LATHER_UI_HAVE_ANIM
 namespace {
 void AddVector2(const char* name, void (RectTransform::*set)(Vector2), Vector2 (RectTransform::*get)() const) {
     AnimationProperties::Register(
@@ -41,7 +38,6 @@ void AddVector2(const char* name, void (RectTransform::*set)(Vector2), Vector2 (
     return true;
 }();
 }  // namespace
-#endif
 
 Vector2 UiPlacement::ToCanvas(Vector2 local) const {
     glm::vec3 p = toCanvas * glm::vec3(local, 1.0f);

@@ -137,6 +137,32 @@ Selectable* UISystem::SelectableUnder(Vector2 position) {
     return SelectableFor(Raycast(position));
 }
 
+GameObject* UISystem::PointerTargetFor(const Graphic* graphic) {
+    if (!graphic) return nullptr;
+    for (GameObject* o = &graphic->GetGameObject(); o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if ((dynamic_cast<IPointerDownHandler*>(c.get()) || dynamic_cast<IPointerUpHandler*>(c.get())) &&
+                c->IsActiveAndEnabled() && !c->IsDestroyPending())
+                return o;
+    return nullptr;
+}
+
+template <class Handler, class Call>
+void UISystem::NotifyPointerHandlers(GameObject& object, const char* what, Call call) {
+    // A handler may add or remove components: collect first, then call what is still there.
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : object.Components())
+        if (dynamic_cast<Handler*>(c.get()) && c->IsActiveAndEnabled() && !c->IsDestroyPending())
+            targets.emplace_back(c.get());
+    for (const Ref<Component>& ref : targets) {
+        Component* c = ref.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        Handler* h = dynamic_cast<Handler*>(c);
+        m_world.Guard(c, what, [&] { call(*h); });
+    }
+    m_layoutValid = false;
+}
+
 void UISystem::PointerDown(Vector2 position) {
     if (m_held) return;
     m_held = true;
@@ -148,13 +174,20 @@ void UISystem::PointerDown(Vector2 position) {
     Graphic* hit = Raycast(position);
     m_pressOnControl = hit != nullptr;
     Selectable* s = SelectableFor(hit);
-    if (s && s->IsInteractable()) {
+    // A control that has not started has not been filled in yet (a screen shown by an earlier
+    // click of this frame): the press lands on it but presses nothing.
+    if (s && s->IsInteractable() && s->HasStarted()) {
         m_pressed = s;
         m_pressInside = true;
         SetSelectedGameObject(&s->GetGameObject());
     } else {
         SetSelectedGameObject(nullptr);
     }
+    GameObject* target = PointerTargetFor(hit);
+    m_pointerPress = target;
+    if (target)
+        NotifyPointerHandlers<IPointerDownHandler>(*target, "OnPointerDown",
+                                                   [position](IPointerDownHandler& h) { h.OnPointerDown(position); });
 }
 
 void UISystem::PointerMove(Vector2 position) {
@@ -174,6 +207,11 @@ void UISystem::PointerUp(Vector2 position) {
     m_held = false;
     m_pressEnded = true;
     m_hovered = nullptr;
+    if (GameObject* target = m_pointerPress.Get()) {
+        m_pointerPress = nullptr;
+        NotifyPointerHandlers<IPointerUpHandler>(*target, "OnPointerUp",
+                                                 [position](IPointerUpHandler& h) { h.OnPointerUp(position); });
+    }
     Selectable* s = m_pressed.Get();
     const bool click = s && m_pressInside && s->IsActiveAndEnabled() && s->IsInteractable();
     m_pressed = nullptr;

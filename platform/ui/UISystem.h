@@ -75,6 +75,10 @@ private:
     void PointerMove(Vector2 position);
     void PointerUp(Vector2 position);
     Selectable* SelectableUnder(Vector2 position);
+    // The nearest object from the graphic upwards with a pointer-down or pointer-up handler.
+    static GameObject* PointerTargetFor(const Graphic* graphic);
+    template <class Handler, class Call>
+    void NotifyPointerHandlers(GameObject& object, const char* what, Call call);
     void EnsureLayout();
 
     World& m_world;
@@ -90,6 +94,7 @@ private:
     bool m_layoutValid = false;
     bool m_held = false;
     bool m_pressEnded = false;
+    Ref<GameObject> m_pointerPress;  // the object that heard this press go down
 };
 
 }  // namespace eng

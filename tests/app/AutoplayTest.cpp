@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,10 @@
 #include "core/startup/Bootstrap.h"
 #include "core/startup/Debugger.h"
 #include "economy/SimpleBank.h"
+#include "economy/UpgradeManager.h"
+#include "economy/widgets/UpgradeButton.h"
+#include "gameplay/screens/LevelCompleteScreen.h"
+#include "gameplay/screens/StartScreen.h"
 #include "gameplay/flow/LevelManager.h"
 #include "haptics/HapticsManager.h"
 #include "haptics/HapticsRecorder.h"
@@ -30,9 +38,14 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
+#include "platform/graphics/Overlay.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -90,7 +103,18 @@ struct RunResult {
     std::string displayName;  // the level shown at the end
     std::int64_t money = 0;
     int errors = 0;
+    int exitCode = 0;
+    std::string log;
 };
+
+// Coin objects in the world that are not on their way out.
+int LiveCoins() {
+    int n = 0;
+    if (eng::World* world = eng::World::Current())
+        for (const auto& root : world->Roots())
+            if (root->Name() == "Coin" && !root->IsDestroyPending()) ++n;
+    return n;
+}
 
 class AutoplayTest : public ::testing::Test {
 protected:
@@ -99,13 +123,25 @@ protected:
                   ("lather-autoplay-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
+        contentDir = ContentDir();
+        eng::Resources::SetContentRoot(contentDir);
+        eng::ProjectSettings::Load(contentDir / "ProjectSettings.json");
+    }
+
+    // A copy of the game's content to break, used by the next launches.
+    void UseContentCopy() {
+        contentDir = dataDir.string() + "-content";
+        fs::remove_all(contentDir);
+        fs::copy(ContentDir(), contentDir, fs::copy_options::recursive);
+    }
+    void WriteContent(const std::string& file, const std::string& text) {
+        std::ofstream(contentDir / file, std::ios::binary | std::ios::trunc) << text;
     }
     ~AutoplayTest() override {
         ResetProcess();
         std::error_code ec;
         fs::remove_all(dataDir, ec);
+        if (contentDir != ContentDir()) fs::remove_all(contentDir, ec);
     }
 
     static void ResetProcess() {
@@ -119,9 +155,17 @@ protected:
 
     // One launch of the game over dataDir: the autoplay plays `levels` levels (0: no autoplay,
     // the run stops after `frames` frames).
+    // What a test adds to a launch: `attached` once the systems are in place, `beforeFrame`
+    // before the scripted player each frame (true: the player sits this frame out).
+    struct Hooks {
+        std::function<void(game::GameRuntime&)> attached;
+        std::function<bool(eng::World&)> beforeFrame;
+    };
+
     RunResult Launch(int levels, int frames = -1, float timeLimit = 300.0f,
-                     const std::function<void(Journal&)>& check = {}) {
+                     const std::function<void(Journal&)>& check = {}, const Hooks& hooks = {}) {
         ResetProcess();
+        eng::Resources::SetContentRoot(contentDir);
         RunResult result;
         eng::LogCapture log;
         Journal journal;
@@ -136,6 +180,7 @@ protected:
             eng::Application app(options);
             EXPECT_TRUE(app.Init());
             runtime.Attach(app);
+            if (hooks.attached) hooks.attached(runtime);
             std::unique_ptr<game::Autoplay> autoplay;
             if (levels > 0) {
                 game::AutoplayOptions autoplayOptions;
@@ -150,10 +195,12 @@ protected:
             app.beforeFrame = [&](eng::Application& a) {
                 const std::string screen = CurrentScreenName();
                 if (result.screens.empty() || result.screens.back() != screen) result.screens.push_back(screen);
+                if (hooks.beforeFrame && hooks.beforeFrame(a.GetWorld())) return;
                 if (drive) drive(a);
             };
             EXPECT_TRUE(eng::SceneManager::LoadScene("Game"));
-            EXPECT_EQ(app.Run(), 0);
+            result.exitCode = app.Run();
+            EXPECT_EQ(result.exitCode, expectedExitCode);
             if (autoplay) {
                 result.levels = autoplay->Levels();
                 result.finished = autoplay->Finished();
@@ -167,11 +214,15 @@ protected:
             runtime.Detach(app);
         }
         result.errors = log.Count(eng::LogLevel::Error);
-        if (result.errors > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
+        result.log = log.Text();
+        if (result.errors > 0 && !errorsExpected) ADD_FAILURE() << "errors in the log:\n" << log.Text();
         return result;
     }
 
     fs::path dataDir;
+    fs::path contentDir;
+    bool errorsExpected = false;
+    int expectedExitCode = 0;
 };
 
 // Start screen, soaping, washing, the level-complete screen and collect, as a player plays them:
@@ -241,6 +292,237 @@ TEST_F(AutoplayTest, LevelOverTheTimeLimitFailsTheRun) {
     EXPECT_TRUE(run.levels.empty());
     // Four seconds of level time and one frame more, not the whole frame budget.
     EXPECT_LT(run.screens.size(), 3u);
+}
+
+// The texts of every screen as each drawn frame shows them: an overlay drawn after the UI's, so
+// it sees what that frame's picture holds.
+class ScreenTextRecorder final : public eng::Overlay {
+public:
+    struct Showing {
+        std::string screen;                       // the screen's type
+        std::vector<std::vector<std::string>> frames;  // the drawn texts, frame by frame
+    };
+
+    void DrawOverlay(std::vector<eng::UiQuad>&, int, int) override {
+        eng::World* world = eng::World::Current();
+        if (!world) return;
+        for (UI::Screen* screen : world->FindObjectsOfType<UI::Screen>()) {
+            if (screen->IsDestroyPending()) continue;
+            const eng::Ref<UI::Screen> ref(screen);
+            auto it = std::find_if(m_refs.begin(), m_refs.end(), [&](const auto& r) { return r == ref; });
+            size_t index = static_cast<size_t>(it - m_refs.begin());
+            if (it == m_refs.end()) {
+                m_refs.push_back(ref);
+                showings.push_back({screen->TypeName(), {}});
+            }
+            std::vector<eng::Text*> texts;
+            screen->GetGameObject().GetComponentsInChildren(texts);
+            std::vector<std::string> drawn;
+            for (eng::Text* text : texts)
+                if (text->IsActiveAndEnabled()) drawn.push_back(text->GetGameObject().Name() + "=" + text->GetText());
+            showings[index].frames.push_back(std::move(drawn));
+        }
+    }
+
+    std::vector<Showing> showings;
+
+private:
+    std::vector<eng::Ref<UI::Screen>> m_refs;
+};
+
+bool Shows(const std::vector<std::string>& texts, const std::string& value) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.size() >= value.size() && t.compare(t.size() - value.size(), value.size(), value) == 0;
+    });
+}
+
+// No screen shows its template's placeholder texts for a frame: the first drawn frame of every
+// newly shown screen holds the texts of its second, and the real level name, reward and
+// upgrade names are there from the first picture on.
+TEST_F(AutoplayTest, EveryScreenIsFilledInTheFirstFrameItIsDrawn) {
+    ScreenTextRecorder recorder;
+    Hooks hooks;
+    hooks.attached = [&recorder](game::GameRuntime& runtime) { runtime.Render().AddOverlay(&recorder); };
+    RunResult run = Launch(1, 20000, 300.0f, {}, hooks);
+    ASSERT_TRUE(run.finished);
+    std::vector<std::string> shown;
+    for (const auto& showing : recorder.showings) shown.push_back(showing.screen);
+    ASSERT_EQ(shown, (std::vector<std::string>{"StartScreen", "GameScreen", "LevelCompleteScreen", "StartScreen"}));
+    for (const auto& showing : recorder.showings) {
+        SCOPED_TRACE(showing.screen);
+        ASSERT_GE(showing.frames.size(), 2u);
+        EXPECT_EQ(showing.frames[0], showing.frames[1]) << "a text changed after the first drawn frame";
+    }
+    const auto first = [&](size_t i) { return recorder.showings[i].frames[0]; };
+    EXPECT_TRUE(Shows(first(1), "=LEVEL 1 : RUBBER DUCK"));
+    EXPECT_TRUE(Shows(first(2), "=LEVEL 1 : RUBBER DUCK"));
+    EXPECT_TRUE(Shows(first(2), "=$100"));
+    EXPECT_TRUE(Shows(first(3), "=LEVEL 2 : TOY CAR"));
+    EXPECT_TRUE(Shows(first(3), "=$100"));
+    EXPECT_TRUE(Shows(first(3), "=WIDER SPRAY"));
+    EXPECT_TRUE(Shows(first(3), "=MORE COINS"));
+}
+
+eng::Vector2 CentreOf(const eng::GameObject& object) {
+    const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
+    if (!rect) return {0.0f, 0.0f};
+    eng::Vector3 corners[4];
+    rect->GetWorldCorners(corners);
+    return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+}
+
+void Tap(eng::World& world, eng::Vector2 at) {
+    for (auto type : {eng::PointerEvent::Type::Down, eng::PointerEvent::Type::Up}) {
+        eng::PointerEvent e;
+        e.time = world.Time().unscaledTime;
+        e.type = type;
+        e.position = at;
+        world.Input().Queue(e);
+    }
+}
+
+// A finger that taps (press and release in one frame) in the first frame after a screen is
+// drawn reaches a screen that has started: COLLECT pays the level's reward, and an upgrade costs
+// its price.
+TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
+    enum class Step { WaitComplete, WaitStart, Check, Done };
+    Step step = Step::WaitComplete;
+    std::int64_t reward = -1, moneyBeforeUpgrade = -1, moneyAfterUpgrade = -1, price = -1;
+    int levelBefore = -1, levelAfter = -1;
+    bool tappedCollect = false, tappedUpgrade = false;
+    Hooks hooks;
+    hooks.beforeFrame = [&](eng::World& world) {
+        UI::ScreenManager* screens = UI::ScreenManager::Instance();
+        UI::Screen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+        PLGameplay::SimpleBank* bank = PLGameplay::SimpleBank::Instance();
+        PLGameplay::UpgradeManager* upgrades = PLGameplay::UpgradeManager::Instance();
+        switch (step) {
+            case Step::WaitComplete: {
+                auto* complete = dynamic_cast<LevelCompleteScreen*>(screen);
+                if (!complete) return false;  // the scripted player plays the level
+                std::vector<eng::Button*> buttons;
+                complete->GetGameObject().GetComponentsInChildren(buttons);
+                for (eng::Button* button : buttons)
+                    for (const eng::Event::Call& call : button->OnClick().calls)
+                        if (call.method == "OnCollectPressed") {
+                            Tap(world, CentreOf(button->GetGameObject()));
+                            tappedCollect = true;
+                        }
+                step = Step::WaitStart;
+                return true;
+            }
+            case Step::WaitStart: {
+                auto* start = dynamic_cast<StartScreen*>(screen);
+                if (!start) return true;
+                reward = bank ? bank->Money() : -1;
+                moneyBeforeUpgrade = reward;
+                std::vector<PLGameplay::UpgradeButton*> buttons;
+                start->GetGameObject().GetComponentsInChildren(buttons);
+                for (PLGameplay::UpgradeButton* upgrade : buttons) {
+                    if (upgrade->Type() != "upgrade_spray") continue;
+                    std::vector<eng::Button*> controls;
+                    upgrade->GetGameObject().GetComponentsInChildren(controls);
+                    if (controls.empty()) continue;
+                    levelBefore = upgrades ? upgrades->GetLevel("upgrade_spray") : -1;
+                    price = upgrades ? upgrades->GetCost("upgrade_spray", -1) : -1;
+                    Tap(world, CentreOf(controls.front()->GetGameObject()));
+                    tappedUpgrade = true;
+                }
+                step = Step::Check;
+                return true;
+            }
+            case Step::Check:
+                moneyAfterUpgrade = bank ? bank->Money() : -1;
+                levelAfter = upgrades ? upgrades->GetLevel("upgrade_spray") : -1;
+                step = Step::Done;
+                world.RequestQuit();
+                return true;
+            case Step::Done: return true;
+        }
+        return true;
+    };
+    Launch(1, 20000, 300.0f, {}, hooks);
+    ASSERT_TRUE(tappedCollect);
+    ASSERT_TRUE(tappedUpgrade);
+    EXPECT_EQ(reward, 100) << "COLLECT in the screen's first frame paid the reward";
+    EXPECT_EQ(price, 60);
+    EXPECT_EQ(levelAfter, levelBefore + 1) << "the tap bought the upgrade";
+    EXPECT_EQ(moneyAfterUpgrade, moneyBeforeUpgrade - price) << "the upgrade cost its price";
+}
+
+// Coins end after their flight: the objects alive do not grow with the levels played (they used
+// to stay, hidden, about 30 a level, and made each level slower than the one before).
+TEST_F(AutoplayTest, CoinsEndAfterTheirFlight) {
+    std::vector<int> coinsAtLevelEnd;
+    RunResult run = Launch(3, 60000, 300.0f, [&](Journal& journal) {
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "LevelComplete@LevelCompleteScreen"), 3);
+        coinsAtLevelEnd.push_back(LiveCoins());
+    });
+    ASSERT_TRUE(run.finished);
+    ASSERT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(coinsAtLevelEnd.size(), 1u);
+    // The last coin flew out before the clean spin and the level-complete screen.
+    EXPECT_EQ(coinsAtLevelEnd[0], 0);
+}
+
+// A level whose target template is missing, and one whose file holds a number no double can
+// represent, are skipped with their errors; the others play from the first good one.
+TEST_F(AutoplayTest, BrokenLevelsAreSkippedAndTheRestPlay) {
+    UseContentCopy();
+    WriteContent("Resources/Levels/Level01.json",
+                 R"({"asset": "LevelDataScriptable", "fields": {"Target": "Prefabs/Targets/Gone", "LevelName": "Gone",
+                     "LevelPercentageCompletion": 0.9}})");
+    WriteContent("Resources/Levels/Level02.json", "7e444");
+    errorsExpected = true;
+    RunResult run = Launch(1, 20000);
+    ASSERT_TRUE(run.finished) << run.log;
+    EXPECT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(run.levels.size(), 1u);
+    EXPECT_EQ(run.levels[0].displayName, "LEVEL 1 : STATUE");
+    EXPECT_NE(run.log.find("Resources/Levels/Level01.json: Target: no resource at 'Prefabs/Targets/Gone'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables[1]: Resources/Levels/Level02.json: "
+                           "invalid JSON: number overflow parsing '7e444'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find(contentDir.string()), std::string::npos) << "paths are relative to the content root";
+}
+
+// With nothing to play the game says so and the run fails at once, instead of an autoplay that
+// waits on the start screen forever.
+TEST_F(AutoplayTest, NoPlayableLevelEndsTheRunWithAFailure) {
+    UseContentCopy();
+    Json tuning = Json::parse(std::ifstream(contentDir / "Resources/Settings/LocalGameSettings.json"));
+    tuning["fields"]["InitialRewardPerLevel"] = -100;
+    WriteContent("Resources/Settings/LocalGameSettings.json", tuning.dump());
+    errorsExpected = true;
+    expectedExitCode = 1;
+    RunResult run = Launch(1, 20000);
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.levels.empty());
+    EXPECT_NE(run.log.find("Resources/Settings/LocalGameSettings.json: InitialRewardPerLevel: must be between 0 and "
+                           "1000000000, got -100"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start"),
+              std::string::npos)
+        << run.log;
+    // It ended within a few frames, not at the frame budget.
+    EXPECT_LT(run.screens.size(), 3u);
+}
+
+// The time limit also covers the wait for the start screen: a screen that never comes fails the
+// run with the phase named.
+TEST_F(AutoplayTest, AStartScreenThatNeverComesFailsTheRun) {
+    UseContentCopy();
+    fs::remove(contentDir / "Resources/Prefabs/Screens/StartScreen.json");
+    errorsExpected = true;
+    RunResult run = Launch(1, 2000, 4.0f);
+    EXPECT_TRUE(run.failed);
+    EXPECT_NE(run.failure.find("level 1 did not complete within 4 s of game time; stuck in the start phase"),
+              std::string::npos)
+        << run.failure;
 }
 
 TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {

@@ -42,7 +42,7 @@
 #include "platform/core/World.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshRenderer.h"
-#include "platform/graphics/OffscreenDisplay.h"
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"

@@ -65,7 +65,7 @@ TEST(JsonSerializerTest, EscapesStrings) {
         {"\xC3\xA9", R"("\u00e9")"},                      // e acute
         {"\xE2\x82\xAC", R"("\u20ac")"},                  // euro sign
         {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},        // outside the BMP: surrogate pair
-        {"a\xFFz", R"("a\ufffdz")"},                      // not UTF-8
+        {"\xEF\xBF\xBD", R"("\ufffd")"},                  // a real U+FFFD
     };
     for (const Case& c : cases) EXPECT_EQ(Encode(JsonValue(c.in)), c.out) << c.out;
 }

@@ -153,7 +153,7 @@ TEST_F(CleaningTest, CompletionFollowsTheTruncatedThreshold) {
         const char* level;
         int destroyedWhenClean;
     };
-    for (const Case c : {Case{"Levels/Ten55", 5}, Case{"Levels/Ten100", 10}, Case{"Levels/Ten150", 10}}) {
+    for (const Case c : {Case{"Levels/Ten55", 5}, Case{"Levels/Ten100", 10}}) {
         SCOPED_TRACE(c.level);
         FullyCleanedCounter cleaned;
         eng::LogCapture log;
@@ -169,14 +169,19 @@ TEST_F(CleaningTest, CompletionFollowsTheTruncatedThreshold) {
         EXPECT_TRUE(target->IsClean());
         EXPECT_EQ(cleaned.Count(), 1);
         EXPECT_EQ(target->GetNumSuds(), 0);
-        // An out-of-range threshold is a content error named with its file and field.
-        const bool outOfRange = std::string(c.level) == "Levels/Ten150";
-        EXPECT_EQ(log.Contains("Levels/Ten150.json: LevelPercentageCompletion"), outOfRange);
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
         // Next case in a fresh scene.
         for (const auto& root : world.Roots()) world.Destroy(root.get());
         world.Step(kFrame);
         PLCore::ResetAllSingletonsForTests();
     }
+    // A threshold above 1 could never be reached: the level is refused at load, with its file
+    // and field, instead of leaving the player washing forever.
+    eng::LogCapture log;
+    EXPECT_EQ(SpawnLevel("Levels/Ten150"), nullptr);
+    EXPECT_TRUE(log.Contains("Resources/Levels/Ten150.json: LevelPercentageCompletion: must be above 0 and at most 1, "
+                             "got 1.5\n"))
+        << log.Text();
 }
 
 TEST_F(CleaningTest, HapticTicksComeAtMostEveryTenthOfASecond) {

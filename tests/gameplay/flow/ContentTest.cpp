@@ -76,8 +76,6 @@ TEST_F(GameContentTest, LevelsNameCleaningTargetsThatPlay) {
     Fields("GameRoot", "GameManager")["m_coinUpgrade"] = "Upgrades/upgrade_coins";
     Fields("CoinDispenser", "CoinDispenser")["m_coinTemplate"] = nullptr;
     Fields("Turntable", "Animator")["m_controller"] = nullptr;
-    // The targets place their suds from the game's pool.
-    scene["objects"].push_back(Object("SudsPool", {Component("SudsPool", {{"m_sud", "Prefabs/Suds/Sud"}})}));
     for (const char* path : kLevels) {
         auto* level = eng::Resources::Load<LevelDataScriptable>(path);
         ASSERT_NE(level, nullptr) << path;

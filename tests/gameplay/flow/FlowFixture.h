@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "economy/GameProgressManager.h"
+#include "gameplay/cleaning/SudsPool.h"
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
@@ -52,6 +54,7 @@ protected:
         (void)ProjectPaletteManager::StaticType();
         (void)Recolour::StaticType();
         (void)eng::UIImage::StaticType();
+        (void)SudsPool::StaticType();
         eng::ProjectSettings::Load(std::filesystem::path(LATHER_SOURCE_DIR) / "content" / "ProjectSettings.json");
         eng::Resources::SetContentRoot(std::filesystem::path(LATHER_SOURCE_DIR) / "tests/gameplay/flow/data");
         PLCore::ResetAllSingletonsForTests();
@@ -82,9 +85,13 @@ protected:
     // The persisted level counter, as a saved game would hold it.
     void SaveLevel(int level) { PLCore::Pelloc::SetInt("progress_manager_level", level); }
 
-    static Json Object(const std::string& name, Json components = Json::array(), Json children = Json::array()) {
-        Json o = {{"name", name}, {"components", std::move(components)}};
-        if (!children.empty()) o["children"] = std::move(children);
+    // Lists as vectors: a braced list of one json value would be an array for one compiler and
+    // that value itself for another.
+    static Json Object(const std::string& name, std::vector<Json> components = {}, std::vector<Json> children = {}) {
+        Json o = Json::object();
+        o["name"] = name;
+        o["components"] = Json(std::move(components));
+        if (!children.empty()) o["children"] = Json(std::move(children));
         return o;
     }
     static Json Component(const std::string& type, Json fields = Json::object()) {
@@ -132,14 +139,14 @@ protected:
         objects.push_back(camera);
         Json vcam = Object("VirtualCamera", {Component("VirtualCamera", {{"m_camera", "/MainCamera"}})});
         vcam["transform"] = {{"position", {0, 3, -8}}};
-        objects.push_back(Object("CameraRig", Json::array(), {vcam}));
+        objects.push_back(Object("CameraRig", {}, {vcam}));
         objects.push_back(Object("CameraLookAt"));
         objects.push_back(Object("AimMarker"));
         objects.push_back(Object("LeftCannon", {Component("SudsCannon")}));
         objects.push_back(Object("RightCannon", {Component("SudsCannon")}));
         Json nozzle = Object("Nozzle", {Component("HoseController", {{"m_rayTransform", "/AimMarker"},
                                                                      {"m_rayDistMulti", 0.25}})});
-        Json hose = Object("HoseBody", Json::array(), {nozzle});
+        Json hose = Object("HoseBody", {}, {nozzle});
         hose["transform"] = {{"position", {0, -5, -6}}};
         objects.push_back(hose);
         objects.push_back(Object(
@@ -155,6 +162,8 @@ protected:
                                   {"m_hoseEndPos", {0, 1, -5}},
                                   {"m_cameraLookAt", "/CameraLookAt"}})}));
         objects.push_back(Object("CoinDispenser", {Component("CoinDispenser", {{"m_coinTemplate", "Prefabs/Coin"}})}));
+        // The targets place their suds from the pool.
+        objects.push_back(Object("SudsPool", {Component("SudsPool", {{"m_sud", "Prefabs/Suds/Sud"}})}));
         objects.push_back(Object("LevelFlow", {Component("LevelManager", {{"m_levelScriptables", Levels(5)},
                                                                           {"m_platform", "/Turntable"},
                                                                           {"m_levelRepeatBuffer", 2},

@@ -39,9 +39,9 @@ TEST_F(ResourcesTest, BadFieldsKeepTheirDefaultsAndTheRestLoads) {
     EXPECT_EQ(asset->m_count, -1);
     EXPECT_EQ(asset->m_label, "kept");
     EXPECT_FALSE(asset->m_next);
-    EXPECT_TRUE(log.Contains("Data/BadFields.json: m_count: expected an integer, got \"ten\"\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("Data/BadFields.json: m_next: no resource at 'Data/Missing'")) << log.Text();
-    EXPECT_TRUE(log.Contains("Data/BadFields.json: unknown field 'm_nope' of TestData")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: m_count: expected an integer, got \"ten\"\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: m_next: no resource at 'Data/Missing'")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: unknown field 'm_nope' of TestData")) << log.Text();
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 3);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ResourcesTest, PathsThatCouldLeaveTheRootAreRefused) {
 TEST_F(ResourcesTest, SyntaxErrorsNameTheFileAndLine) {
     eng::LogCapture log;
     EXPECT_EQ(eng::Resources::Load<eng::Prefab>("Prefabs/Broken"), nullptr);
-    EXPECT_TRUE(log.Contains("Prefabs/Broken.json: invalid JSON at line 3, column")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Prefabs/Broken.json: invalid JSON at line 3, column")) << log.Text();
     EXPECT_TRUE(log.Contains("syntax error")) << log.Text();
 }
 

@@ -71,17 +71,40 @@ TEST_F(SceneTest, UnknownScenesAndBadFilesAreErrors) {
     std::ofstream(bad) << "{\"objects\": [\n  {\"name\": \"A\"}\n  {\"name\": \"B\"}\n]}";
     log.Clear();
     EXPECT_FALSE(eng::SceneManager::LoadSceneFile(bad));
-    EXPECT_TRUE(log.Contains(bad.string() + ": invalid JSON at line 3")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Bad.json: invalid JSON at line 3")) << log.Text();
 
     std::filesystem::path refs = content.Path() / "Scenes" / "Refs.json";
     std::ofstream(refs) << R"({"objects": [{"name": "A", "components": [{"type": "Mover", "fields": {"m_object": "/Nobody", "m_counter": "Relative"}}]}]})";
     log.Clear();
     EXPECT_TRUE(eng::SceneManager::LoadSceneFile(refs));
     EXPECT_EQ(eng::SceneManager::ActiveSceneName(), "Refs");
-    EXPECT_TRUE(log.Contains(refs.string() + ": A: m_object: no object at '/Nobody' in the scene")) << log.Text();
-    EXPECT_TRUE(log.Contains(refs.string() + ": A: m_counter: no object at 'Relative' in the scene")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Refs.json: A: m_object: no object at '/Nobody' in the scene")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Refs.json: A: m_counter: no object at 'Relative' in the scene")) << log.Text();
     ASSERT_NE(world.Find("A"), nullptr);
     EXPECT_FALSE(world.Find("A")->GetComponent<Mover>()->m_object);
+}
+
+// A component that removes itself while its object wakes (a duplicate scene singleton) leaves
+// the component after it woken, on scene load and on template instantiation alike.
+TEST_F(SceneTest, TheComponentAfterASelfRemovingOneWakesOnLoadAndInstantiation) {
+    const char* object = R"({"name": "Dup", "components": [{"type": "SelfRemover"},
+        {"type": "Counter", "fields": {"m_value": 41}}, {"type": "Counter", "fields": {"m_value": 42}}]})";
+    std::ofstream(content.Path() / "Scenes" / "Dup.json") << "{\"objects\": [" << object << "]}";
+    std::ofstream(content.Path() / "Resources" / "Prefabs" / "Dup.json") << "{\"template\": " << object << "}";
+    Counter::s_awakeValues.clear();
+    eng::LogCapture log;
+    ASSERT_TRUE(eng::SceneManager::LoadSceneFile(content.Path() / "Scenes" / "Dup.json")) << log.Text();
+    EXPECT_EQ(Counter::s_awakeValues, (std::vector<int>{41, 42})) << "scene load";
+    Counter::s_awakeValues.clear();
+    eng::GameObject* copy = eng::Instantiate("Prefabs/Dup");
+    ASSERT_NE(copy, nullptr) << log.Text();
+    EXPECT_EQ(Counter::s_awakeValues, (std::vector<int>{41, 42})) << "template instantiation";
+    EXPECT_EQ(copy->GetComponent<SelfRemover>(), nullptr);
+    world.Step(0.016f);
+    std::vector<Counter*> counters;
+    copy->GetComponents(counters);
+    ASSERT_EQ(counters.size(), 2u);
+    for (Counter* counter : counters) EXPECT_TRUE(counter->IsAwake() && counter->HasStarted());
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "Recorder.h"
 #include "platform/core/Engine.h"
 
@@ -146,7 +150,7 @@ TEST_F(LifecycleTest, DestroyDuringUpdateOfAnotherComponentIsSafe) {
     EXPECT_EQ(world.Find("Victim"), nullptr);
 }
 
-TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsBeforeRenderAndUpdatesNextFrame) {
     struct Spawner : eng::Component {
         bool done = false;
         void Update() override {
@@ -158,11 +162,153 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     eng::GameObject* go = world.CreateGameObject("S");
     go->AddComponent<Spawner>();
     world.Step(0.016f);
-    // Woken at once, but no Start, Update or LateUpdate until the next frame.
-    EXPECT_EQ(Filter("late."), (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    // Woken at once and started before the frame is drawn, but no Update or LateUpdate until
+    // the next frame.
+    EXPECT_EQ(Filter("late."), (std::vector<std::string>{"late.Awake", "late.OnEnable", "late.Start"}));
     world.Step(0.016f);
     EXPECT_EQ(Filter("late.Start").size(), 1u);
     EXPECT_EQ(Filter("late.Update").size(), 1u);
+}
+
+// Wherever in a frame (or between frames) a component wakes, its Start runs before the first
+// render that can show it and before the next hit-testing of pointer presses, exactly once, and
+// before its first Update.
+TEST_F(LifecycleTest, ComponentWokenAnywhereStartsBeforeItIsDrawnOrTakesInput) {
+    struct Probe : eng::System {
+        std::function<void()> onLateUpdate, onFrameEnd;
+        void OnFrameBegin(eng::World&) override { Journal().push_back("hit-test"); }
+        void OnLateUpdate(eng::World&) override {
+            if (auto f = std::exchange(onLateUpdate, nullptr)) f();
+        }
+        void OnRender(eng::World&) override { Journal().push_back("render"); }
+        void OnFrameEnd(eng::World&) override {
+            if (auto f = std::exchange(onFrameEnd, nullptr)) f();
+        }
+    };
+    struct Spawner : eng::Component {
+        bool armed = false;
+        void Update() override {
+            if (!std::exchange(armed, false)) return;
+            test::AddRecorder(&GetGameObject(), "late");
+        }
+    };
+    enum class Where { BetweenFrames, Update, LateSystem, FrameEnd };
+    for (Where where : {Where::BetweenFrames, Where::Update, Where::LateSystem, Where::FrameEnd}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        eng::World w;
+        Probe probe;
+        w.AddSystem(&probe);
+        eng::GameObject* go = w.CreateGameObject("S");
+        auto* spawner = go->AddComponent<Spawner>();
+        w.Step(0.016f);
+        Journal().clear();
+        const auto spawn = [go] { test::AddRecorder(go, "late"); };
+        switch (where) {
+            case Where::BetweenFrames: spawn(); break;
+            case Where::Update: spawner->armed = true; break;
+            case Where::LateSystem: probe.onLateUpdate = spawn; break;
+            case Where::FrameEnd: probe.onFrameEnd = spawn; break;
+        }
+        for (int i = 0; i < 3; ++i) w.Step(0.016f);
+        const std::vector<std::string>& j = Journal();
+        const auto at = [&j](const std::string& what, size_t from = 0) {
+            auto it = std::find(j.begin() + static_cast<std::ptrdiff_t>(std::min(from, j.size())), j.end(), what);
+            return static_cast<size_t>(it - j.begin());
+        };
+        const size_t awake = at("late.Awake");
+        const size_t start = at("late.Start");
+        ASSERT_LT(start, j.size());
+        EXPECT_EQ(Filter("late.Start").size(), 1u);
+        EXPECT_LT(awake, start);
+        EXPECT_LT(start, at("render", awake)) << "drawn before it started";
+        EXPECT_LT(start, at("hit-test", awake)) << "took input before it started";
+        EXPECT_LT(start, at("late.Update"));
+        w.RemoveSystem(&probe);
+    }
+}
+
+// A component that removes itself (a duplicate scene singleton does so in Awake) or another
+// component while its object is being activated or deactivated: every other component of the
+// object gets each call exactly once, whichever way the object came in (a tree adopted whole, as
+// scene loads and template copies come in, or an object switched on).
+TEST_F(LifecycleTest, RemovingComponentsDuringTheCascadeSkipsNoOtherComponent) {
+    enum class When { Awake, OnEnable, OnDisable };
+    enum class Whom { Itself, TheOneBefore, TheOneAfter };
+    struct Remover : eng::Component {
+        When when = When::Awake;
+        Whom whom = Whom::Itself;
+        eng::Ref<eng::Component> before, after;
+        void Remove() {
+            eng::Component* victim = whom == Whom::Itself ? this : (whom == Whom::TheOneBefore ? before.Get() : after.Get());
+            if (victim) GetWorld()->DestroyImmediate(victim);
+        }
+        void Awake() override {
+            if (when == When::Awake) Remove();
+        }
+        void OnEnable() override {
+            if (when == When::OnEnable) Remove();
+        }
+        void OnDisable() override {
+            if (when == When::OnDisable) Remove();
+        }
+    };
+    struct Case {
+        When when;
+        Whom whom;
+        bool adopt;  // the tree comes in whole, else an inactive object is switched on
+    };
+    std::vector<Case> cases;
+    for (When when : {When::Awake, When::OnEnable, When::OnDisable})
+        for (Whom whom : {Whom::Itself, Whom::TheOneBefore, Whom::TheOneAfter})
+            for (bool adopt : {true, false}) cases.push_back({when, whom, adopt});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.when)) + "/" + std::to_string(static_cast<int>(c.whom)) +
+                     (c.adopt ? " adopted" : " switched on"));
+        eng::World w;
+        Journal().clear();
+        std::unique_ptr<eng::GameObject> tree = eng::GameObject::CreateDetached("Root");
+        eng::GameObject* child = tree->AddChild(eng::GameObject::CreateDetached("Child"));
+        eng::GameObject* object = tree.get();
+        auto* first = test::AddRecorder(object, "first");
+        auto* remover = object->AddComponent<Remover>();
+        remover->when = c.when;
+        remover->whom = c.whom;
+        auto* second = test::AddRecorder(object, "second");
+        test::AddRecorder(object, "third");
+        test::AddRecorder(child, "child");
+        remover->before = first;
+        remover->after = second;
+        if (c.adopt) {
+            w.Adopt(std::move(tree));
+        } else {
+            tree->SetActive(false);
+            w.Adopt(std::move(tree))->SetActive(true);
+        }
+        w.Step(0.016f);
+        object->SetActive(false);
+        object->SetActive(true);
+        w.Step(0.016f);
+        const std::vector<std::string> survivors = [&] {
+            std::vector<std::string> out{"third", "child"};
+            const bool removesAtOnce = c.when != When::OnDisable;
+            if (!(removesAtOnce && c.whom == Whom::TheOneBefore)) out.push_back("first");
+            if (!(removesAtOnce && c.whom == Whom::TheOneAfter)) out.push_back("second");
+            return out;
+        }();
+        for (const std::string& label : survivors) {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(Filter(label + ".Awake").size(), 1u);
+            EXPECT_EQ(Filter(label + ".Start").size(), 1u);
+            EXPECT_EQ(Filter(label + ".OnDisable").size(), 1u);
+            EXPECT_GE(Filter(label + ".OnEnable").size(), 1u);
+            EXPECT_GE(Filter(label + ".Update").size(), 1u);
+        }
+        // Twice enabled (first activation and the switch back on), once disabled in between:
+        // the third component, never touched by the remover, sees exactly that.
+        EXPECT_EQ(Filter("third.OnEnable").size(), 2u);
+        EXPECT_EQ(Filter("third.OnDisable").size(), 1u);
+        EXPECT_EQ(Filter("third.Update").size(), 2u);
+    }
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
-#if LATHER_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 #include "tests/platform/graphics/TestOverlay.h"
 
 namespace eng {
@@ -200,7 +198,6 @@ TEST_F(RenderFixture, LineWidthFollowsTheCurveAlongTheLength) {
     EXPECT_FLOAT_EQ(widths[1], 0.2f);
 }
 
-#if LATHER_HAVE_ANIM
 // Clips animate a renderer's own material colour (others sharing it keep theirs), sprites and lines.
 TEST_F(RenderFixture, ColoursAreAnimatableProperties) {
     MeshRenderer* a = Sud({0, 0, 0});
@@ -222,7 +219,6 @@ TEST_F(RenderFixture, ColoursAreAnimatableProperties) {
     for (const char* type : {"SpriteRenderer", "LineRenderer"})
         EXPECT_TRUE(AnimationProperties::Resolve(type, "color", binding, why)) << type << ": " << why;
 }
-#endif
 
 }  // namespace
 }  // namespace eng

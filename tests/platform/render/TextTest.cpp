@@ -156,7 +156,7 @@ TEST(TextFont, LoadingAMissingOrInvalidFileFailsWithItsPath) {
     std::string error;
     EXPECT_EQ(Font::Load("/nonexistent/font.ttf", "", error), nullptr);
     EXPECT_EQ(error, "/nonexistent/font.ttf: cannot read font file");
-    const std::string notAFont = std::string(LATHER_RENDER_TEST_DIR) + "/data/tetra.obj";
+    const std::string notAFont = std::string(LATHER_RENDER_TEST_DIR) + "/golden/scene_540x960.png";
     EXPECT_EQ(Font::Load(notAFont, "", error), nullptr);
     EXPECT_EQ(error, notAFont + ": not a TrueType font");
 }

@@ -213,6 +213,32 @@ TEST_F(EventSystemTest, ClicksHappenBeforeUpdatesOfTheSameFrame) {
     EXPECT_EQ(probe->seenInFrame, clickFrame);
 }
 
+// A click that shows a new panel, and a second tap on the panel's button within the same frame
+// (before the panel has started or been drawn): the second tap lands on the control but presses
+// nothing. Once started, the button clicks as usual.
+TEST_F(EventSystemTest, AControlThatHasNotStartedTakesNoClick) {
+    eng::GameObject* canvas = MakeCanvas();
+    int opens = 0, panelClicks = 0;
+    eng::Button* open = MakeButton(canvas, "Open", {100, 100}, {80, 40}, &opens);
+    eng::Button* inPanel = nullptr;
+    open->OnClick().AddListener([&] {
+        eng::GameObject* panel = MakeRect(canvas, "Panel", {0, 0}, {400, 200}, {200, 600});
+        inPanel = MakeButton(panel, "Confirm", {200, 100}, {100, 40}, &panelClicks);
+    });
+    Step();
+    Queue(eng::PointerEvent::Type::Down, {100, 100});
+    Queue(eng::PointerEvent::Type::Up, {100, 100});
+    Queue(eng::PointerEvent::Type::Down, {200, 600});
+    Queue(eng::PointerEvent::Type::Up, {200, 600});
+    Step();
+    EXPECT_EQ(opens, 1);
+    ASSERT_NE(inPanel, nullptr);
+    EXPECT_EQ(panelClicks, 0) << "a button nobody has seen yet was pressed";
+    EXPECT_TRUE(inPanel->HasStarted());
+    Tap({200, 600});
+    EXPECT_EQ(panelClicks, 1);
+}
+
 TEST_F(EventSystemTest, ClickRunsBoundCallsAndExceptionsAreContained) {
     eng::GameObject* canvas = MakeCanvas();
     int clicks = 0;

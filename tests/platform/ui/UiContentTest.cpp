@@ -11,9 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/RenderTypes.h"
 #include "tests/platform/ui/UiTestUtil.h"
-#if LATHER_UI_HAVE_ANIM
 #include "platform/anim/AnimationProperties.h"
-#endif
 
 namespace {
 
@@ -208,7 +206,6 @@ TEST_F(UiContentTest, BoundPressCallsTheMethodInTheInstance) {
     EXPECT_TRUE(other->GetComponent<ScreenProbe>()->hits.empty());
 }
 
-#if LATHER_UI_HAVE_ANIM
 TEST_F(UiContentTest, AnimatablePropertiesDriveTheComponents) {
     eng::GameObject* canvas = MakeCanvas();
     eng::UIImage* image = MakeImage(canvas, "Image", {10, 10}, {10, 10});
@@ -242,6 +239,5 @@ TEST_F(UiContentTest, AnimatablePropertiesDriveTheComponents) {
     set("RectTransform", "sizeDelta.y", *rt, {44});
     EXPECT_EQ(rt->SizeDelta(), (eng::Vector2{10, 44}));
 }
-#endif
 
 }  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Draws the game's icon (a soapy bubble cluster over a turntable on a blue tile) at the sizes
+the desktop wants, as PNGs under packaging/icons/. Standard library only, so it runs anywhere
+the build does. Usage: scripts/gen_icons.py [OUTDIR]"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZES = (48, 128, 256)
+SUPERSAMPLE = 4
+
+
+def png(path, size, pixels):
+    raw = b"".join(b"\x00" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def over(dst, src):
+    """Source-over blend of straight-alpha RGBA tuples (floats 0..1)."""
+    sa = src[3]
+    da = dst[3] * (1 - sa)
+    a = sa + da
+    if a <= 0:
+        return (0.0, 0.0, 0.0, 0.0)
+    return tuple((src[i] * sa + dst[i] * da) / a for i in range(3)) + (a,)
+
+
+def rounded_tile(u, v, radius):
+    # Signed distance to a rounded square filling the unit box with a small margin.
+    m = 0.04
+    qx = abs(u - 0.5) - (0.5 - m - radius)
+    qy = abs(v - 0.5) - (0.5 - m - radius)
+    outside = math.hypot(max(qx, 0), max(qy, 0))
+    return outside + min(max(qx, qy), 0) - radius
+
+
+BUBBLES = (  # centre u, v, radius: the suds on the object
+    (0.50, 0.42, 0.20), (0.33, 0.50, 0.13), (0.67, 0.50, 0.14),
+    (0.41, 0.30, 0.11), (0.61, 0.29, 0.10), (0.50, 0.58, 0.11),
+)
+
+
+def shade(u, v):
+    colour = (0.0, 0.0, 0.0, 0.0)
+    if rounded_tile(u, v, 0.18) <= 0:
+        t = v  # top lighter, bottom deeper blue
+        colour = (0.16 + 0.10 * (1 - t), 0.52 + 0.20 * (1 - t), 0.86 + 0.08 * (1 - t), 1.0)
+    else:
+        return colour
+    # The turntable: a flat white ellipse under the suds.
+    if ((u - 0.5) / 0.36) ** 2 + ((v - 0.76) / 0.09) ** 2 <= 1:
+        colour = over(colour, (0.93, 0.95, 0.98, 1.0))
+    if ((u - 0.5) / 0.36) ** 2 + ((v - 0.79) / 0.09) ** 2 <= 1 and v > 0.76:
+        colour = over(colour, (0.70, 0.76, 0.84, 1.0))
+    # Bubbles, back to front, each with a soft rim and a highlight.
+    for cu, cv, r in sorted(BUBBLES, key=lambda b: b[1]):
+        d = math.hypot(u - cu, v - cv)
+        if d <= r:
+            rim = (d / r) ** 6
+            body = (0.97 - 0.25 * rim, 0.98 - 0.18 * rim, 1.0, 1.0)
+            colour = over(colour, body)
+            hu, hv = cu - r * 0.38, cv - r * 0.38
+            if math.hypot(u - hu, v - hv) <= r * 0.22:
+                colour = over(colour, (1.0, 1.0, 1.0, 0.95))
+    # A water drop at the top right.
+    du, dv = u - 0.80, v - 0.20
+    if dv >= 0 and math.hypot(du, dv) <= 0.07 or dv < 0 and abs(du) <= 0.07 * (1 + dv / 0.11) and dv > -0.11:
+        colour = over(colour, (0.75, 0.93, 1.0, 1.0))
+    return colour
+
+
+def draw(size):
+    n = SUPERSAMPLE
+    out = bytearray(size * size * 4)
+    for y in range(size):
+        for x in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    c = shade((x + (sx + 0.5) / n) / size, (y + (sy + 0.5) / n) / size)
+                    for i in range(3):
+                        acc[i] += c[i] * c[3]
+                    acc[3] += c[3]
+            a = acc[3] / (n * n)
+            rgb = [acc[i] / acc[3] if acc[3] > 0 else 0.0 for i in range(3)]
+            o = (y * size + x) * 4
+            out[o:o + 4] = bytes(int(round(max(0.0, min(1.0, ch)) * 255)) for ch in rgb + [a])
+    return out
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "packaging", "icons")
+    os.makedirs(outdir, exist_ok=True)
+    for size in SIZES:
+        png(os.path.join(outdir, f"lather-{size}.png"), size, draw(size))
+
+
+if __name__ == "__main__":
+    main()
