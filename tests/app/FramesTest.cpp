@@ -162,6 +162,20 @@ protected:
 
     // The pixels `parts` put on the frame just drawn: the frame against the same frame drawn
     // without them. The frame is drawn once more with them, as it was.
+    // The pixels the given components (renderers, UI graphics) put on the frame just drawn.
+    Footprint FootprintOfComponents(const std::vector<eng::Component*>& parts) {
+        std::vector<eng::Component*> hidden;
+        for (eng::Component* c : parts)
+            if (c && c->Enabled()) hidden.push_back(c);
+        const eng::Image with = display->ReadPixels();
+        for (eng::Component* c : hidden) c->SetEnabled(false);
+        runtime->Render().Render(World());
+        const eng::Image without = display->ReadPixels();
+        for (eng::Component* c : hidden) c->SetEnabled(true);
+        runtime->Render().Render(World());
+        return Difference(with, without);
+    }
+
     template <class Filter>
     Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
         std::vector<eng::Component*> hidden;
@@ -331,9 +345,18 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
     }
 }
 
-// One level through the real input path: on the first frame of the level-complete screen the
-// hose line hangs where it rests (no piece of it left where the hose was), and from COLLECT on
-// only one object is drawn in any frame.
+// Of how many pixels of `a`, how many are also in `b`.
+double Overlap(const Footprint& a, const Footprint& b) {
+    if (a.count == 0 || a.mask.size() != b.mask.size()) return 0.0;
+    int both = 0;
+    for (size_t i = 0; i < a.mask.size(); ++i) both += a.mask[i] && b.mask[i];
+    return static_cast<double>(both) / a.count;
+}
+
+// One level through the real input path: once the object is clean the hose leaves, so nothing
+// hides the spin; the level-complete screen leaves the clean object undimmed; on its first
+// frame the hose line hangs where it rests (no piece of it left where the hose was); and from
+// COLLECT on only one object is drawn in any frame.
 TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
     game::AutoplayOptions options;
@@ -347,11 +370,23 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     int completeFrames = 0;
     eng::Ref<CleaningTarget> previous;
     int objectsOverlapping = 0, switches = 0;
+    double cleanAt = -1.0;
+    Footprint hoseInSpin, object, panel;
     probe.onRender = [&](eng::World& world) {
-        if (dynamic_cast<LevelCompleteScreen*>(CurrentScreen())) {
+        if (eng::GameObject* target = TargetObject(); target && cleanAt < 0 && target->GetComponent<CleaningTarget>()->IsClean())
+            cleanAt = world.Time().time;
+        if (cleanAt >= 0 && hoseInSpin.mask.empty() && world.Time().time >= cleanAt + 0.6)
+            hoseInSpin = FootprintOf({Find("Hose/HoseBody")});
+        if (auto* complete = dynamic_cast<LevelCompleteScreen*>(CurrentScreen())) {
             eng::GameObject* line = Find("Hose/HoseLine");
             if (!completeSeen) ropeFirst = FootprintOf({line});
-            if (++completeFrames == 12) ropeLater = FootprintOf({line});
+            if (++completeFrames == 12) {
+                ropeLater = FootprintOf({line});
+                object = FootprintOf({TargetObject()});
+                std::vector<eng::Graphic*> graphics;
+                complete->GetGameObject().GetComponentsInChildren(graphics);
+                panel = FootprintOfComponents(std::vector<eng::Component*>(graphics.begin(), graphics.end()));
+            }
             completeSeen = true;
         }
         LevelManager* levels = LevelManager::Instance();
@@ -374,6 +409,11 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     EXPECT_LE(ropeFirst.count, ropeLater.count + 200)
         << "first frame: " << ropeFirst.count << " pixels of hose line, 12 frames later " << ropeLater.count;
     EXPECT_EQ(switches, 1) << "COLLECT loads the next object";
+    ASSERT_FALSE(hoseInSpin.mask.empty()) << "the spin was seen";
+    EXPECT_EQ(hoseInSpin.count, 0) << "0.6 s into the clean spin the hose has left the picture";
+    ASSERT_GT(object.count, 2000);
+    EXPECT_LE(Overlap(object, panel), 0.1) << "the level-complete screen covers " << Overlap(object, panel) * 100
+                                           << " % of the clean object";
     EXPECT_EQ(objectsOverlapping, 0) << "the old object is not drawn once the next one is there";
 }
 
