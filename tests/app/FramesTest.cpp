@@ -47,6 +47,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "ui/GameScreenManager.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
@@ -415,6 +416,78 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     EXPECT_LE(Overlap(object, panel), 0.1) << "the level-complete screen covers " << Overlap(object, panel) * 100
                                            << " % of the clean object";
     EXPECT_EQ(objectsOverlapping, 0) << "the old object is not drawn once the next one is there";
+}
+
+namespace {
+
+double Luminance(double r, double g, double b) {
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double ContrastRatio(double l1, double l2) { return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05); }
+
+}  // namespace
+
+// On every level (each object and palette), the start screen's level title and TAP TO START
+// stand out at least 4.5 : 1 against what lies right behind their letters.
+TEST_F(FramesTest, StartScreenTextsAreLegibleOverEveryLevel) {
+    if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
+    constexpr int kLevels = 8;
+    int level = 0, settle = 0;
+    struct Seen {
+        std::string text;
+        double contrast;  // the 10th percentile over the letters' pixels
+        int pixels;
+    };
+    std::vector<Seen> seen;
+    bool done = false;
+    probe.onRender = [&](eng::World& world) {
+        if (done || !dynamic_cast<StartScreen*>(CurrentScreen()) || !TargetObject()) return;
+        if (++settle < 10) return;
+        std::vector<eng::Text*> texts;
+        CurrentScreen()->GetGameObject().GetComponentsInChildren(texts);
+        const eng::Image frameImage = display->ReadPixels();
+        for (eng::Text* text : texts) {
+            const std::string label = text->GetGameObject().Name();
+            if (label != "LevelDisplay" && label != "TapToStart") continue;
+            text->SetEnabled(false);
+            runtime->Render().Render(world);
+            const eng::Image behind = display->ReadPixels();
+            text->SetEnabled(true);
+            runtime->Render().Render(world);
+            const Footprint letters = Difference(frameImage, behind);
+            const eng::Color c = text->GetColor();
+            const double lt = Luminance(c.r, c.g, c.b);
+            std::vector<double> ratios;
+            for (int y = 0; y < behind.height; ++y)
+                for (int x = 0; x < behind.width; ++x) {
+                    if (!letters.mask[static_cast<size_t>(y) * behind.width + x]) continue;
+                    const uint8_t* b = behind.At(x, y);
+                    ratios.push_back(ContrastRatio(lt, Luminance(b[0] / 255.0, b[1] / 255.0, b[2] / 255.0)));
+                }
+            std::sort(ratios.begin(), ratios.end());
+            const double p10 = ratios.empty() ? 0.0 : ratios[ratios.size() / 10];
+            seen.push_back({"level " + std::to_string(level + 1) + " " + label + " \"" + text->GetText() + "\"", p10,
+                            letters.count});
+        }
+        settle = 0;
+        if (++level == kLevels) {
+            done = true;
+            world.RequestQuit();
+            return;
+        }
+        // The next level's object and palette under a fresh start screen.
+        LevelManager::Instance()->LoadNextObject();
+        GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false);
+    };
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(2 * kLevels));
+    for (const Seen& s : seen) {
+        EXPECT_GT(s.pixels, 300) << s.text << " is drawn";
+        EXPECT_GE(s.contrast, 4.5) << s.text;
+    }
 }
 
 // A click whose press and release reach the window in one frame starts the level, as a finger's
