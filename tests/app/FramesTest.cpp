@@ -25,6 +25,9 @@
 #include "core/startup/Debugger.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
+#include "gameplay/cleaning/Sud.h"
+#include "gameplay/cleaning/SudsCannon.h"
+#include "platform/audio/AudioSource.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
 #include "gameplay/screens/GameScreen.h"
@@ -373,7 +376,30 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     int objectsOverlapping = 0, switches = 0;
     double cleanAt = -1.0;
     Footprint hoseInSpin, object, panel;
+    // The loops: how loud they were each frame, against what the player was doing.
+    struct LoopSeen {
+        int activeFrames = 0, playingWhileActive = 0;
+        float largestStep = 0.0f, full = 0.0f, last = 0.0f;
+        bool silentAtEnd = false;
+    } water, foam;
+    auto watchLoop = [](LoopSeen& seen, eng::GameObject* holder, bool active) {
+        auto* source = holder ? holder->GetComponent<eng::AudioSource>() : nullptr;
+        if (!source) return;
+        const float volume = source->IsPlaying() ? source->Volume() : 0.0f;
+        seen.largestStep = std::max(seen.largestStep, std::abs(volume - seen.last));
+        seen.full = std::max(seen.full, volume);
+        seen.last = volume;
+        if (active) {
+            ++seen.activeFrames;
+            seen.playingWhileActive += volume > 0.0f;
+        }
+        seen.silentAtEnd = !source->IsPlaying();
+    };
     probe.onRender = [&](eng::World& world) {
+        auto* hoseController = Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
+        auto* cannon = Find("World/LeftCannon")->GetComponent<SudsCannon>();
+        watchLoop(water, Find("GameRoot/WaterLoop"), hoseController && hoseController->CanUpdate());
+        watchLoop(foam, Find("GameRoot/FoamLoop"), cannon && cannon->ParticleIsActive());
         if (eng::GameObject* target = TargetObject(); target && cleanAt < 0 && target->GetComponent<CleaningTarget>()->IsClean())
             cleanAt = world.Time().time;
         if (cleanAt >= 0 && hoseInSpin.mask.empty() && world.Time().time >= cleanAt + 0.6)
@@ -410,6 +436,14 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     EXPECT_LE(ropeFirst.count, ropeLater.count + 200)
         << "first frame: " << ropeFirst.count << " pixels of hose line, 12 frames later " << ropeLater.count;
     EXPECT_EQ(switches, 1) << "COLLECT loads the next object";
+    for (const auto& [name, seen] : {std::pair<const char*, LoopSeen&>{"water", water}, {"foam", foam}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(seen.activeFrames, 30);
+        EXPECT_GE(seen.playingWhileActive, seen.activeFrames - 8) << "the loop sounds while it should (after its fade-in)";
+        EXPECT_GT(seen.full, 0.2f);
+        EXPECT_LE(seen.largestStep, seen.full * 0.25f) << "it fades in and out over several frames, never cut off";
+        EXPECT_TRUE(seen.silentAtEnd) << "and stops once faded out";
+    }
     ASSERT_FALSE(hoseInSpin.mask.empty()) << "the spin was seen";
     EXPECT_EQ(hoseInSpin.count, 0) << "0.6 s into the clean spin the hose has left the picture";
     ASSERT_GT(object.count, 2000);
@@ -487,6 +521,84 @@ TEST_F(FramesTest, StartScreenTextsAreLegibleOverEveryLevel) {
     for (const Seen& s : seen) {
         EXPECT_GT(s.pixels, 300) << s.text << " is drawn";
         EXPECT_GE(s.contrast, 4.5) << s.text;
+    }
+}
+
+// Every level, soaped to the end as a player soaps it: on the frame after soaping ends (the
+// clean look already switched in under the suds) at most 5 % of the object's silhouette shows
+// through the suds, and the whole object (a rocket's nose, a robot's antenna) is below the game
+// screen's top bar.
+TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
+    if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
+    constexpr int kLevels = 8;
+    struct Seen {
+        std::string level;
+        int silhouette = 0, showing = 0, top = 0;
+        float barBottom = 0.0f;
+    };
+    std::vector<Seen> seen;
+    int level = 0, frame = 0, settle = 0;
+    bool holding = false, soaped = false, done = false;
+    PlayerController* player = nullptr;
+    app->beforeFrame = [&](eng::Application&) {
+        ++frame;
+        if (done) return;
+        if (!player) player = World().FindObjectOfType<PlayerController>();
+        if (!holding && dynamic_cast<StartScreen*>(CurrentScreen()) && TargetObject() && ++settle > 6) {
+            Queue(eng::PointerEvent::Type::Down, Width() * 0.5f, Height() * 0.55f);
+            holding = true;
+            settle = 0;
+        }
+    };
+    probe.onRender = [&](eng::World& world) {
+        if (world.Time().time > 40.0 * kLevels) world.RequestQuit();
+        if (done || !holding) return;
+        CleaningTarget* target = LevelManager::Instance()->ActiveCleaningTarget();
+        if (!target || target->IsSoaping() || !dynamic_cast<GameScreen*>(CurrentScreen())) return;
+        if (soaped) return;
+        soaped = true;
+        std::vector<eng::MeshRenderer*> renderers;
+        target->GetGameObject().GetComponentsInChildren(renderers);
+        std::vector<eng::Component*> parts, suds;
+        for (eng::MeshRenderer* r : renderers)
+            (r->GetGameObject().GetComponent<Sud>() ? suds : parts).push_back(r);
+        Seen s;
+        s.level = LevelManager::Instance()->GetCurrentLevelDisplayName();
+        s.showing = FootprintOfComponents(parts).count;
+        for (eng::Component* c : suds) c->SetEnabled(false);
+        runtime->Render().Render(world);
+        const Footprint silhouette = FootprintOfComponents(parts);
+        for (eng::Component* c : suds) c->SetEnabled(true);
+        runtime->Render().Render(world);
+        s.silhouette = silhouette.count;
+        s.top = silhouette.minY;
+        std::vector<eng::UIImage*> images;
+        CurrentScreen()->GetGameObject().GetComponentsInChildren(images);
+        for (eng::UIImage* image : images) {
+            eng::Vector3 corners[4];
+            image->GetGameObject().GetComponent<eng::RectTransform>()->GetWorldCorners(corners);
+            if (corners[0].y > 0.6f * Height()) s.barBottom = std::max(s.barBottom, Height() - corners[0].y);
+        }
+        seen.push_back(s);
+        if (++level == kLevels) {
+            done = true;
+            world.RequestQuit();
+            return;
+        }
+        // The next level, started afresh from its start screen.
+        Queue(eng::PointerEvent::Type::Up, Width() * 0.5f, Height() * 0.55f);
+        holding = soaped = false;
+        LevelManager::Instance()->LoadNextObject();
+        GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false);
+    };
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(done) << seen.size() << " levels soaped";
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.level);
+        ASSERT_GT(s.silhouette, 2000);
+        EXPECT_LE(static_cast<double>(s.showing) / s.silhouette, 0.05)
+            << s.showing << " of " << s.silhouette << " pixels of the object show through the suds";
+        EXPECT_GE(s.top, s.barBottom) << "the object's top row is under the top bar";
     }
 }
 
