@@ -44,6 +44,8 @@ public:
     void BringHoseIn(const eng::Vector3& endPos, std::function<void()> callback);
     // The hose body back at its start, the water stopped.
     void HideHose();
+    // Seconds the hose takes to leave once the object is clean (so nothing hides the clean spin).
+    static constexpr float LEAVE_DURATION = 0.35f;
 
     void Awake() override;
     void Start() override;
@@ -58,6 +60,8 @@ public:
 private:
     void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
     void OnLevelComplete();
+    void OnObjectFullyCleaned();
+    eng::Routine MoveOut();
     void SetHoseRadius();
     void RaycastFlatCone(const eng::Vector3& rayStart);
     eng::Routine MoveIn(eng::Vector3 endPos, std::function<void()> callback);

@@ -129,6 +129,9 @@ eng::Routine PlayerController::DelaySwitchToHose() {
 void PlayerController::WashingStep() {
     HoseController* hose = m_hose.Get();
     eng::Camera* camera = m_playerCamera.Get();
+    // A clean object has nothing left to wash: the hose has left and the finger no longer
+    // brings it back while the turntable spins.
+    if (const CleaningTarget* target = m_activeCleaningTarget.Get(); target && target->IsClean()) return;
     if (!eng::Input::GetMouseButton(0)) {
         if (eng::Input::GetMouseButtonUp(0) && hose) hose->EnableHose(false);
         return;

@@ -25,6 +25,9 @@
 #include "core/startup/Debugger.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
+#include "gameplay/cleaning/Sud.h"
+#include "gameplay/cleaning/SudsCannon.h"
+#include "platform/audio/AudioSource.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
 #include "gameplay/screens/GameScreen.h"
@@ -47,6 +50,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "ui/GameScreenManager.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +166,20 @@ protected:
 
     // The pixels `parts` put on the frame just drawn: the frame against the same frame drawn
     // without them. The frame is drawn once more with them, as it was.
+    // The pixels the given components (renderers, UI graphics) put on the frame just drawn.
+    Footprint FootprintOfComponents(const std::vector<eng::Component*>& parts) {
+        std::vector<eng::Component*> hidden;
+        for (eng::Component* c : parts)
+            if (c && c->Enabled()) hidden.push_back(c);
+        const eng::Image with = display->ReadPixels();
+        for (eng::Component* c : hidden) c->SetEnabled(false);
+        runtime->Render().Render(World());
+        const eng::Image without = display->ReadPixels();
+        for (eng::Component* c : hidden) c->SetEnabled(true);
+        runtime->Render().Render(World());
+        return Difference(with, without);
+    }
+
     template <class Filter>
     Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
         std::vector<eng::Component*> hidden;
@@ -331,9 +349,18 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
     }
 }
 
-// One level through the real input path: on the first frame of the level-complete screen the
-// hose line hangs where it rests (no piece of it left where the hose was), and from COLLECT on
-// only one object is drawn in any frame.
+// Of how many pixels of `a`, how many are also in `b`.
+double Overlap(const Footprint& a, const Footprint& b) {
+    if (a.count == 0 || a.mask.size() != b.mask.size()) return 0.0;
+    int both = 0;
+    for (size_t i = 0; i < a.mask.size(); ++i) both += a.mask[i] && b.mask[i];
+    return static_cast<double>(both) / a.count;
+}
+
+// One level through the real input path: once the object is clean the hose leaves, so nothing
+// hides the spin; the level-complete screen leaves the clean object undimmed; on its first
+// frame the hose line hangs where it rests (no piece of it left where the hose was); and from
+// COLLECT on only one object is drawn in any frame.
 TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
     game::AutoplayOptions options;
@@ -347,11 +374,46 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     int completeFrames = 0;
     eng::Ref<CleaningTarget> previous;
     int objectsOverlapping = 0, switches = 0;
+    double cleanAt = -1.0;
+    Footprint hoseInSpin, object, panel;
+    // The loops: how loud they were each frame, against what the player was doing.
+    struct LoopSeen {
+        int activeFrames = 0, playingWhileActive = 0;
+        float largestStep = 0.0f, full = 0.0f, last = 0.0f;
+        bool silentAtEnd = false;
+    } water, foam;
+    auto watchLoop = [](LoopSeen& seen, eng::GameObject* holder, bool active) {
+        auto* source = holder ? holder->GetComponent<eng::AudioSource>() : nullptr;
+        if (!source) return;
+        const float volume = source->IsPlaying() ? source->Volume() : 0.0f;
+        seen.largestStep = std::max(seen.largestStep, std::abs(volume - seen.last));
+        seen.full = std::max(seen.full, volume);
+        seen.last = volume;
+        if (active) {
+            ++seen.activeFrames;
+            seen.playingWhileActive += volume > 0.0f;
+        }
+        seen.silentAtEnd = !source->IsPlaying();
+    };
     probe.onRender = [&](eng::World& world) {
-        if (dynamic_cast<LevelCompleteScreen*>(CurrentScreen())) {
+        auto* hoseController = Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
+        auto* cannon = Find("World/LeftCannon")->GetComponent<SudsCannon>();
+        watchLoop(water, Find("GameRoot/WaterLoop"), hoseController && hoseController->CanUpdate());
+        watchLoop(foam, Find("GameRoot/FoamLoop"), cannon && cannon->ParticleIsActive());
+        if (eng::GameObject* target = TargetObject(); target && cleanAt < 0 && target->GetComponent<CleaningTarget>()->IsClean())
+            cleanAt = world.Time().time;
+        if (cleanAt >= 0 && hoseInSpin.mask.empty() && world.Time().time >= cleanAt + 0.6)
+            hoseInSpin = FootprintOf({Find("Hose/HoseBody")});
+        if (auto* complete = dynamic_cast<LevelCompleteScreen*>(CurrentScreen())) {
             eng::GameObject* line = Find("Hose/HoseLine");
             if (!completeSeen) ropeFirst = FootprintOf({line});
-            if (++completeFrames == 12) ropeLater = FootprintOf({line});
+            if (++completeFrames == 12) {
+                ropeLater = FootprintOf({line});
+                object = FootprintOf({TargetObject()});
+                std::vector<eng::Graphic*> graphics;
+                complete->GetGameObject().GetComponentsInChildren(graphics);
+                panel = FootprintOfComponents(std::vector<eng::Component*>(graphics.begin(), graphics.end()));
+            }
             completeSeen = true;
         }
         LevelManager* levels = LevelManager::Instance();
@@ -374,7 +436,170 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     EXPECT_LE(ropeFirst.count, ropeLater.count + 200)
         << "first frame: " << ropeFirst.count << " pixels of hose line, 12 frames later " << ropeLater.count;
     EXPECT_EQ(switches, 1) << "COLLECT loads the next object";
+    for (const auto& [name, seen] : {std::pair<const char*, LoopSeen&>{"water", water}, {"foam", foam}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(seen.activeFrames, 30);
+        EXPECT_GE(seen.playingWhileActive, seen.activeFrames - 8) << "the loop sounds while it should (after its fade-in)";
+        EXPECT_GT(seen.full, 0.2f);
+        EXPECT_LE(seen.largestStep, seen.full * 0.25f) << "it fades in and out over several frames, never cut off";
+        EXPECT_TRUE(seen.silentAtEnd) << "and stops once faded out";
+    }
+    ASSERT_FALSE(hoseInSpin.mask.empty()) << "the spin was seen";
+    EXPECT_EQ(hoseInSpin.count, 0) << "0.6 s into the clean spin the hose has left the picture";
+    ASSERT_GT(object.count, 2000);
+    EXPECT_LE(Overlap(object, panel), 0.1) << "the level-complete screen covers " << Overlap(object, panel) * 100
+                                           << " % of the clean object";
     EXPECT_EQ(objectsOverlapping, 0) << "the old object is not drawn once the next one is there";
+}
+
+namespace {
+
+double Luminance(double r, double g, double b) {
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double ContrastRatio(double l1, double l2) { return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05); }
+
+}  // namespace
+
+// On every level (each object and palette), the start screen's level title and TAP TO START
+// stand out at least 4.5 : 1 against what lies right behind their letters.
+TEST_F(FramesTest, StartScreenTextsAreLegibleOverEveryLevel) {
+    if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
+    constexpr int kLevels = 8;
+    int level = 0, settle = 0;
+    struct Seen {
+        std::string text;
+        double contrast;  // the 10th percentile over the letters' pixels
+        int pixels;
+    };
+    std::vector<Seen> seen;
+    bool done = false;
+    probe.onRender = [&](eng::World& world) {
+        if (done || !dynamic_cast<StartScreen*>(CurrentScreen()) || !TargetObject()) return;
+        if (++settle < 10) return;
+        std::vector<eng::Text*> texts;
+        CurrentScreen()->GetGameObject().GetComponentsInChildren(texts);
+        const eng::Image frameImage = display->ReadPixels();
+        for (eng::Text* text : texts) {
+            const std::string label = text->GetGameObject().Name();
+            if (label != "LevelDisplay" && label != "TapToStart") continue;
+            text->SetEnabled(false);
+            runtime->Render().Render(world);
+            const eng::Image behind = display->ReadPixels();
+            text->SetEnabled(true);
+            runtime->Render().Render(world);
+            const Footprint letters = Difference(frameImage, behind);
+            const eng::Color c = text->GetColor();
+            const double lt = Luminance(c.r, c.g, c.b);
+            std::vector<double> ratios;
+            for (int y = 0; y < behind.height; ++y)
+                for (int x = 0; x < behind.width; ++x) {
+                    if (!letters.mask[static_cast<size_t>(y) * behind.width + x]) continue;
+                    const uint8_t* b = behind.At(x, y);
+                    ratios.push_back(ContrastRatio(lt, Luminance(b[0] / 255.0, b[1] / 255.0, b[2] / 255.0)));
+                }
+            std::sort(ratios.begin(), ratios.end());
+            const double p10 = ratios.empty() ? 0.0 : ratios[ratios.size() / 10];
+            seen.push_back({"level " + std::to_string(level + 1) + " " + label + " \"" + text->GetText() + "\"", p10,
+                            letters.count});
+        }
+        settle = 0;
+        if (++level == kLevels) {
+            done = true;
+            world.RequestQuit();
+            return;
+        }
+        // The next level's object and palette under a fresh start screen.
+        LevelManager::Instance()->LoadNextObject();
+        GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false);
+    };
+    EXPECT_EQ(app->Run(), 0);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(2 * kLevels));
+    for (const Seen& s : seen) {
+        EXPECT_GT(s.pixels, 300) << s.text << " is drawn";
+        EXPECT_GE(s.contrast, 4.5) << s.text;
+    }
+}
+
+// Every level, soaped to the end as a player soaps it: on the frame after soaping ends (the
+// clean look already switched in under the suds) at most 5 % of the object's silhouette shows
+// through the suds, and the whole object (a rocket's nose, a robot's antenna) is below the game
+// screen's top bar.
+TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
+    if (!Launch(-1)) GTEST_SKIP() << "no offscreen GL here";
+    constexpr int kLevels = 8;
+    struct Seen {
+        std::string level;
+        int silhouette = 0, showing = 0, top = 0;
+        float barBottom = 0.0f;
+    };
+    std::vector<Seen> seen;
+    int level = 0, frame = 0, settle = 0;
+    bool holding = false, soaped = false, done = false;
+    PlayerController* player = nullptr;
+    app->beforeFrame = [&](eng::Application&) {
+        ++frame;
+        if (done) return;
+        if (!player) player = World().FindObjectOfType<PlayerController>();
+        if (!holding && dynamic_cast<StartScreen*>(CurrentScreen()) && TargetObject() && ++settle > 6) {
+            Queue(eng::PointerEvent::Type::Down, Width() * 0.5f, Height() * 0.55f);
+            holding = true;
+            settle = 0;
+        }
+    };
+    probe.onRender = [&](eng::World& world) {
+        if (world.Time().time > 40.0 * kLevels) world.RequestQuit();
+        if (done || !holding) return;
+        CleaningTarget* target = LevelManager::Instance()->ActiveCleaningTarget();
+        if (!target || target->IsSoaping() || !dynamic_cast<GameScreen*>(CurrentScreen())) return;
+        if (soaped) return;
+        soaped = true;
+        std::vector<eng::MeshRenderer*> renderers;
+        target->GetGameObject().GetComponentsInChildren(renderers);
+        std::vector<eng::Component*> parts, suds;
+        for (eng::MeshRenderer* r : renderers)
+            (r->GetGameObject().GetComponent<Sud>() ? suds : parts).push_back(r);
+        Seen s;
+        s.level = LevelManager::Instance()->GetCurrentLevelDisplayName();
+        s.showing = FootprintOfComponents(parts).count;
+        for (eng::Component* c : suds) c->SetEnabled(false);
+        runtime->Render().Render(world);
+        const Footprint silhouette = FootprintOfComponents(parts);
+        for (eng::Component* c : suds) c->SetEnabled(true);
+        runtime->Render().Render(world);
+        s.silhouette = silhouette.count;
+        s.top = silhouette.minY;
+        std::vector<eng::UIImage*> images;
+        CurrentScreen()->GetGameObject().GetComponentsInChildren(images);
+        for (eng::UIImage* image : images) {
+            eng::Vector3 corners[4];
+            image->GetGameObject().GetComponent<eng::RectTransform>()->GetWorldCorners(corners);
+            if (corners[0].y > 0.6f * Height()) s.barBottom = std::max(s.barBottom, Height() - corners[0].y);
+        }
+        seen.push_back(s);
+        if (++level == kLevels) {
+            done = true;
+            world.RequestQuit();
+            return;
+        }
+        // The next level, started afresh from its start screen.
+        Queue(eng::PointerEvent::Type::Up, Width() * 0.5f, Height() * 0.55f);
+        holding = soaped = false;
+        LevelManager::Instance()->LoadNextObject();
+        GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false);
+    };
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(done) << seen.size() << " levels soaped";
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.level);
+        ASSERT_GT(s.silhouette, 2000);
+        EXPECT_LE(static_cast<double>(s.showing) / s.silhouette, 0.05)
+            << s.showing << " of " << s.silhouette << " pixels of the object show through the suds";
+        EXPECT_GE(s.top, s.barBottom) << "the object's top row is under the top bar";
+    }
 }
 
 // A click whose press and release reach the window in one frame starts the level, as a finger's

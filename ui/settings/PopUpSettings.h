@@ -58,6 +58,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // A hidden row leaves no empty space: what was below it moves up and the panel shrinks.
+    static void CloseUpHiddenRow(eng::GameObject& row);
+
     void OnBackPressed();
     void RestoreTimeScale();
 

@@ -216,6 +216,43 @@ TEST_F(SettingsTest, OpeningShowsTheStoredSwitchesHidesUnsupportedHapticsAndStop
     }
 }
 
+// Without haptics the hidden vibration row leaves no hole: the close button sits under the sound
+// row as it sits under the vibration row when both show, and the panel is shorter by one row.
+TEST_F(SettingsTest, AHiddenHapticRowClosesUp) {
+    auto bottomOf = [](eng::GameObject* o) {
+        eng::Vector3 c[4];
+        o->GetComponent<eng::RectTransform>()->GetWorldCorners(c);
+        return c[0].y;
+    };
+    auto topOf = [](eng::GameObject* o) {
+        eng::Vector3 c[4];
+        o->GetComponent<eng::RectTransform>()->GetWorldCorners(c);
+        return c[1].y;
+    };
+    float gapShown = 0.0f, panelShown = 0.0f;
+    for (bool supported : {true, false}) {
+        SCOPED_TRACE(supported ? "haptics supported" : "no haptics");
+        hapticsSupported = supported;
+        Restart();
+        PopUpSettings* popup = Open();
+        ASSERT_NE(popup, nullptr);
+        eng::GameObject* lastRow = Child(*popup, supported ? "Panel/HapticRow" : "Panel/SoundRow");
+        const float gap = bottomOf(lastRow) - topOf(Child(*popup, "Panel/CloseButton"));
+        const float panel = topOf(Child(*popup, "Panel")) - bottomOf(Child(*popup, "Panel"));
+        EXPECT_GT(gap, 0.0f);
+        if (supported) {
+            gapShown = gap;
+            panelShown = panel;
+        } else {
+            EXPECT_NEAR(gap, gapShown, 1.0f) << "no empty row between the sound row and the close button";
+            EXPECT_LT(panel, panelShown - 100.0f) << "the panel is one row shorter";
+            EXPECT_GT(bottomOf(Child(*popup, "Panel/SoundRow")), topOf(Child(*popup, "Panel/CloseButton")));
+        }
+        Press(*popup, "Panel/CloseButton");
+        Frames(20);
+    }
+}
+
 TEST_F(SettingsTest, EveryWayOfClosingGivesTheGameItsTimeScaleBack) {
     enum class Path { CloseControl, BackEvent, DirectClose, DestroyedByOthers };
     struct Case {
