@@ -1,5 +1,6 @@
 #include "economy/widgets/OfflineEarningsPopUp.h"
 
+#include "core/savedata/Pelloc.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "platform/content/Reflection.h"
@@ -40,6 +41,8 @@ void OfflineEarningsPopUp::OnCollectPressed() {
     if (m_collected) return;
     m_collected = true;
     if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_amount);
+    // Earned money goes to disk at once, as a collected level reward does.
+    PLCore::Pelloc::Save();
     Close();
     s_isShowing = false;
 }

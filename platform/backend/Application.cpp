@@ -257,7 +257,10 @@ void Application::TellSaveFailure(const std::string& what) {
     // Once a run: the player needs to know, not to dismiss the same box at every level.
     if (m_toldSaveFailure || !m_display) return;
     m_toldSaveFailure = true;
-    m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + what +
+    // A message box does not wrap: one line per part of the reason keeps it as wide as a phone.
+    std::string lines = what;
+    for (size_t at = lines.find(": "); at != std::string::npos; at = lines.find(": ", at + 2)) lines.replace(at, 2, ":\n");
+    m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + lines +
                                "\n\nThe game keeps playing and tries again at the next save.");
 }
 

@@ -359,16 +359,19 @@ ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Val
         why = "cannot open it: " + ErrorText(errno);
         return ReadResult::Unusable;
     }
-    // Read at most one byte past the limit: the file may have grown since it was measured.
-    std::string text(static_cast<size_t>(Preferences::MAX_FILE_SIZE) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // Bounded however the file changes while it is read.
+    std::string text;
+    text.reserve(static_cast<size_t>(ec ? 0 : size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > Preferences::MAX_FILE_SIZE) {
+            why = "over the size limit of " + std::to_string(Preferences::MAX_FILE_SIZE) + " bytes";
+            return ReadResult::Unusable;
+        }
+    }
     if (in.bad()) {
         why = "read error";
-        return ReadResult::Unusable;
-    }
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > Preferences::MAX_FILE_SIZE) {
-        why = "over the size limit of " + std::to_string(Preferences::MAX_FILE_SIZE) + " bytes";
         return ReadResult::Unusable;
     }
     Json doc;

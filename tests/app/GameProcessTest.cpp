@@ -8,13 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,12 +180,13 @@ std::int64_t Spent(const std::string& asset, int levels) {
 }
 
 std::int64_t RewardOf(const std::string& line) {
-    static const std::regex reward(R"(reward \$([0-9,]+))");
-    std::smatch m;
-    if (!std::regex_search(line, m, reward)) return -1;
-    std::string digits = m[1];
-    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-    return std::stoll(digits);
+    const std::string label = "reward $";
+    const size_t at = line.find(label);
+    if (at == std::string::npos) return -1;
+    std::string digits;
+    for (size_t i = at + label.size(); i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ','); ++i)
+        if (line[i] != ',') digits += line[i];
+    return digits.empty() ? -1 : std::stoll(digits);
 }
 
 // Killed at once after the k-th level line (the reward collected, the next level spawned and

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/savedata/BucketBase.h"
 #include "core/startup/CoreEvents.h"
 #include "economy/ProjectUpgrades.h"
 #include "economy/widgets/OfflineEarningsPopUp.h"
@@ -179,6 +180,20 @@ TEST_F(OfflineEarningsPopUpTest, PopUpClosedByTheBackButtonDoesNotBlockLaterOffe
     EXPECT_FALSE(OfflineEarningsPopUp::IsShowing());
     Away(600);
     EXPECT_EQ(ShownCount(), 1);
+}
+
+// The paid amount is in the preferences store the moment it is collected, not at the next pause.
+TEST_F(OfflineEarningsPopUpTest, CollectedEarningsAreWrittenAtOnce) {
+    Configure();
+    Away(600);
+    OfflineEarningsPopUp* popup = Shown();
+    ASSERT_NE(popup, nullptr);
+    Child(popup->GetGameObject(), "Panel/CollectButton")->GetComponent<eng::Button>()->Press();
+    std::string error;
+    auto table = PLCore::BucketBase::DecodeStoredText(prefs.GetString("BUCKET_GAMEPLAYSUBMODULE"), error);
+    ASSERT_TRUE(table) << error;
+    ASSERT_TRUE(table->count("simple_bank_money"));
+    EXPECT_EQ(table->at("simple_bank_money").AsString(), std::to_string(bank->Money()));
 }
 
 }  // namespace

@@ -27,7 +27,17 @@ using prefs_test::WriteText;
 
 namespace {
 
-class PreferencesLimitsTest : public prefs_test::TempDirTest {};
+class PreferencesLimitsTest : public prefs_test::TempDirTest {
+protected:
+    // The main file holds "gen" 2 and its backup "gen" 1.
+    void WriteTwoGenerations() {
+        Preferences prefs(file);
+        prefs.SetInt("gen", 1);
+        ASSERT_TRUE(prefs.Flush());
+        prefs.SetInt("gen", 2);
+        ASSERT_TRUE(prefs.Flush());
+    }
+};
 
 std::string Document(const std::string& entries) {
     return R"({"format":"lather-preferences","version":1,"entries":{)" + entries + "}}";
@@ -83,13 +93,7 @@ TEST_F(PreferencesLimitsTest, FloatEntriesRoundToTheNearestFloatAndOnlyThoseBeyo
 }
 
 TEST_F(PreferencesLimitsTest, FileOverTheSizeLimitIsNotReadButMovedAsideAndTheBackupUsed) {
-    {
-        Preferences prefs(file);
-        prefs.SetInt("gen", 1);
-        ASSERT_TRUE(prefs.Flush());
-        prefs.SetInt("gen", 2);
-        ASSERT_TRUE(prefs.Flush());
-    }
+    WriteTwoGenerations();
     // A well-formed file, one byte too long.
     const std::string head = Document(R"("gen":{"int":3},"big":{"text":")");
     const std::string tail = "\"}}}";
@@ -172,13 +176,7 @@ TEST_F(PreferencesLimitsTest, FlushWritesOnlyWhenSomethingChanged) {
 }
 
 TEST_F(PreferencesLimitsTest, StartingFromTheBackupRestoresTheMainFileAtTheNextFlush) {
-    {
-        Preferences prefs(file);
-        prefs.SetInt("gen", 1);
-        ASSERT_TRUE(prefs.Flush());
-        prefs.SetInt("gen", 2);
-        ASSERT_TRUE(prefs.Flush());
-    }
+    WriteTwoGenerations();
     fs::remove(file);
     LogCapture log;
     Preferences prefs(file);
