@@ -448,6 +448,8 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
     EXPECT_EQ(price, 60);
     EXPECT_EQ(levelAfter, levelBefore + 1) << "the tap bought the upgrade";
     EXPECT_EQ(moneyAfterUpgrade, moneyBeforeUpgrade - price) << "the upgrade cost its price";
+}
+
 // Coins end after their flight: the objects alive do not grow with the levels played (they used
 // to stay, hidden, about 30 a level, and made each level slower than the one before).
 TEST_F(AutoplayTest, CoinsEndAfterTheirFlight) {
