@@ -1,4 +1,5 @@
 #include "app/DesignTool.h"
+#include "app/TempDir.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -72,26 +73,6 @@ nlohmann::json* FindLevelFlowFields(nlohmann::json& objects) {
     }
     return nullptr;
 }
-
-// A directory of its own under the system's temporary directory, removed on destruction.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lather-design-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir() {
-        if (m_path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 void PrintHelp() {
     std::printf(
@@ -447,7 +428,7 @@ int RunDesignTool(const std::vector<std::string>& args) {
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
-    TempDir temp;
+    TempDir temp("lather-design-");
     if (temp.Path().empty()) {
         std::fprintf(stderr, "lather design: cannot make a temporary directory\n");
         return 1;

@@ -82,7 +82,7 @@ FloatDelegate ExperienceManager::XPChanged;
 LevelUpDelegate ExperienceManager::LevelUp;
 
 void ExperienceManager::Reflect(eng::TypeBuilder<ExperienceManager>& t) {
-    t.Field("m_saveBetweenBoots", &ExperienceManager::m_saveBetweenBoots);
+    t.Field("m_saveBetweenBoots", &ExperienceManager::m_saveBetweenBoots).Method("GiveXP", &ExperienceManager::GiveXP);
 }
 
 void ExperienceManager::Init() {

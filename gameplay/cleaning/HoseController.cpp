@@ -107,6 +107,7 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
         eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
     const eng::Vector3 centre = marker->Position();
     const eng::Vector3 right = marker->Right();
+    const float damage = WaterDamageForFrame(eng::Time::DeltaTime());
     for (float a = -m_radius; a < m_radius;) {
         const eng::Vector3 p = centre + right * a;
         const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
@@ -116,7 +117,7 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
             eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
             // A sud burst by an earlier ray of this fan is back in the pool, inactive.
             Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
-            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(BASE_WATER_DAMAGE);
+            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
         }
         const float next = a + m_rayDistMulti;
         // A spacing that does not move the offset on (0, negative, or too small for the

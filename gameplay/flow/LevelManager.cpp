@@ -167,6 +167,9 @@ void LevelManager::LoadNextObject() {
     // The completed level is on disk before the next one starts.
     PLCore::Pelloc::Save();
     if (CleaningTarget* target = m_activeCleaningObject.Get()) {
+        // Destruction waits for the end of the frame; hidden now, the old object is not drawn
+        // inside the new one in this frame.
+        target->GetGameObject().SetActive(false);
         if (eng::World* world = GetWorld()) world->Destroy(&target->GetGameObject());
     }
     m_activeCleaningObject = nullptr;

@@ -73,7 +73,8 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
             out.offscreen = true;
         } else if (a == "--frames") {
             long long n = 0;
-            // --frames DIR is the game's (PNG frames of an autoplay); only a number is ours.
+            // Only a count is ours; anything else goes to the game, which still reads the old
+            // "--autoplay N --frames DIR" spelling of its --frames-dir.
             if (i + 1 < args.size() && ParseInt(args[i + 1], n)) {
                 ++i;
                 if (n < 0) return "--frames: expected a count of frames, got " + args[i];
@@ -265,7 +266,7 @@ int Application::Run() {
     if (m_prefs->SaveFailures() > 0) {
         Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
                    m_prefs->LastSaveFailure());
-        return 1;
+        return std::max(1, m_world->ExitCode());
     }
     return m_world->ExitCode();
 }

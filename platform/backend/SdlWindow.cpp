@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
+#include <vector>
+
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -13,6 +15,8 @@ namespace eng {
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    // Pointer events held back for the next frame (see PumpEvents).
+    std::vector<PointerEvent> deferred;
 };
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
@@ -74,13 +78,29 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
                            std::optional<bool>& pauseChange) {
     SDL_Event e;
     double now = world.Time().unscaledTime;
-    auto pointer = [&](PointerEvent::Type type, int x, int y) {
-        // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
-        PointerEvent pe{now, type,
-                        {static_cast<float>(x) * m_pixelScaleX,
-                         static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}};
+    // A fast click brings its press and its release in one frame; the frame would then see the
+    // pointer already up, and whatever waits for a held pointer would miss the click. So a
+    // release that follows a press of the same frame, and everything after it, waits for the
+    // next frame: every press is held for at least one frame, as a finger's is.
+    bool pressedThisFrame = false;
+    std::vector<PointerEvent> waiting;
+    waiting.swap(m_impl->deferred);
+    auto queue = [&](PointerEvent pe) {
+        if (!m_impl->deferred.empty() || (pe.type == PointerEvent::Type::Up && pressedThisFrame)) {
+            m_impl->deferred.push_back(pe);
+            return;
+        }
+        if (pe.type == PointerEvent::Type::Down) pressedThisFrame = true;
+        pe.time = now;
         world.Input().Queue(pe);
         if (recorder) recorder->Record(pe);
+    };
+    for (const PointerEvent& pe : waiting) queue(pe);
+    auto pointer = [&](PointerEvent::Type type, int x, int y) {
+        // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
+        queue(PointerEvent{now, type,
+                           {static_cast<float>(x) * m_pixelScaleX,
+                            static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}});
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

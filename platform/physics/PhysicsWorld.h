@@ -296,7 +296,8 @@ public:
     // Sum of the simulated segments' current lengths.
     float RopeLength(RopeHandle rope) const;
     // Back to the layout and rest length the rope was created with, at rest.
-    void ResetRope(RopeHandle rope);
+    // `keepLength`: the nodes go back to their first layout, the rest lengths stay as they are.
+    void ResetRope(RopeHandle rope, bool keepLength = false);
     // Where along the rope (0 = start, 1 = end) length changes add or remove rope.
     void SetRopeCursor(RopeHandle rope, float normalisedPosition);
     float RopeCursor(RopeHandle rope) const;

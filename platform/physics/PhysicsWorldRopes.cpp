@@ -129,7 +129,7 @@ float PhysicsWorld::RopeLength(RopeHandle rope) const {
     return total;
 }
 
-void PhysicsWorld::ResetRope(RopeHandle rope) {
+void PhysicsWorld::ResetRope(RopeHandle rope, bool keepLength) {
     Impl& w = *m_impl;
     Impl::RopeRec* r = w.Get(rope);
     if (!r) return;
@@ -143,6 +143,7 @@ void PhysicsWorld::ResetRope(RopeHandle rope) {
     }
     r->anchorStart = r->desc.start;
     r->anchorEnd = r->desc.end;
+    if (keepLength) return;
     r->rest = r->initialRest;
     w.ApplyRest(*r);
 }

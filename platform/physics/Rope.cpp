@@ -80,6 +80,10 @@ void Rope::Reset() {
     if (m_system) m_system->Simulation().ResetRope(m_handle);
 }
 
+void Rope::ResetLayout() {
+    if (m_system) m_system->Simulation().ResetRope(m_handle, true);
+}
+
 void Rope::Freeze(bool frozen) {
     m_frozen = frozen;
     if (m_system) m_system->Simulation().SetRopeSimulated(m_handle, !frozen);

@@ -537,15 +537,20 @@ TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
     const std::vector<Case> cases = {
         {{}, true, false, 1, "", {}},
         {{"--autoplay", "3"}, true, true, 3, "", {}},
-        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics", {}},
+        {{"--autoplay", "2", "--frames-dir", "out/pics"}, true, true, 2, "out/pics", {}},
+        {{"--frames-dir", "out/pics", "--autoplay", "2"}, true, true, 2, "out/pics", {}},
+        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics", {}},  // the old spelling
         {{"--other", "--autoplay", "1"}, true, true, 1, "", {"--other"}},
         {{"--autoplay"}, false, false, 1, "", {}},
         {{"--autoplay", "0"}, false, false, 1, "", {}},
         {{"--autoplay", "-2"}, false, false, 1, "", {}},
         {{"--autoplay", "3x"}, false, false, 1, "", {}},
         {{"--frames", "pics"}, false, false, 1, "pics", {}},
+        {{"--frames-dir", "pics"}, false, false, 1, "pics", {}},
         {{"--autoplay", "1", "--frames"}, false, false, 1, "", {}},
+        {{"--autoplay", "1", "--frames-dir"}, false, false, 1, "", {}},
         {{"--autoplay", "1", "--frames", "--headless"}, false, false, 1, "", {}},
+        {{"--autoplay", "1", "--frames-dir", "--headless"}, false, false, 1, "", {}},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -553,9 +558,13 @@ TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
         std::vector<std::string> extra = c.args;
         game::AutoplayOptions options;
         bool enabled = false;
+        eng::LogCapture log;
         const auto error = game::Autoplay::ParseArguments(extra, options, enabled);
         EXPECT_EQ(!error, c.ok) << label << (error ? *error : "");
         if (!c.ok) continue;
+        // The old spelling works and says what to write instead.
+        const bool oldSpelling = std::find(c.args.begin(), c.args.end(), "--frames") != c.args.end();
+        EXPECT_EQ(log.Contains("--frames-dir"), oldSpelling) << label;
         EXPECT_EQ(enabled, c.enabled) << label;
         EXPECT_EQ(options.levels, c.levels) << label;
         EXPECT_EQ(options.framesDir.string(), c.framesDir) << label;

@@ -1,9 +1,12 @@
-// The kit gallery scene run by the application loop: it opens on its first page, and its
-// buttons, pressed through the real input path, page forwards and back with wrap-around.
+// The kit gallery scene run by the application loop: it opens on its first page, its buttons,
+// pressed through the real input path, page forwards and back with wrap-around, every page
+// opens without an error, and two pages draw their committed pictures (LATHER_UPDATE_GOLDEN=1
+// writes new references instead; look at them before committing).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,9 +24,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/gallery/KitGallery.h"
+#include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +58,8 @@ protected:
         PLCore::Umbrella::Reset();
         PLCore::Debugger::Reset();
         eng::Resources::UnloadAll();
+        // The name lists are shuffled in place for the process; each test starts from their order.
+        PLGameplay::RandomAINameManager::ResetForTests();
     }
     ~KitGalleryTest() override {
         PLCore::ResetAllSingletonsForTests();
@@ -64,16 +71,22 @@ protected:
     }
 
     // Runs the Kit scene for `frames` frames; `each` runs before every frame with the frame's number.
-    void Run(int frames, const std::function<void(eng::Application&, int)>& each) {
+    void Run(int frames, const std::function<void(eng::Application&, int)>& each, bool offscreen = false) {
         eng::LogCapture log;
         eng::AppOptions options;
         options.headless = true;
+        options.offscreen = offscreen;
         options.dataDir = dataDir;
         options.frames = frames;
         {
             game::GameRuntime runtime(options);
             eng::Application app(options);
             ASSERT_TRUE(app.Init());
+            if (offscreen && app.GlFramebuffer() < 0) {
+                runtime.Detach(app);
+                skipped = true;
+                return;
+            }
             runtime.Attach(app);
             int frame = 0;
             app.beforeFrame = [&](eng::Application& a) { each(a, frame++); };
@@ -85,7 +98,13 @@ protected:
         if (log.Count(eng::LogLevel::Error) > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
     }
 
+    // Shows gallery page `page`, lets `act` drive it (before every frame, with the frames since
+    // the page opened) for `frames` frames, and compares the last picture with the reference.
+    void ExpectPagePicture(int page, int frames, const std::string& name,
+                           const std::function<void(eng::World&, int)>& act = {});
+
     fs::path dataDir;
+    bool skipped = false;
 };
 
 void Queue(eng::World& world, eng::PointerEvent::Type type, eng::Vector2 at) {
@@ -142,6 +161,101 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
     EXPECT_EQ(seenPages, expected);
     ASSERT_FALSE(seenTitles.empty());
     EXPECT_EQ(seenTitles.back(), firstTitle);
+}
+
+// Software rasterizers differ slightly between versions; a missing or moved row does not pass.
+constexpr double kMaxMeanAbsDiff = 1.0;
+constexpr double kMaxDifferingFraction = 0.0005;
+constexpr int kDifferThreshold = 24;
+
+void KitGalleryTest::ExpectPagePicture(int page, int frames, const std::string& name,
+                                       const std::function<void(eng::World&, int)>& act) {
+    const fs::path picture = dataDir / (name + ".png");
+    bool written = false;
+    Run(
+        10 + frames + 1,
+        [&](eng::Application& app, int frame) {
+            eng::World& world = app.GetWorld();
+            if (frame == 5) {
+                KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+                ASSERT_NE(gallery, nullptr);
+                ASSERT_TRUE(gallery->ShowPage(page));
+            }
+            if (frame >= 10 && frame < 10 + frames && act) act(world, frame - 10);
+            // Before the last frame: the frame drawn last is the page after `frames` frames.
+            if (frame == 10 + frames) written = app.WriteFramePng(picture);
+        },
+        true);
+    if (skipped) GTEST_SKIP() << "no offscreen GL here";
+    ASSERT_TRUE(written);
+    std::string error;
+    eng::Image image;
+    ASSERT_TRUE(eng::Image::LoadPng(picture.string(), image, &error)) << error;
+    const std::string golden = std::string(LATHER_APP_TEST_DIR) + "/golden/" + name + ".png";
+    const char* update = std::getenv("LATHER_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        fs::create_directories(fs::path(golden).parent_path());
+        ASSERT_TRUE(image.WritePng(golden, &error)) << error;
+        GTEST_SKIP() << "reference written to " << golden;
+    }
+    eng::Image reference;
+    ASSERT_TRUE(eng::Image::LoadPng(golden, reference, &error)) << error << " (LATHER_UPDATE_GOLDEN=1 makes it)";
+    ASSERT_EQ(reference.width, image.width);
+    ASSERT_EQ(reference.height, image.height);
+    double sum = 0.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int d = std::abs(int(image.pixels[i + c]) - int(reference.pixels[i + c]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        if (worst > kDifferThreshold) ++differing;
+    }
+    const double mean = sum / static_cast<double>(image.pixels.size());
+    const double fraction = static_cast<double>(differing) / static_cast<double>(image.pixels.size() / 4);
+    if (mean > kMaxMeanAbsDiff || fraction > kMaxDifferingFraction) {
+        const std::string out = ::testing::TempDir() + name + "_actual.png";
+        image.WritePng(out);
+        ADD_FAILURE() << "differs from " << golden << ": mean abs diff " << mean << ", differing pixels "
+                      << fraction * 100.0 << "%; this render: " << out;
+    }
+}
+
+TEST_F(KitGalleryTest, EveryPageOpensWithoutAnError) {
+    // Run() fails the test on any error logged; each page gets two seconds.
+    int pages = 0;
+    Run(600, [&](eng::Application& app, int frame) {
+        KitGallery* gallery = app.GetWorld().FindObjectOfType<KitGallery>();
+        if (!gallery || frame < 5) return;
+        pages = gallery->PageCount();
+        if ((frame - 5) % 120 == 0 && (frame - 5) / 120 < pages) {
+            ASSERT_TRUE(gallery->ShowPage((frame - 5) / 120));
+            EXPECT_FALSE(gallery->CurrentTitle().empty());
+        }
+    });
+    EXPECT_GE(pages, 6);
+}
+
+// The live ranking after its first second: eight named entrants and the local player below the
+// visible rows, in the extra row with its true position.
+TEST_F(KitGalleryTest, RankingPagePicture) {
+    ExpectPagePicture(3, 75, "kit_ranking_540x960", [](eng::World& world, int) {
+        KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+        ASSERT_NE(gallery, nullptr);
+        ASSERT_EQ(gallery->CurrentTitle(), "RANKING");
+    });
+}
+
+// The experience bar after two presses of +150 XP: two levels up, the banner showing.
+TEST_F(KitGalleryTest, ExperiencePagePicture) {
+    ExpectPagePicture(1, 60, "kit_experience_540x960", [](eng::World& world, int frame) {
+        eng::GameObject* button = world.Find("UICanvas/Gallery/Page/ExperiencePage/Give150");
+        ASSERT_NE(button, nullptr);
+        if (frame == 0 || frame == 10) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
+        if (frame == 1 || frame == 11) Queue(world, eng::PointerEvent::Type::Up, CentreOf(*button));
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -11,8 +12,14 @@ ENG_DEFINE_TYPE(KitPage, eng::Component)
 ENG_DEFINE_TYPE(KitGallery, eng::Component)
 
 void KitPage::Reflect(eng::TypeBuilder<KitPage>& t) {
-    t.Field("m_title", &KitPage::m_title).Field("m_caption", &KitPage::m_caption);
+    t.Field("m_title", &KitPage::m_title)
+        .Field("m_caption", &KitPage::m_caption)
+        .Field("m_tourSeconds", &KitPage::m_tourSeconds)
+        .Field("m_tourButton", &KitPage::m_tourButton)
+        .Field("m_tourPressEvery", &KitPage::m_tourPressEvery);
 }
+
+eng::Button* KitPage::TourButton() const { return m_tourButton.Get(); }
 
 void KitGallery::Reflect(eng::TypeBuilder<KitGallery>& t) {
     t.Field("m_pages", &KitGallery::m_pages)

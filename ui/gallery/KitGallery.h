@@ -14,6 +14,7 @@
 #include "platform/core/Object.h"
 
 namespace eng {
+class Button;
 class GameObject;
 class RectTransform;
 class Text;
@@ -21,7 +22,9 @@ template <class C>
 class TypeBuilder;
 }  // namespace eng
 
-// Sits on a page template's root: the page's title and a line saying what to look at.
+// Sits on a page template's root: the page's title and a line saying what to look at, and how
+// the gallery tour (lather --scene Kit --tour DIR) shows it: how long it stays, and a button it
+// presses every m_tourPressEvery seconds meanwhile (none: it only watches).
 class KitPage : public eng::Component {
     ENG_OBJECT_TYPE(KitPage)
 public:
@@ -29,10 +32,16 @@ public:
 
     const std::string& Title() const { return m_title; }
     const std::string& Caption() const { return m_caption; }
+    float TourSeconds() const { return m_tourSeconds; }
+    eng::Button* TourButton() const;
+    float TourPressEvery() const { return m_tourPressEvery; }
 
 private:
     std::string m_title;
     std::string m_caption;
+    float m_tourSeconds = 1.5f;
+    eng::Ref<eng::Button> m_tourButton;
+    float m_tourPressEvery = 0.5f;
 };
 
 class KitGallery : public eng::Component {

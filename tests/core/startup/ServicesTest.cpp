@@ -72,9 +72,7 @@ TEST_F(StartupTest, TheLocatorReadsNoneForDestroyedServiceComponentsAndReachesAL
     ASSERT_NE(u.Core()->GetDeviceSettingsManager().Get(), nullptr);
     ASSERT_NE(u.Haptics()->GetHapticsManager(), nullptr);
     eng::Destroy(&bootstrap->GetDeviceSettingsManager()->GetGameObject());
-    auto* hapticsComponent = dynamic_cast<eng::Component*>(bootstrap->GetHapticsManager());
-    ASSERT_NE(hapticsComponent, nullptr);
-    eng::Destroy(&hapticsComponent->GetGameObject());
+    eng::Destroy(&dynamic_cast<eng::Component*>(bootstrap->GetHapticsManager())->GetGameObject());
     world->Step(0.02f);
     ASSERT_EQ(PLCore::Bootstrap::Instance(), bootstrap);
     EXPECT_EQ(u.Core()->GetDeviceSettingsManager().Get(), nullptr);
