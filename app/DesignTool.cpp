@@ -296,7 +296,7 @@ void DesignSession::BeforeFrame(eng::World& world) {
             // The count as it is (emitters firing together may pass a step), once per step passed.
             Line("design: fired " + std::to_string(m_fired) +
                  (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
-                 std::to_string(m_target->GetNumSuds()) + " stuck");
+                 std::to_string(m_target->GetNumSuds()) + " stuck so far");
             while (m_nextProgress <= m_fired) m_nextProgress += m_options.progressEvery;
         }
         const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
