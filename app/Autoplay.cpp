@@ -88,7 +88,7 @@ Autoplay::Autoplay(AutoplayOptions options) : m_options(std::move(options)) {
     if (!m_options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(m_options.framesDir, ec);
-        if (ec) eng::Log::Error("--frames: cannot create " + m_options.framesDir.string() + ": " + ec.message());
+        if (ec) eng::Log::Error("--frames-dir: cannot create " + m_options.framesDir.string() + ": " + ec.message());
     }
 }
 
@@ -104,6 +104,7 @@ Autoplay::~Autoplay() {
 std::optional<std::string> Autoplay::ParseArguments(std::vector<std::string>& extra, AutoplayOptions& out,
                                                     bool& enabled) {
     enabled = false;
+    bool oldSpelling = false;
     std::vector<std::string> rest;
     for (size_t i = 0; i < extra.size(); ++i) {
         const std::string& a = extra[i];
@@ -112,16 +113,24 @@ std::optional<std::string> Autoplay::ParseArguments(std::vector<std::string>& ex
                 return std::string("--autoplay: expected a number of levels (1 or more)");
             ++i;
             enabled = true;
-        } else if (a == "--frames") {
-            // The engine keeps --frames N (a frame count); what reaches the game is a directory.
+        } else if (a == "--frames-dir" || a == "--frames") {
+            // The engine keeps --frames N (a frame count); "--frames DIR" reaching the game is the
+            // old spelling of --frames-dir, still honoured with an --autoplay.
+            const bool old = a == "--frames";
             if (i + 1 >= extra.size() || extra[i + 1].empty() || extra[i + 1].rfind("--", 0) == 0)
-                return std::string("--frames: expected a frame count or a directory for PNG frames");
+                return old ? std::string("--frames: expected a count of frames")
+                           : std::string("--frames-dir: expected a directory for PNG frames");
+            if (old) oldSpelling = true;
             out.framesDir = extra[++i];
         } else {
             rest.push_back(a);
         }
     }
-    if (!out.framesDir.empty() && !enabled) return std::string("--frames DIR needs --autoplay N");
+    if (oldSpelling && !enabled)
+        return std::string("--frames: expected a count of frames (pictures of an autoplay: --frames-dir DIR)");
+    if (!out.framesDir.empty() && !enabled) return std::string("--frames-dir DIR needs --autoplay N");
+    if (oldSpelling)
+        eng::Log::Warning("--frames DIR is the old spelling of --frames-dir DIR (--frames now takes only a count)");
     extra = std::move(rest);
     return std::nullopt;
 }

@@ -52,7 +52,7 @@ public:
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
 
-    // Parses --autoplay N and --frames DIR out of the arguments the engine left. Returns an
+    // Parses --autoplay N and --frames-dir DIR out of the arguments the engine left. Returns an
     // error message, or nothing; `enabled` tells whether --autoplay was given.
     static std::optional<std::string> ParseArguments(std::vector<std::string>& extra, AutoplayOptions& out,
                                                      bool& enabled);

@@ -1,4 +1,5 @@
 #include "app/DesignTool.h"
+#include "app/TempDir.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -72,26 +73,6 @@ nlohmann::json* FindLevelFlowFields(nlohmann::json& objects) {
     }
     return nullptr;
 }
-
-// A directory of its own under the system's temporary directory, removed on destruction.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lather-design-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir() {
-        if (m_path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 void PrintHelp() {
     std::printf(
@@ -294,6 +275,8 @@ void DesignSession::BeforeFrame(eng::World& world) {
             m_phase = Phase::Firing;
             m_phaseStart = m_time;
             m_nextProgress = m_options.progressEvery;
+            // Emitters firing in the same frame would pass the count; they share the limit.
+            if (m_options.shots > 0) m_controller->SetShotLimit(m_options.shots);
             Line("design: " + target->GetGameObject().Name() + " on the turntable, " +
                  std::to_string(target->SoapBubbleData().size()) + " placements stored" +
                  (m_drivePointer ? ", firing " + std::to_string(m_options.shots) + " suds"
@@ -309,11 +292,12 @@ void DesignSession::BeforeFrame(eng::World& world) {
             break;
         }
         m_fired = CountFired();
-        while (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
-            Line("design: fired " + std::to_string(m_nextProgress) +
+        if (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
+            // The count as it is (emitters firing together may pass a step), once per step passed.
+            Line("design: fired " + std::to_string(m_fired) +
                  (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
                  std::to_string(m_target->GetNumSuds()) + " stuck");
-            m_nextProgress += m_options.progressEvery;
+            while (m_nextProgress <= m_fired) m_nextProgress += m_options.progressEvery;
         }
         const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
         if (m_drivePointer && !m_held && !enough) {
@@ -444,7 +428,7 @@ int RunDesignTool(const std::vector<std::string>& args) {
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
-    TempDir temp;
+    TempDir temp("lather-design-");
     if (temp.Path().empty()) {
         std::fprintf(stderr, "lather design: cannot make a temporary directory\n");
         return 1;

@@ -5,6 +5,7 @@
 #include "core/startup/Bootstrap.h"
 #include "core/startup/CoreEvents.h"
 #include "core/startup/DeviceSettings.h"
+#include "haptics/HapticsManager.h"
 #include "platform/core/Log.h"
 
 namespace game {
@@ -26,9 +27,13 @@ GameRuntime::GameRuntime(const eng::AppOptions& options) : m_audio(AudioKind(opt
             manager->Initialise(delegate);
             return manager;
         });
+    PLCore::Bootstrap::SetHapticsManagerFactory(&PLHaptics::Haptics::HapticsManager::AddTo);
 }
 
-GameRuntime::~GameRuntime() { PLCore::Bootstrap::SetAudioManagerFactory(nullptr); }
+GameRuntime::~GameRuntime() {
+    PLCore::Bootstrap::SetAudioManagerFactory(nullptr);
+    PLCore::Bootstrap::SetHapticsManagerFactory(nullptr);
+}
 
 void GameRuntime::Attach(eng::Application& app) {
     eng::World& world = app.GetWorld();

@@ -1,5 +1,6 @@
 // lather: the game. With a display it opens a window; --headless runs without one.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "app/Autoplay.h"
 #include "app/DesignTool.h"
 #include "app/GameRuntime.h"
+#include "app/KitTour.h"
+#include "app/TempDir.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -23,7 +26,9 @@ void PrintHelp() {
         "  --version             print the version and exit\n"
         "  --help                print this help and exit\n"
         "  --autoplay N          play N levels with a scripted finger, a line per level\n"
-        "  --frames DIR          with --autoplay: write PNG frames into DIR (implies --offscreen)\n\n%s",
+        "  --frames-dir DIR      with --autoplay: write PNG frames into DIR (implies --offscreen)\n"
+        "  --tour DIR            with --scene Kit: page through the kit gallery, a picture of each\n"
+        "                        page into DIR (headless: implies --offscreen)\n\n%s",
         LATHER_VERSION, eng::AppOptionsHelp().c_str());
 }
 
@@ -71,11 +76,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!autoplayOptions.framesDir.empty()) options.headless = options.offscreen = true;
+    std::filesystem::path tourDir;
+    if (auto error = game::KitTour::ParseArguments(options.extra, tourDir)) {
+        std::fprintf(stderr, "lather: %s\n", error->c_str());
+        return 2;
+    }
+    if (!tourDir.empty() && autoplayEnabled) {
+        std::fprintf(stderr, "lather: --tour and --autoplay drive the same run; give one\n");
+        return 2;
+    }
+    if (!tourDir.empty() && options.headless) options.offscreen = true;
     if (!options.extra.empty()) {
         std::fprintf(stderr, "lather: unknown argument '%s' (see --help)\n", options.extra.front().c_str());
         return 2;
     }
 
+    // The kit gallery plays with counters and managers, never with the player's saves.
+    std::unique_ptr<game::TempDir> galleryData;
+    if (options.scene == "Kit" && options.dataDir.empty()) {
+        galleryData = std::make_unique<game::TempDir>("lather-kit-");
+        options.dataDir = galleryData->Path();
+    }
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
@@ -88,7 +109,16 @@ int main(int argc, char** argv) {
         autoplay = std::make_unique<game::Autoplay>(autoplayOptions);
         autoplay->Attach(app);
     }
+    std::unique_ptr<game::KitTour> tour;
+    if (!tourDir.empty()) {
+        tour = std::make_unique<game::KitTour>(tourDir);
+        tour->Attach(app);
+    }
     int rc = LoadStartScene(app.Options().scene) ? app.Run() : 1;
+    if (tour && rc == 0 && tour->Pictures().empty()) {
+        std::fprintf(stderr, "lather: --tour: no gallery page was pictured (is the scene Kit?)\n");
+        rc = 1;
+    }
     if (autoplay && rc == 0 && !autoplay->Finished()) {
         std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
                      autoplayOptions.levels);

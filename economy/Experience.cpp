@@ -82,7 +82,7 @@ FloatDelegate ExperienceManager::XPChanged;
 LevelUpDelegate ExperienceManager::LevelUp;
 
 void ExperienceManager::Reflect(eng::TypeBuilder<ExperienceManager>& t) {
-    t.Field("m_saveBetweenBoots", &ExperienceManager::m_saveBetweenBoots);
+    t.Field("m_saveBetweenBoots", &ExperienceManager::m_saveBetweenBoots).Method("GiveXP", &ExperienceManager::GiveXP);
 }
 
 void ExperienceManager::Init() {
@@ -92,8 +92,19 @@ void ExperienceManager::Init() {
         return;
     }
     if (m_saveBetweenBoots) {
-        const int level = eng::PlayerPrefs::GetInt(CURRENT_LEVEL, 0);
+        int level = eng::PlayerPrefs::GetInt(CURRENT_LEVEL, 0);
         const int points = eng::PlayerPrefs::GetInt(CURRENT_XP, 0);
+        const ExpData* data = m_xp->XPData();
+        const int entries = data ? static_cast<int>(data->levelData.size()) : 0;
+        if (entries > 0 && (level < 0 || level >= entries)) {
+            // A table that lost levels since the save: the player keeps the highest level it
+            // still has (and the points), rather than a manager that refuses to start.
+            const int kept = level < 0 ? 0 : entries - 1;
+            eng::Log::Error(std::string("preferences: ") + CURRENT_LEVEL + ": stored level " + std::to_string(level) +
+                            " is not in the level table (" + std::to_string(entries) +
+                            " entries); continuing at level " + std::to_string(kept));
+            level = kept;
+        }
         m_xp->Init(level, points);
     }
 }

@@ -16,7 +16,11 @@ int GameProgressManager::Level() {
     return instance->m_currentLevel;
 }
 
-void GameProgressManager::Init() { m_currentLevel = PLCore::Pelloc::GetInt(PROGRESS_MANAGER_LEVEL, 0); }
+void GameProgressManager::Init() {
+    const int stored = PLCore::Pelloc::GetInt(PROGRESS_MANAGER_LEVEL, 0);
+    m_currentLevel = detail::ClampLoaded(PROGRESS_MANAGER_LEVEL, stored, 0, MAX_LOADED_LEVEL);
+    if (m_currentLevel != stored) Store();
+}
 
 void GameProgressManager::LevelCompleted() {
     m_currentLevel = detail::WrappingAdd(m_currentLevel, 1);

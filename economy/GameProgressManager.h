@@ -10,6 +10,8 @@ class GameProgressManager : public PLCore::SceneSingleton<GameProgressManager> {
     ENG_OBJECT_TYPE(GameProgressManager)
 public:
     static constexpr const char* PROGRESS_MANAGER_LEVEL = "progress_manager_level";
+    // A loaded level is brought into [0, MAX_LOADED_LEVEL] (so counting on never wraps).
+    static constexpr int MAX_LOADED_LEVEL = 1'000'000'000;
 
     // The singleton's counter (it resolves the singleton itself); std::logic_error when there is
     // no instance to ask (no current world, or the app is quitting).

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#include "platform/core/Log.h"
 
 namespace PLGameplay::detail {
 
@@ -37,6 +40,18 @@ inline std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 }
 inline std::int32_t WrappingSub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// A value read from the save brought into [lo, hi]: saves can be edited, damaged or written by
+// another build, and a value the game itself never stores must not play on. Logged with the
+// key and the value when it had to move.
+template <class I>
+I ClampLoaded(const std::string& key, I value, I lo, I hi) {
+    if (value >= lo && value <= hi) return value;
+    const I clamped = value < lo ? lo : hi;
+    eng::Log::Warning("Save data: \"" + key + "\" = " + std::to_string(value) + " is outside [" + std::to_string(lo) +
+                      ", " + std::to_string(hi) + "]; using " + std::to_string(clamped));
+    return clamped;
 }
 
 }  // namespace PLGameplay::detail

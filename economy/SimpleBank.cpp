@@ -11,7 +11,9 @@ namespace PLGameplay {
 LongDelegate SimpleBank::MoneyValueChanged;
 
 void SimpleBank::Init() {
-    m_money = PLCore::Pelloc::GetLong(SIMPLE_BANK_MONEY, 0);
+    const std::int64_t stored = PLCore::Pelloc::GetLong(SIMPLE_BANK_MONEY, 0);
+    m_money = detail::ClampLoaded<std::int64_t>(SIMPLE_BANK_MONEY, stored, 0, MAX_LOADED_MONEY);
+    if (m_money != stored) PLCore::Pelloc::SetLong(SIMPLE_BANK_MONEY, m_money);
     SendMoneyValueChanged(m_money);
 }
 

@@ -19,6 +19,9 @@ class SimpleBank : public PLCore::SceneSingleton<SimpleBank> {
     ENG_OBJECT_TYPE(SimpleBank)
 public:
     static constexpr const char* SIMPLE_BANK_MONEY = "simple_bank_money";
+    // The range a loaded balance is brought into: never negative, and far enough from the 64-bit
+    // limit that rewards cannot wrap it.
+    static constexpr std::int64_t MAX_LOADED_MONEY = 1'000'000'000'000'000;
 
     static LongDelegate MoneyValueChanged;
 
@@ -31,7 +34,8 @@ public:
     bool CanAfford(std::int64_t cost) const { return m_money >= cost; }
 
 protected:
-    // Loads the balance (default 0) and announces it. Needs the persistent store to be up.
+    // Loads the balance (default 0, brought into [0, MAX_LOADED_MONEY]) and announces it. Needs
+    // the persistent store to be up.
     void Init() override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/Numeric.h"
 
 ENG_DEFINE_TYPE(PLGameplay::UpgradeData, eng::Asset)

@@ -4,8 +4,9 @@
 #include <stdexcept>
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/Numeric.h"
+#include "economy/SimpleBank.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Log.h"
 
@@ -43,8 +44,15 @@ IOfflineEarningsPopUpService* UpgradeManager::OfflineEarningsPopUpService() { re
 void UpgradeManager::Register(const std::string& name, UpgradeData* upgradeData) {
     if (m_upgradeIndex.count(name)) throw std::invalid_argument("upgrade '" + name + "' is already registered");
     if (!upgradeData) throw std::invalid_argument("upgrade '" + name + "' registered without data");
+    // The highest level a player can hold: the first one whose next price no loadable balance
+    // pays (a price curve that never gets there stops at the fixed cap).
+    int highest = 0;
+    while (highest < MAX_LOADED_UPGRADE_LEVEL && upgradeData->GetCost(highest) <= SimpleBank::MAX_LOADED_MONEY) ++highest;
+    const int stored = PLCore::Pelloc::GetInt(UPGRADE_MANAGER_UPGRADE, 0, name);
+    const int level = detail::ClampLoaded(std::string(UPGRADE_MANAGER_UPGRADE) + name, stored, 0, highest);
+    if (level != stored) PLCore::Pelloc::SetInt(UPGRADE_MANAGER_UPGRADE, level, name);
     m_upgradeIndex.emplace(name, m_nUpgrades);
-    m_upgradeLevel.push_back(PLCore::Pelloc::GetInt(UPGRADE_MANAGER_UPGRADE, 0, name));
+    m_upgradeLevel.push_back(level);
     m_upgradeData.emplace_back(upgradeData);
     ++m_nUpgrades;
 }
@@ -137,7 +145,8 @@ int UpgradeManager::NowSeconds() {
 
 void UpgradeManager::CheckOfflineEarnings() {
     const int now = NowSeconds();
-    const int stamp = PLCore::Pelloc::GetInt(WHILE_AWAY_TIME_STAMP, now);
+    // A stamp from the future would hold the earnings back until then.
+    const int stamp = detail::ClampLoaded(WHILE_AWAY_TIME_STAMP, PLCore::Pelloc::GetInt(WHILE_AWAY_TIME_STAMP, now), 0, now);
     const int away = detail::WrappingSub(now, stamp);
     if (!(static_cast<float>(away) > m_minTimeAway)) return;
     const int seconds = static_cast<float>(away) > m_maxTimeAway ? static_cast<int>(m_maxTimeAway) : away;

@@ -37,6 +37,9 @@ public:
     static constexpr int MAX_TIME_AWAY = 7200;
     static constexpr const char* UPGRADE_MANAGER_UPGRADE = "upgrade_manager_upgrade";
     static constexpr const char* WHILE_AWAY_TIME_STAMP = "while_away_time_stamp";
+    // A loaded level is brought into [0, the first level whose price is past the most money a
+    // balance can load with], and never past this.
+    static constexpr int MAX_LOADED_UPGRADE_LEVEL = 10'000;
 
     // Milliseconds since 1970-01-01 00:00:00 UTC.
     using UnixTimeSource = std::function<std::int64_t()>;
@@ -52,7 +55,8 @@ public:
     static void SetOfflineEarningsPopUpService(IOfflineEarningsPopUpService* service);
     static IOfflineEarningsPopUpService* OfflineEarningsPopUpService();
 
-    // `upgradeData` must not be none (std::invalid_argument).
+    // `upgradeData` must not be none (std::invalid_argument). The stored level is brought into
+    // its range (logged when it moves).
     void Register(const std::string& name, UpgradeData* upgradeData);
     void RegisterOfflineEarnings(const std::string& name, UpgradeData* upgradeData);
     void Configure(bool useLocalisedStrings);

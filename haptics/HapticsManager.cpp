@@ -7,6 +7,7 @@
 #include "haptics/HapticsAndroid.h"
 #include "haptics/HapticsSdl.h"
 #include "platform/content/Reflection.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -34,6 +35,12 @@ std::unique_ptr<HapticsBase> HapticsManager::CreatePlatformBackend() {
 void HapticsManager::Initialise() {
     m_haptics = Factory() ? Factory()() : CreatePlatformBackend();
     m_supported = m_haptics ? m_haptics->IsSupported() : false;
+}
+
+PLCore::IHapticsService* HapticsManager::AddTo(eng::GameObject& object) {
+    auto* manager = object.AddComponent<HapticsManager>();
+    manager->Initialise();
+    return manager;
 }
 
 bool HapticsManager::Enabled() const {

@@ -1,6 +1,6 @@
 #pragma once
-// Short vibration feedback. Start-up puts one HapticsManager on the "Haptics" object, calls
-// Initialise and hands it to Umbrella; other code reaches it through Umbrella's haptics access
+// Short vibration feedback. Start-up puts one HapticsManager on the "Haptics" object through
+// AddTo (the factory the composition root registers) and hands it to Umbrella; other code reaches it through Umbrella's haptics access
 // or Pelloc::TriggerHaptics. Feedback is given only when the backend is supported and the
 // player's switch ("haptic_enabled", read from the store on every use) is on. The manager also
 // ticks (SELECTION) for every press on a selectable UI control. Rate limits are the callers'.
@@ -30,6 +30,9 @@ public:
 
     // Creates the backend and asks it once whether it is supported.
     void Initialise();
+    // Start-up's haptics factory (Bootstrap::SetHapticsManagerFactory): adds an initialised
+    // manager to the object.
+    static PLCore::IHapticsService* AddTo(eng::GameObject& object);
 
     // The player's switch. Note: this hides eng::Component::Enabled (the component's own flag);
     // use eng::Component::Enabled() for that.

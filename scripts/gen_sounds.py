@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the game's sounds: short UI blips, a coin chime, a bubble pop, a level-complete
-jingle and a gentle music loop, as 16-bit mono WAV files at 22 050 Hz.
+"""Makes the game's sounds: short UI blips, a dull knock for a refused press, a coin chime, a
+bubble pop, a level-complete jingle, a gentle music loop and the loops of the water jet and the
+foam, as 16-bit mono WAV files at 22 050 Hz.
 
     python3 scripts/gen_sounds.py [output dir]   (default: content/Resources/Audio)
 
@@ -87,6 +88,57 @@ def pop():
     return normalise(tone(380, 0.07, attack=0.002, glide=1.6), 0.6)
 
 
+def refused():
+    # A dull, low knock: a press that can't act.
+    return normalise(mix((0.0, tone(150, 0.09, attack=0.002, harmonics=((1, 1.0), (2, 0.35)), glide=-0.5)),
+                         (0.0, tone(90, 0.12, amp=0.6, attack=0.002))), 0.6)
+
+
+def water_loop():
+    """Hiss of a water jet: filtered noise, exactly 2 s with matched ends so it loops."""
+    import random
+    rnd = random.Random(7)
+    n = int(2.0 * RATE)
+    out = [0.0] * n
+    low = 0.0
+    band = 0.0
+    for i in range(n):
+        white = rnd.uniform(-1.0, 1.0)
+        low += 0.25 * (white - low)
+        band += 0.05 * (low - band)
+        out[i] = low - band
+    # Cross-fade the last 0.1 s into the first, so the seam is seamless.
+    fade = int(0.1 * RATE)
+    for i in range(fade):
+        w = i / fade
+        out[i] = out[i] * w + out[n - fade + i] * (1.0 - w)
+    out = out[: n - fade]
+    return normalise(out, 0.45)
+
+
+def foam_loop():
+    """Soft fizz with small bubble ticks, exactly 2 s with matched ends so it loops."""
+    import random
+    rnd = random.Random(11)
+    n = int(2.0 * RATE)
+    out = [0.0] * n
+    low = 0.0
+    for i in range(n):
+        low += 0.08 * (rnd.uniform(-1.0, 1.0) - low)
+        out[i] = low * 0.6
+    for _ in range(60):
+        start = rnd.randrange(0, n - int(0.03 * RATE))
+        blip = tone(rnd.uniform(700, 1400), 0.025, amp=rnd.uniform(0.05, 0.15), attack=0.002, glide=0.8)
+        for i, v in enumerate(blip):
+            out[start + i] += v
+    fade = int(0.1 * RATE)
+    for i in range(fade):
+        w = i / fade
+        out[i] = out[i] * w + out[n - fade + i] * (1.0 - w)
+    out = out[: n - fade]
+    return normalise(out, 0.4)
+
+
 def talk():
     return normalise(tone(900, 0.025, harmonics=((1, 1.0), (2, 0.2))), 0.35)
 
@@ -126,6 +178,9 @@ SOUNDS = {
     "Coin": coin,
     "Pop": pop,
     "Talk": talk,
+    "Refused": refused,
+    "WaterLoop": water_loop,
+    "FoamLoop": foam_loop,
     "LevelComplete": level_complete,
     "MusicLoop": music_loop,
 }

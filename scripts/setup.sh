@@ -7,7 +7,7 @@ preset=${1:-release}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(build-essential clang clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
+packages=(build-essential clang libclang-rt-14-dev clang-format cmake ninja-build pkg-config
   libsdl2-dev libbullet-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth

@@ -21,7 +21,8 @@ void Pattern::Reflect(eng::TypeBuilder<Pattern>& t) {
 void Pattern::Awake() {
     m_movements.clear();
     for (const auto& c : GetGameObject().Components())
-        if (auto* mv = dynamic_cast<PatternMovement*>(c.get()); mv && !mv->IsDestroyPending()) m_movements.push_back(mv);
+        if (auto* mv = dynamic_cast<PatternMovement*>(c.get()); mv && !mv->IsDestroyPending())
+            m_movements.push_back(mv);
 }
 
 void Pattern::Start() {
@@ -91,8 +92,10 @@ bool Pattern::Play() {
     auto done = [self](float leftover) {
         if (Pattern* p = self.Get()) p->OnMovementFinished(leftover);
     };
-    if (m_backWards) mv->PlayBackwards(done, off, m_speedMultiplier);
-    else mv->Play(done, off, m_speedMultiplier);
+    if (m_backWards)
+        mv->PlayBackwards(done, off, m_speedMultiplier);
+    else
+        mv->Play(done, off, m_speedMultiplier);
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/UpgradeData.h"
 
 namespace {

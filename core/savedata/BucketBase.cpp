@@ -218,6 +218,17 @@ void BucketBase::KeepUnreadable(std::string_view bytes, const std::string& what)
     }
 }
 
+void BucketBase::NormalizeSwitch(const std::string& fullKey) {
+    const auto it = m_data.find(fullKey);
+    if (it == m_data.end() || !it->second.IsInt()) return;
+    const std::int32_t value = it->second.AsInt();
+    if (value == 0 || value == 1) return;
+    eng::Log::Warning("Save data: bucket \"" + GetBucketKey() + "\", key \"" + fullKey + "\" = " +
+                      std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
+    it->second = JsonValue(std::int32_t{0});
+    m_needsSaveToDisk = true;
+}
+
 void BucketBase::LoadFromDisk() {
     m_loadFailed = false;
     const std::string key = GetBucketKey();

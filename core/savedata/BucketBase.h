@@ -96,6 +96,9 @@ public:
 
 protected:
     void KeepUnreadable(std::string_view bytes, const std::string& what);
+    // For ProcessDataFromDisk overrides: a stored on/off switch that is an integer other than
+    // 0 or 1 (which reads as off) becomes 0, logged with its key and value.
+    void NormalizeSwitch(const std::string& fullKey);
     // For AddKeys overrides: maps `key` to this bucket unless another bucket owns it.
     void RegisterKey(KeyBucketMap& keyBucketDict, const std::string& key);
 

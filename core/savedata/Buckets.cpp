@@ -28,4 +28,11 @@ void BucketHaptic::AddKeys(KeyBucketMap& keyBucketDict) {
     RegisterKey(keyBucketDict, HAPTIC_ENABLED);
 }
 
+void BucketAudio::ProcessDataFromDisk() {
+    NormalizeSwitch(MUSIC_ENABLED);
+    NormalizeSwitch(SFX_ENABLED);
+}
+
+void BucketHaptic::ProcessDataFromDisk() { NormalizeSwitch(HAPTIC_ENABLED); }
+
 }  // namespace PLCore

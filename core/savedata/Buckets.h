@@ -45,6 +45,7 @@ public:
 
     std::string GetBucketKey() const override { return BUCKET_KEY; }
     void AddKeys(KeyBucketMap& keyBucketDict) override;
+    void ProcessDataFromDisk() override;
 
 private:
     static constexpr const char* BUCKET_KEY = "Audio";
@@ -56,6 +57,7 @@ public:
 
     std::string GetBucketKey() const override { return BUCKET_KEY; }
     void AddKeys(KeyBucketMap& keyBucketDict) override;
+    void ProcessDataFromDisk() override;
 
 private:
     static constexpr const char* BUCKET_KEY = "BUCKET_HAPTIC_MANAGER";

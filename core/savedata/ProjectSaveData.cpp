@@ -8,6 +8,13 @@ void BucketGameplaySubmodule::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
     }
 }
 
+void BucketGameplaySubmodule::ProcessDataFromDisk() {
+    std::vector<std::string> flags;
+    for (const auto& [key, value] : m_data)
+        if (key.rfind(UPGRADE_PURCHASED, 0) == 0) flags.push_back(key);
+    for (const std::string& key : flags) NormalizeSwitch(key);
+}
+
 void BucketGameplay::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
     BucketBase::AddKeys(keyBucketDict);
     RegisterKey(keyBucketDict, SAMPLE_KEY);

@@ -30,6 +30,8 @@ public:
 
     std::string GetBucketKey() const override { return BUCKET_KEY; }
     void AddKeys(PLCore::KeyBucketMap& keyBucketDict) override;
+    // The purchase flags (one per upgrade name) are switches.
+    void ProcessDataFromDisk() override;
 
 private:
     static constexpr const char* BUCKET_KEY = "BUCKET_GAMEPLAYSUBMODULE";

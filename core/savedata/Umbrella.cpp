@@ -99,42 +99,49 @@ void Umbrella::AudioAccess::SetMusicEnabled(bool enabled) {
 
 // ------------------------------------------------------------------ haptics access
 
+Umbrella::HapticsAccess::HapticsAccess(IHapticsService* hapticsManager) : m_hapticsManager(hapticsManager) {
+    if (const auto* object = dynamic_cast<const eng::Object*>(hapticsManager)) m_hapticsObject = object;
+}
+
+IHapticsService* Umbrella::HapticsAccess::Manager(const char* operation) const {
+    if (IHapticsService* manager = GetHapticsManager()) return manager;
+    if (m_hapticsManager) {
+        // Destroyed with its scene object (shutting down, or a test): nothing to vibrate.
+        eng::Log::Warning(std::string("Umbrella: ") + operation + ": the haptics manager has been destroyed");
+    } else {
+        ReportMissing("haptics manager", operation);
+    }
+    return nullptr;
+}
+
 void Umbrella::HapticsAccess::Trigger(HapticType type) {
-    if (!m_hapticsManager) return ReportMissing("haptics manager", "Trigger");
-    m_hapticsManager->Trigger(type);
+    if (IHapticsService* manager = Manager("Trigger")) manager->Trigger(type);
 }
 
 void Umbrella::HapticsAccess::TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst,
                                            HapticType hapticType, bool useRealTime) {
-    if (!m_hapticsManager) return ReportMissing("haptics manager", "TriggerBurst");
-    m_hapticsManager->TriggerBurst(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime);
+    if (IHapticsService* manager = Manager("TriggerBurst"))
+        manager->TriggerBurst(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime);
 }
 
 bool Umbrella::HapticsAccess::GetSupported() const {
-    if (!m_hapticsManager) {
-        ReportMissing("haptics manager", "GetSupported");
-        return false;
-    }
-    return m_hapticsManager->Supported();
+    IHapticsService* manager = Manager("GetSupported");
+    return manager ? manager->Supported() : false;
 }
 
 bool Umbrella::HapticsAccess::GetEnabled() const {
-    if (!m_hapticsManager) {
-        ReportMissing("haptics manager", "GetEnabled");
-        return false;
-    }
-    return m_hapticsManager->Enabled();
+    IHapticsService* manager = Manager("GetEnabled");
+    return manager ? manager->Enabled() : false;
 }
 
 void Umbrella::HapticsAccess::SetEnabled(bool enabled) {
-    if (!m_hapticsManager) return ReportMissing("haptics manager", "SetEnabled");
-    m_hapticsManager->SetEnabled(enabled);
+    if (IHapticsService* manager = Manager("SetEnabled")) manager->SetEnabled(enabled);
 }
 
 // ------------------------------------------------------------------ locator
 
 void Umbrella::InitialiseCoreUmbrella(SaveDataManager* saveDataManager, UseStatsManager* useStatsManager,
-                                      DeviceSettingsManager* deviceSettingsManager,
+                                      eng::Ref<DeviceSettingsManager> deviceSettingsManager,
                                       LocalPushNotification* localPushNotification, ICoreUIService* coreUI,
                                       INetworkSettingsService* networkSettingsManager) {
     if (m_coreAccess) return;
@@ -147,7 +154,7 @@ void Umbrella::InitialiseAudioUmbrella(IAudioService* audioManager) {
 }
 
 void Umbrella::InitialiseHapticsUmbrella(IHapticsService* hapticsManager) {
-    if (m_hapticsAccess) return;
+    if (m_hapticsAccess && m_hapticsAccess->GetHapticsManager()) return;
     m_hapticsAccess = std::make_unique<HapticsAccess>(hapticsManager);
 }
 

@@ -21,6 +21,7 @@
 
 #include "core/savedata/SaveDataManager.h"
 #include "core/savedata/Services.h"
+#include "platform/core/Object.h"
 
 namespace PLCore {
 
@@ -31,8 +32,10 @@ public:
     // setter does nothing.
     class CoreAccess {
     public:
+        // The device settings manager is a scene component: held as an engine reference, so the
+        // access reads none once it is destroyed.
         CoreAccess(SaveDataManager* saveDataManager, UseStatsManager* useStatsManager,
-                   DeviceSettingsManager* deviceSettingsManager,
+                   eng::Ref<DeviceSettingsManager> deviceSettingsManager,
                    LocalPushNotification* localPushNotification, ICoreUIService* coreUI,
                    INetworkSettingsService* networkSettingsManager)
             : m_saveDataManager(saveDataManager),
@@ -108,7 +111,8 @@ public:
 
         SaveDataManager* GetSaveDataManager() const { return m_saveDataManager; }
         UseStatsManager* GetUseStats() const { return m_useStatsManager; }
-        DeviceSettingsManager* GetDeviceSettingsManager() const { return m_deviceSettingsManager; }
+        // None once the manager is destroyed.
+        eng::Ref<DeviceSettingsManager> GetDeviceSettingsManager() const { return m_deviceSettingsManager; }
         LocalPushNotification* GetLocalPushNotification() const { return m_localPushNotification; }
         ICoreUIService* GetCoreUI() const { return m_coreUI; }
         INetworkSettingsService* GetNetworkSettingsManager() const { return m_networkSettingsManager; }
@@ -116,7 +120,7 @@ public:
     private:
         SaveDataManager* m_saveDataManager;
         UseStatsManager* m_useStatsManager;
-        DeviceSettingsManager* m_deviceSettingsManager;
+        eng::Ref<DeviceSettingsManager> m_deviceSettingsManager;
         LocalPushNotification* m_localPushNotification;
         ICoreUIService* m_coreUI;
         INetworkSettingsService* m_networkSettingsManager;
@@ -148,10 +152,12 @@ public:
         IAudioService* m_audioManager = nullptr;
     };
 
-    // Haptics forwarding to the haptics manager.
+    // Haptics forwarding to the haptics manager. A manager that is an engine object (the
+    // game's is a component) is tracked by an engine reference: once it is destroyed the
+    // access reads none and its calls do nothing.
     class HapticsAccess {
     public:
-        explicit HapticsAccess(IHapticsService* hapticsManager) : m_hapticsManager(hapticsManager) {}
+        explicit HapticsAccess(IHapticsService* hapticsManager);
 
         void Trigger(HapticType type);
         void TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
@@ -160,10 +166,15 @@ public:
         bool GetEnabled() const;
         void SetEnabled(bool enabled);
 
-        IHapticsService* GetHapticsManager() const { return m_hapticsManager; }
+        IHapticsService* GetHapticsManager() const {
+            return m_hapticsObject.IsAssigned() && !m_hapticsObject ? nullptr : m_hapticsManager;
+        }
 
     private:
+        IHapticsService* Manager(const char* operation) const;
+
         IHapticsService* m_hapticsManager;
+        eng::Ref<eng::Object> m_hapticsObject;  // the manager as an engine object, if it is one
     };
 
     // Created on first read.
@@ -178,12 +189,13 @@ public:
 
     // Creates the core access only if there is none.
     void InitialiseCoreUmbrella(SaveDataManager* saveDataManager, UseStatsManager* useStatsManager,
-                                DeviceSettingsManager* deviceSettingsManager,
+                                eng::Ref<DeviceSettingsManager> deviceSettingsManager,
                                 LocalPushNotification* localPushNotification, ICoreUIService* coreUI,
                                 INetworkSettingsService* networkSettingsManager);
     // Creates a new audio access on every call.
     void InitialiseAudioUmbrella(IAudioService* audioManager);
-    // Creates the haptics access only if there is none.
+    // Creates the haptics access only if there is none, or if the manager it reached is gone
+    // (a later manager is then reached).
     void InitialiseHapticsUmbrella(IHapticsService* hapticsManager);
 
     // Drops the instance and its access objects (end of the process, tests).

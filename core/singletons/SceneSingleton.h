@@ -86,6 +86,9 @@ public:
         return dynamic_cast<D*>(s.instance.Get());
     }
 
+    // The live instance, or none; unlike Instance() it never looks for or creates one.
+    static T* ExistingInstance() { return GetState().instance.Get(); }
+
     static bool isTemporaryInstance() { return GetState().isTemporaryInstance; }
     // Reading Instance() for its side effect only.
     void Touch() {}

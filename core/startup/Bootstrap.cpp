@@ -28,6 +28,15 @@ Bootstrap::AudioManagerFactory& AudioFactory() {
 
 void Bootstrap::SetAudioManagerFactory(AudioManagerFactory factory) { AudioFactory() = std::move(factory); }
 
+namespace {
+Bootstrap::HapticsManagerFactory& HapticsFactory() {
+    static Bootstrap::HapticsManagerFactory factory;
+    return factory;
+}
+}  // namespace
+
+void Bootstrap::SetHapticsManagerFactory(HapticsManagerFactory factory) { HapticsFactory() = std::move(factory); }
+
 void Bootstrap::Reflect(eng::TypeBuilder<Bootstrap>& t) {
     t.Field("m_coreUIInterface", &Bootstrap::m_coreUIInterface)
         .Field("m_saveDataInterface", &Bootstrap::m_saveDataInterface)
@@ -123,12 +132,16 @@ void Bootstrap::InitAudio() {
 void Bootstrap::InitHaptics() {
     eng::World* world = GetWorld();
     if (!world) return;
+    if (!HapticsFactory()) {
+        Debugger::LogWarning(SharedSystems::Systems::HAPTICS, "no haptics manager is registered; no haptic feedback");
+        return;
+    }
     eng::GameObject* object = world->CreateGameObject("Haptics");
     if (eng::Transform* parent = StartupParent()) object->GetTransform().SetParent(parent);
     world->DontDestroyOnLoad(object);
-    m_hapticsManager = object->AddComponent<PLHaptics::Haptics::HapticsManager>();
-    m_hapticsManager->Initialise();
-    Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager.Get());
+    m_hapticsObject = object;
+    m_hapticsManager = HapticsFactory()(*object);
+    if (m_hapticsManager) Umbrella::Instance().InitialiseHapticsUmbrella(m_hapticsManager);
 }
 
 void Bootstrap::InitSceneExecutionOrder() {

@@ -21,7 +21,6 @@
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/DeviceSettings.h"
 #include "core/startup/UseStatsManager.h"
-#include "haptics/HapticsManager.h"
 #include "platform/core/Object.h"
 
 namespace eng {
@@ -46,6 +45,11 @@ public:
     // registers how here (the store exists when it is called). No factory: the game runs silent.
     using AudioManagerFactory = std::function<std::unique_ptr<IAudioService>(eng::Component* audioInterface)>;
     static void SetAudioManagerFactory(AudioManagerFactory factory);
+    // The haptics layer puts its manager (a component) on the "Haptics" object start-up makes
+    // beside itself and registers how here; the factory also initialises it. No factory: no
+    // haptic feedback.
+    using HapticsManagerFactory = std::function<IHapticsService*(eng::GameObject& hapticsObject)>;
+    static void SetHapticsManagerFactory(HapticsManagerFactory factory);
 
     static constexpr const char* PERMISSIONS_ASKED_KEY = "permissions_asked";
     static constexpr const char* UNVERSIONED_CLASS_NAME = "UnversionedClass";
@@ -77,7 +81,8 @@ public:
     CoreUI* GetCoreUI() const { return m_coreUI.get(); }
     NetworkSettingsManager* GetNetworkSettingsManager() const { return m_networkSettingsManager.get(); }
     IAudioService* GetAudioManager() const { return m_audioManager.get(); }
-    PLHaptics::Haptics::HapticsManager* GetHapticsManager() const { return m_hapticsManager.Get(); }
+    // Null once the "Haptics" object is gone.
+    IHapticsService* GetHapticsManager() const { return m_hapticsObject.Get() ? m_hapticsManager : nullptr; }
 
 private:
     void InitDebugger();
@@ -107,7 +112,8 @@ private:
     std::unique_ptr<CoreUI> m_coreUI;
     std::unique_ptr<NetworkSettingsManager> m_networkSettingsManager;
     std::unique_ptr<IAudioService> m_audioManager;
-    eng::Ref<PLHaptics::Haptics::HapticsManager> m_hapticsManager;
+    eng::Ref<eng::GameObject> m_hapticsObject;
+    IHapticsService* m_hapticsManager = nullptr;  // a component of m_hapticsObject
     bool m_subscribedToMemoryWarning = false;
 };
 

@@ -1,6 +1,6 @@
 #include "economy/widgets/CountUp.h"
 
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "platform/content/Reflection.h"
 #include "platform/ui/Graphic.h"
 #include "platform/core/Math.h"

@@ -36,6 +36,9 @@ void OfflineEarningsPopUp::Configure(int time, float earningsPerMinute) {
 }
 
 void OfflineEarningsPopUp::OnCollectPressed() {
+    // The control stays pressable while the popup plays its way out; a showing pays once.
+    if (m_collected) return;
+    m_collected = true;
     if (SimpleBank* bank = SimpleBank::Instance()) bank->AddMoney(m_amount);
     Close();
     s_isShowing = false;

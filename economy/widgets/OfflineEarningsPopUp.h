@@ -1,7 +1,8 @@
 #pragma once
 // The popup the upgrade manager opens after time away: it shows the money earned meanwhile and
-// pays it into the bank when the player collects. Only one is offered at a time: s_isShowing
-// stays true from the popup's creation until its collect control is pressed.
+// pays it into the bank when the player collects, once per showing (presses during its closing
+// animation pay nothing). Only one is offered at a time: s_isShowing stays true from the
+// popup's creation until its collect control is pressed.
 //
 // The library installs OfflineEarningsPopUpService with the upgrade manager when it is linked,
 // so the manager's offline check shows this popup from "Prefabs/Popups/OfflineEarningsPopUp".
@@ -46,6 +47,7 @@ private:
 
     eng::Ref<eng::Text> m_amountUI;  // edited
     int m_amount = 0;
+    bool m_collected = false;
 };
 
 // What the upgrade manager calls to offer offline earnings.

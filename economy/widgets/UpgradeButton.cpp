@@ -1,7 +1,7 @@
 #include "economy/widgets/UpgradeButton.h"
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "platform/content/Reflection.h"

@@ -31,6 +31,7 @@ void HoseController::Reflect(eng::TypeBuilder<HoseController>& t) {
 void HoseController::Awake() {
     PLGameplay::UpgradeManager::UpgradeUpgraded.Subscribe<&HoseController::UpgradeManager_UpgradeUpgraded>(this);
     GameplayEvents::LevelComplete.Subscribe<&HoseController::OnLevelComplete>(this);
+    GameplayEvents::ObjectFullyCleanedEvent.Subscribe<&HoseController::OnObjectFullyCleaned>(this);
     m_subscribed = true;
 }
 
@@ -38,6 +39,7 @@ void HoseController::OnDestroy() {
     if (!m_subscribed) return;
     PLGameplay::UpgradeManager::UpgradeUpgraded.Unsubscribe<&HoseController::UpgradeManager_UpgradeUpgraded>(this);
     GameplayEvents::LevelComplete.Unsubscribe<&HoseController::OnLevelComplete>(this);
+    GameplayEvents::ObjectFullyCleanedEvent.Unsubscribe<&HoseController::OnObjectFullyCleaned>(this);
     m_subscribed = false;
 }
 
@@ -69,6 +71,22 @@ void HoseController::SetHoseRadius() {
 void HoseController::UpgradeManager_UpgradeUpgraded(const std::string& /*upgradeName*/) { SetHoseRadius(); }
 
 void HoseController::OnLevelComplete() { m_canUpdate = false; }
+
+void HoseController::OnObjectFullyCleaned() {
+    // The water stops and the hose glides back out of view while the turntable spins.
+    EnableHose(false);
+    StartRoutine(MoveOut());
+}
+
+eng::Routine HoseController::MoveOut() {
+    const eng::Vector3 start = HoseBody()->Position();
+    for (float timer = 0.0f; timer < LEAVE_DURATION;) {
+        timer += eng::Time::DeltaTime();
+        const float t = eng::Mathf::Clamp01(timer / LEAVE_DURATION);
+        if (eng::Transform* body = HoseBody()) body->SetPosition(eng::Vec3::Lerp(start, m_startPos, t * t));
+        co_await eng::NextFrame{};
+    }
+}
 
 void HoseController::EnableHose(bool enabled) {
     if (enabled && !m_canUpdate) {
@@ -107,6 +125,7 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
         eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
     const eng::Vector3 centre = marker->Position();
     const eng::Vector3 right = marker->Right();
+    const float damage = WaterDamageForFrame(eng::Time::DeltaTime());
     for (float a = -m_radius; a < m_radius;) {
         const eng::Vector3 p = centre + right * a;
         const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
@@ -116,7 +135,7 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
             eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
             // A sud burst by an earlier ray of this fan is back in the pool, inactive.
             Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
-            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(BASE_WATER_DAMAGE);
+            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
         }
         const float next = a + m_rayDistMulti;
         // A spacing that does not move the offset on (0, negative, or too small for the

@@ -24,6 +24,12 @@ public:
     static constexpr float BASE_WATER_DAMAGE = 25.0f;
     static constexpr float PARTICLE_LOOK_AT_DIST = 16.0f;
     static constexpr float WATER_SPEED = 10.0f;
+    // The frame time at which one ray hit takes exactly BASE_WATER_DAMAGE; other frame rates take
+    // it in proportion, so a sud under the water lasts as long at 30 as at 120 frames a second.
+    static constexpr float REFERENCE_FRAME_TIME = 1.0f / 60.0f;
+
+    // Damage of one ray hit in a frame of `frameTime` seconds.
+    static float WaterDamageForFrame(float frameTime) { return BASE_WATER_DAMAGE * (frameTime / REFERENCE_FRAME_TIME); }
 
     static void Reflect(eng::TypeBuilder<HoseController>& t);
 
@@ -38,6 +44,8 @@ public:
     void BringHoseIn(const eng::Vector3& endPos, std::function<void()> callback);
     // The hose body back at its start, the water stopped.
     void HideHose();
+    // Seconds the hose takes to leave once the object is clean (so nothing hides the clean spin).
+    static constexpr float LEAVE_DURATION = 0.35f;
 
     void Awake() override;
     void Start() override;
@@ -52,6 +60,8 @@ public:
 private:
     void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
     void OnLevelComplete();
+    void OnObjectFullyCleaned();
+    eng::Routine MoveOut();
     void SetHoseRadius();
     void RaycastFlatCone(const eng::Vector3& rayStart);
     eng::Routine MoveIn(eng::Vector3 endPos, std::function<void()> callback);

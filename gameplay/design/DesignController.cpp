@@ -17,7 +17,10 @@ void DesignController::Reflect(eng::TypeBuilder<DesignController>& t) {
 void DesignController::Update() {
     if (eng::Input::GetMouseButton(0)) {
         for (const auto& hose : m_hoses)
-            if (DesignHose* h = hose.Get()) h->m_canUpdate = true;
+            if (DesignHose* h = hose.Get()) {
+                h->m_canUpdate = true;
+                h->m_controller = this;
+            }
     } else if (eng::Input::GetMouseButtonUp(0)) {
         for (const auto& hose : m_hoses)
             if (DesignHose* h = hose.Get()) h->m_canUpdate = false;

@@ -22,6 +22,16 @@ public:
 
     const std::vector<eng::Ref<DesignHose>>& Hoses() const { return m_hoses; }
 
+    // At most `shots` more suds from all the emitters together (negative: no limit). Emitters
+    // firing in the same frame share it, so an authoring run stops at exactly the count asked
+    // for.
+    void SetShotLimit(int shots) { m_shotsLeft = shots; }
+    int ShotsLeft() const { return m_shotsLeft; }
+    bool CanFire() const { return m_shotsLeft != 0; }
+    void CountShot() {
+        if (m_shotsLeft > 0) --m_shotsLeft;
+    }
+
 private:
     std::vector<eng::Ref<DesignHose>> m_hoses;
     // Camera set-up of the arena scene; the switch itself does not use it.
@@ -30,4 +40,5 @@ private:
     eng::Ref<VirtualCamera> m_virtualCamera;
     eng::Vector3 m_delta{0.0f};
     eng::Vector3 m_lastPos{0.0f};
+    int m_shotsLeft = -1;
 };

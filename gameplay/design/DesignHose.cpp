@@ -2,6 +2,7 @@
 
 #include "gameplay/cleaning/Sud.h"
 #include "gameplay/cleaning/SudsPool.h"
+#include "gameplay/design/DesignController.h"
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LocalGameSettings.h"
 #include "platform/core/GameObject.h"
@@ -48,6 +49,8 @@ void DesignHose::SpinUpCannon() {
 }
 
 void DesignHose::FireSud() {
+    DesignController* controller = m_controller.Get();
+    if (controller && !controller->CanFire()) return;
     const float size = eng::Random::Range(m_minSudsSize, m_maxSudsSize);
     SudsPool* pool = SudsPool::Instance();
     Sud* sud = pool ? pool->TakeFlyingSud(GetTransform().Position(), size) : nullptr;
@@ -58,4 +61,5 @@ void DesignHose::FireSud() {
     const eng::Vector3 direction = GetTransform().TransformDirection(eng::Vec3::Normalized({c.x, 1.0f, 0.0f}));
     sud->LaunchSud(direction * power);
     ++m_firedCount;
+    if (controller) controller->CountShot();
 }

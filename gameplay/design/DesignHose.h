@@ -53,4 +53,5 @@ private:
     eng::Ref<eng::Transform> m_hoseParent;
     int m_targetLayerMask = 0;
     int m_firedCount = 0;
+    eng::Ref<DesignController> m_controller;  // the one that switched it on, and its shot limit
 };

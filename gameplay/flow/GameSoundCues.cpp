@@ -4,17 +4,27 @@
 #include "core/events/GameplayEvents.h"
 #include "core/savedata/Pelloc.h"
 #include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/HoseController.h"
+#include "gameplay/cleaning/SudsCannon.h"
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/LocalGameSettings.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
+
+#include <algorithm>
 
 void GameSoundCues::Reflect(eng::TypeBuilder<GameSoundCues>& t) {
     t.Field("m_music", &GameSoundCues::m_music)
         .Field("m_burst", &GameSoundCues::m_burst)
         .Field("m_coin", &GameSoundCues::m_coin)
         .Field("m_levelComplete", &GameSoundCues::m_levelComplete)
-        .Field("m_burstInterval", &GameSoundCues::m_burstInterval);
+        .Field("m_burstInterval", &GameSoundCues::m_burstInterval)
+        .Field("m_waterLoop", &GameSoundCues::m_waterLoop)
+        .Field("m_foamLoop", &GameSoundCues::m_foamLoop)
+        .Field("m_hose", &GameSoundCues::m_hose)
+        .Field("m_cannon", &GameSoundCues::m_cannon)
+        .Field("m_loopFade", &GameSoundCues::m_loopFade);
 }
 
 void GameSoundCues::Awake() { GameplayEvents::LevelComplete.Subscribe<&GameSoundCues::OnLevelComplete>(this); }
@@ -25,7 +35,25 @@ void GameSoundCues::Start() {
     PLCore::Pelloc::PlayMusic(m_music, 0, true, true, nullptr, PLAudio::AudioManager::CHANNEL_MUSIC, 1.0f);
 }
 
+void GameSoundCues::FadeLoop(eng::AudioSource* source, bool on, float& level, float& fullVolume) {
+    if (!source) return;
+    if (fullVolume < 0.0f) fullVolume = source->Volume();
+    // Real time: a paused game (settings open) still lets a loop fade out, never cuts it.
+    const float step = m_loopFade > 0.0f ? eng::Time::UnscaledDeltaTime() / m_loopFade : 1.0f;
+    const float before = level;
+    level = on ? std::min(1.0f, level + step) : std::max(0.0f, level - step);
+    if (level > 0.0f && !source->IsPlaying()) source->Play();
+    if (level != before || level > 0.0f) source->SetVolume(fullVolume * level);
+    if (level <= 0.0f && before > 0.0f) source->Stop();
+}
+
 void GameSoundCues::Update() {
+    const HoseController* hose = m_hose.Get();
+    const SudsCannon* cannon = m_cannon.Get();
+    const bool paused = eng::Time::TimeScale() == 0.0f;
+    FadeLoop(m_waterLoop.Get(), !paused && hose && hose->CanUpdate(), m_waterLevel, m_waterVolume);
+    FadeLoop(m_foamLoop.Get(), !paused && cannon && cannon->ParticleIsActive(), m_foamLevel, m_foamVolume);
+
     m_sinceLastPop += eng::Time::DeltaTime();
     LevelManager* flow = LevelManager::Instance();
     CleaningTarget* target = flow ? flow->ActiveCleaningTarget() : nullptr;

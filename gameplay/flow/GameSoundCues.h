@@ -9,6 +9,11 @@
 #include "platform/content/Reflection.h"
 
 class CleaningTarget;
+class HoseController;
+class SudsCannon;
+namespace eng {
+class AudioSource;
+}
 
 class GameSoundCues : public PLCore::BaseBehaviour {
     ENG_OBJECT_TYPE(GameSoundCues)
@@ -24,13 +29,30 @@ public:
 
     // Shortest gap between two burst pops, in seconds.
     float BurstInterval() const { return m_burstInterval; }
+    // Seconds a loop takes to fade fully in or out.
+    float LoopFade() const { return m_loopFade; }
 
 private:
+    // Moves a loop's level towards on/off by the frame's share of the fade.
+    void FadeLoop(eng::AudioSource* source, bool on, float& level, float& fullVolume);
+
     PLAudio::AudioClipReference m_music;
     PLAudio::AudioClipReference m_burst;
     PLAudio::AudioClipReference m_coin;
     PLAudio::AudioClipReference m_levelComplete;
     float m_burstInterval = 0.12f;
+    // Loops that follow what the player does: the water while the hose sprays, the foam while
+    // a cannon foams. Each fades in and out over m_loopFade (never cut off), at its authored
+    // volume, and stops once silent.
+    eng::Ref<eng::AudioSource> m_waterLoop;
+    eng::Ref<eng::AudioSource> m_foamLoop;
+    eng::Ref<HoseController> m_hose;
+    eng::Ref<SudsCannon> m_cannon;
+    float m_loopFade = 0.2f;
+    float m_waterLevel = 0.0f;  // 0 silent .. 1 full, before the source's own volume
+    float m_foamLevel = 0.0f;
+    float m_waterVolume = -1.0f;  // the sources' authored volumes, read once
+    float m_foamVolume = -1.0f;
 
     eng::Ref<CleaningTarget> m_target;
     int m_lastSudCount = 0;

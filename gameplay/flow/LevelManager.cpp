@@ -4,7 +4,7 @@
 
 #include "core/events/GameplayEvents.h"
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/GameProgressManager.h"
 #include "economy/Numeric.h"
 #include "economy/ProjectUpgrades.h"
@@ -35,6 +35,7 @@ void LevelManager::Init() {
     if (GameManager* root = GameManager::Instance()) m_localGameSettings = root->GetLocalGameSettings();
     m_contentValid = CheckContent();
     if (!m_contentValid) return;
+    m_editedCount = static_cast<int>(m_levelScriptables.size());
     SetupRepeats();
     m_spawnPending = true;
 }
@@ -105,17 +106,33 @@ void LevelManager::SetupRepeats() {
     m_currentLevel = PLGameplay::GameProgressManager::Level();
     const int count = static_cast<int>(m_levelScriptables.size());
     if (m_currentLevel >= count - 1) {
-        for (int n = m_currentLevel + 1 - count; n > 0; --n) AddRepeatLevel();
+        for (int n = m_currentLevel + 1 - count; n > 0; --n) {
+            if (!AddRepeatLevel()) break;
+        }
     }
     eng::PlayerPrefs::Save();
 }
 
-void LevelManager::AddRepeatLevel() {
+int LevelManager::ListIndex(int level) const {
+    const int size = static_cast<int>(m_levelScriptables.size());
+    if (level < size) return level;
+    // Every appended entry repeats the one m_levelRepeatBuffer before it, so a level past the
+    // list is the entry a whole number of cycles back.
+    const std::int64_t buffer = std::max(1, m_levelRepeatBuffer);
+    const std::int64_t cycles = (static_cast<std::int64_t>(level) - size) / buffer + 1;
+    return static_cast<int>(std::max<std::int64_t>(0, level - cycles * buffer));
+}
+
+bool LevelManager::AddRepeatLevel() {
     const int count = static_cast<int>(m_levelScriptables.size());
+    // The list stays bounded by the content, not by a stored number: past this the current
+    // level is found by its cycle (ListIndex).
+    if (count >= m_editedCount + MAX_APPENDED_REPEATS) return false;
     const int index = std::max(0, count - m_levelRepeatBuffer);
     // Copy first: push_back may reallocate the element it would read.
     eng::Ref<LevelDataScriptable> repeat = m_levelScriptables[static_cast<size_t>(index)];
     m_levelScriptables.push_back(repeat);
+    return true;
 }
 
 eng::Routine LevelManager::SpawnNewObject() {
@@ -141,9 +158,8 @@ CleaningTarget* LevelManager::ActiveCleaningTarget() const { return m_activeClea
 int LevelManager::GetCurrentLevel() const { return PLGameplay::GameProgressManager::Level() + 1; }
 
 LevelDataScriptable* LevelManager::GetActiveLevelScriptable() const {
-    if (!m_contentValid || m_currentLevel < 0 || m_currentLevel >= static_cast<int>(m_levelScriptables.size()))
-        return nullptr;
-    return m_levelScriptables[static_cast<size_t>(m_currentLevel)].Get();
+    if (!m_contentValid || m_currentLevel < 0 || m_levelScriptables.empty()) return nullptr;
+    return m_levelScriptables[static_cast<size_t>(ListIndex(m_currentLevel))].Get();
 }
 
 void LevelManager::LoadNextObject() {
@@ -151,6 +167,9 @@ void LevelManager::LoadNextObject() {
     // The completed level is on disk before the next one starts.
     PLCore::Pelloc::Save();
     if (CleaningTarget* target = m_activeCleaningObject.Get()) {
+        // Destruction waits for the end of the frame; hidden now, the old object is not drawn
+        // inside the new one in this frame.
+        target->GetGameObject().SetActive(false);
         if (eng::World* world = GetWorld()) world->Destroy(&target->GetGameObject());
     }
     m_activeCleaningObject = nullptr;

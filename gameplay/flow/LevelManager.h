@@ -25,6 +25,8 @@ class LevelManager : public PLCore::SceneSingleton<LevelManager> {
     ENG_OBJECT_TYPE(LevelManager)
 public:
     static void Reflect(eng::TypeBuilder<LevelManager>& t);
+    // Repeats appended to the edited list at most; later levels are found by their cycle.
+    static constexpr int MAX_APPENDED_REPEATS = 1000;
 
     CleaningTarget* ActiveCleaningTarget() const;
     // The level number as shown to the player (counter + 1).
@@ -41,7 +43,8 @@ public:
     // (int64)(InitialRewardPerLevel * the "upgrade_coins" value), in single precision.
     std::int64_t GetTotalRewardForLevel() const;
 
-    // The playable levels (grown by repeats) and whether at least one passed the content rules.
+    // The playable levels (grown by repeats, up to MAX_APPENDED_REPEATS of them) and whether at
+    // least one passed the content rules.
     const std::vector<eng::Ref<LevelDataScriptable>>& LevelScriptables() const { return m_levelScriptables; }
     bool ContentValid() const { return m_contentValid; }
 
@@ -53,7 +56,10 @@ protected:
 
 private:
     void SetupRepeats();
-    void AddRepeatLevel();
+    // False once the list holds MAX_APPENDED_REPEATS repeats.
+    bool AddRepeatLevel();
+    // The list entry that plays level `level` (0-based, not negative).
+    int ListIndex(int level) const;
     eng::Routine SpawnNewObject();
     bool CheckContent();
 
@@ -64,6 +70,7 @@ private:
     eng::Ref<CleaningTarget> m_activeCleaningObject;
     eng::Ref<LocalGameSettings> m_localGameSettings;
     int m_currentLevel = 0;
+    int m_editedCount = 0;  // entries of the list as edited, before any repeat
     bool m_contentValid = false;
     // Routines start once the component is enabled; Init can run before (at creation, or when
     // another component asks for the instance first).

@@ -27,7 +27,10 @@ void PlayerController::Reflect(eng::TypeBuilder<PlayerController>& t) {
         .Field("m_hoseParent", &PlayerController::m_hoseParent)
         .Field("m_hose", &PlayerController::m_hose)
         .Field("m_hoseEndPos", &PlayerController::m_hoseEndPos)
-        .Field("m_cameraLookAt", &PlayerController::m_cameraLookAt);
+        .Field("m_cameraLookAt", &PlayerController::m_cameraLookAt)
+        .Field("m_hoseScreenMin", &PlayerController::m_hoseScreenMin)
+        .Field("m_hoseScreenMax", &PlayerController::m_hoseScreenMax)
+        .Field("m_hoseMinHeight", &PlayerController::m_hoseMinHeight);
 }
 
 void PlayerController::Awake() {
@@ -35,6 +38,10 @@ void PlayerController::Awake() {
     GameplayEvents::LevelComplete.Subscribe<&PlayerController::OnLevelComplete>(this);
     GameplayEvents::ObjectLoadedEvent.Subscribe<&PlayerController::PositionCamera>(this);
     m_subscribed = true;
+    // An object already on the turntable (the level flow woke first) is framed now: its loaded
+    // event comes only at the end of this frame, after the frame has been drawn.
+    if (LevelManager* levels = LevelManager::ExistingInstance(); levels && levels->ActiveCleaningTarget())
+        PositionCamera();
 }
 
 void PlayerController::OnDestroy() {
@@ -122,6 +129,9 @@ eng::Routine PlayerController::DelaySwitchToHose() {
 void PlayerController::WashingStep() {
     HoseController* hose = m_hose.Get();
     eng::Camera* camera = m_playerCamera.Get();
+    // A clean object has nothing left to wash: the hose has left and the finger no longer
+    // brings it back while the turntable spins.
+    if (const CleaningTarget* target = m_activeCleaningTarget.Get(); target && target->IsClean()) return;
     if (!eng::Input::GetMouseButton(0)) {
         if (eng::Input::GetMouseButtonUp(0) && hose) hose->EnableHose(false);
         return;
@@ -146,7 +156,7 @@ void PlayerController::WashingStep() {
         const float forwardZ = vcam ? vcam->Forward().z : 0.0f;
         const float vcamZ = vcam ? vcam->Position().z : 0.0f;
         const eng::Vector3 w = camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y, forwardZ - bodyPos.z));
-        const eng::Vector3 target(w.x, w.y, vcamZ - bodyPos.z);
+        const eng::Vector3 target = KeepHoseInView(*camera, eng::Vector3(w.x, w.y, vcamZ - bodyPos.z));
         body->SetPosition(eng::Vec3::Lerp(bodyPos, target, dt * MOVEMENT_SPEED));
     }
 
@@ -158,6 +168,26 @@ void PlayerController::WashingStep() {
     hose->UpdateHose(aim, camPos);
     TryRotateCameraAndHose();
     m_lastMousePos = pointer;
+}
+
+eng::Vector3 PlayerController::KeepHoseInView(const eng::Camera& camera, const eng::Vector3& target) const {
+    // Where the target shows on the screen, kept inside the allowed share of it, at its depth.
+    const eng::Vector3 screen = camera.WorldToScreenPoint(target);
+    eng::Vector3 kept = target;
+    if (screen.z > 0.0f) {
+        const float width = static_cast<float>(eng::Screen::Width());
+        const float height = static_cast<float>(eng::Screen::Height());
+        const eng::Vector2 lo = m_hoseScreenMin;
+        const eng::Vector2 hi = glm::max(m_hoseScreenMin, m_hoseScreenMax);
+        const float x = std::clamp(screen.x, lo.x * width, hi.x * width);
+        const float y = std::clamp(screen.y, lo.y * height, hi.y * height);
+        if (x != screen.x || y != screen.y) {
+            kept = camera.ScreenToWorldPoint(eng::Vector3(x, y, screen.z));
+            kept.z = target.z;
+        }
+    }
+    kept.y = std::max(kept.y, m_hoseMinHeight);
+    return kept;
 }
 
 void PlayerController::TryRotateCameraAndHose() {

@@ -48,6 +48,8 @@ private:
     void SoapingStep();
     void WashingStep();
     void TryRotateCameraAndHose();
+    // The hose body's follow target moved into the part of the screen it may use.
+    eng::Vector3 KeepHoseInView(const eng::Camera& camera, const eng::Vector3& target) const;
     eng::Routine DelaySwitchToHose();
 
     eng::Ref<eng::Transform> m_cameraholderTransform;
@@ -60,6 +62,13 @@ private:
     eng::Ref<HoseController> m_hose;
     eng::Vector3 m_hoseEndPos{0.0f};
     eng::Ref<eng::Transform> m_cameraLookAt;
+    // Where the hose body may follow the finger: the share of the screen (x from the left, y up
+    // from the bottom) that the finger's point is kept inside, so the whole body stays in view
+    // and below the top bar, and the lowest world height of the body, so it never sinks into the
+    // floor. The aim still follows the finger itself.
+    eng::Vector2 m_hoseScreenMin{0.0f, 0.0f};
+    eng::Vector2 m_hoseScreenMax{1.0f, 1.0f};
+    float m_hoseMinHeight = -1e9f;
 
     eng::Ref<CleaningTarget> m_activeCleaningTarget;
     eng::Ref<LevelManager> m_levelManager;

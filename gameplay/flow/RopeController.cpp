@@ -26,7 +26,20 @@ void RopeController::Start() {
     m_canUpdate = true;
 }
 
-void RopeController::OnLevelComplete() { m_canUpdate = false; }
+void RopeController::OnLevelComplete() {
+    m_canUpdate = false;
+    m_resetPending = true;
+}
+
+void RopeController::LateUpdate() {
+    if (!m_resetPending) return;
+    m_resetPending = false;
+    eng::Rope* rope = m_rope.Get();
+    if (!rope)
+        if (eng::RopeCursor* cursor = m_ropeCursor.Get()) rope = cursor->GetRope();
+    // The length stays frozen where the level left it.
+    if (rope) rope->ResetLayout();
+}
 
 void RopeController::Update() {
     if (!m_canUpdate) return;

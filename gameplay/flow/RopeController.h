@@ -17,6 +17,10 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // The frame the level completes, after the hose has been put back at its start: the rope
+    // goes back to its resting layout at once, so no stretched piece of it is drawn towards
+    // where the hose was.
+    void LateUpdate() override;
     void OnDestroy() override;
 
     bool CanUpdate() const { return m_canUpdate; }
@@ -28,4 +32,5 @@ private:
     eng::Ref<eng::RopeCursor> m_ropeCursor;
     bool m_canUpdate = false;
     bool m_subscribed = false;
+    bool m_resetPending = false;
 };

@@ -10,7 +10,14 @@ void VirtualCamera::Reflect(eng::TypeBuilder<VirtualCamera>& t) {
     t.Field("m_lookAt", &VirtualCamera::m_lookAt).Field("m_camera", &VirtualCamera::m_camera);
 }
 
-void VirtualCamera::LateUpdate() {
+void VirtualCamera::SetLookAt(eng::Transform* target) {
+    m_lookAt = target;
+    Apply();
+}
+
+void VirtualCamera::LateUpdate() { Apply(); }
+
+void VirtualCamera::Apply() {
     eng::Transform& self = GetTransform();
     if (eng::Transform* target = m_lookAt.Get()) {
         const eng::Vector3 toTarget = target->Position() - self.Position();

@@ -15,11 +15,15 @@ public:
     static void Reflect(eng::TypeBuilder<VirtualCamera>& t);
 
     eng::Transform* LookAt() const { return m_lookAt.Get(); }
-    void SetLookAt(eng::Transform* target) { m_lookAt = target; }
+    // Takes effect at once (the rendering camera turns now, not at the next late update), so a
+    // frame drawn before then already shows the new framing.
+    void SetLookAt(eng::Transform* target);
 
     void LateUpdate() override;
 
 private:
+    void Apply();
+
     eng::Ref<eng::Transform> m_lookAt;
     eng::Ref<eng::Camera> m_camera;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/savedata/Pelloc.h"
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "economy/SimpleBank.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/core/GameObject.h"
@@ -25,7 +25,7 @@ void LevelCompleteScreen::Reflect(eng::TypeBuilder<LevelCompleteScreen>& t) {
 }
 
 std::string LevelCompleteScreen::FormatReward(std::int64_t money) {
-    return PLGameplay::Format(MONEY_FORMAT, PLGameplay::FormatNumber(money, MONEY_NUMBER_FORMAT));
+    return PLGameplay::Format(MONEY_FORMAT, money);
 }
 
 void LevelCompleteScreen::Start() {

@@ -21,9 +21,8 @@ class LevelCompleteScreen : public UI::Screen {
     ENG_OBJECT_TYPE(LevelCompleteScreen)
 public:
     static constexpr const char* ANIM_OUT = "LevelCompleteOut";
-    // The reward as shown: "${0}" of the amount with thousands separators ("$1,234").
+    // The reward as shown: "${0}" of the plain amount, without digit grouping ("$1234").
     static constexpr const char* MONEY_FORMAT = "${0}";
-    static constexpr const char* MONEY_NUMBER_FORMAT = "#,##0";
 
     static void Reflect(eng::TypeBuilder<LevelCompleteScreen>& t);
 

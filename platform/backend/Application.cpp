@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/backend/SdlWindow.h"
-#include "platform/graphics/OffscreenDisplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
@@ -49,6 +49,7 @@ std::string AppOptionsHelp() {
            "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
            "  --seed N              seed of the engine's random numbers (default 1)\n"
            "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
+           "  --msaa N              multisample count, 0 to 16 (default 4; 0 or 1 is none)\n"
            "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
            "  --content-dir DIR     the content directory (default: the build's)\n"
            "  --scene NAME|FILE     the scene to load (default: the first of the project's scenes)\n"
@@ -73,7 +74,8 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
             out.offscreen = true;
         } else if (a == "--frames") {
             long long n = 0;
-            // --frames DIR is the game's (PNG frames of an autoplay); only a number is ours.
+            // Only a count is ours; anything else goes to the game, which still reads the old
+            // "--autoplay N --frames DIR" spelling of its --frames-dir.
             if (i + 1 < args.size() && ParseInt(args[i + 1], n)) {
                 ++i;
                 if (n < 0) return "--frames: expected a count of frames, got " + args[i];
@@ -88,6 +90,10 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
             long long n = 0;
             if (!value(v) || !ParseInt(v, n)) return "--seed: expected an integer";
             out.seed = static_cast<uint64_t>(n);
+        } else if (a == "--msaa") {
+            long long n = 0;
+            if (!value(v) || !ParseInt(v, n) || n < 0 || n > 16) return "--msaa: expected a sample count from 0 to 16";
+            out.msaa = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return "--size: expected WxH";
             size_t x = v.find('x');
@@ -137,31 +143,11 @@ Application* Application::Current() { return g_app; }
 
 bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
 
-int Application::GlFramebuffer() const {
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get()))
-        return static_cast<int>(offscreen->Framebuffer());
-    return HasWindow() ? 0 : -1;
-}
+int Application::GlFramebuffer() const { return m_display ? m_display->Framebuffer() : -1; }
 
 bool Application::WriteFramePng(const std::filesystem::path& path) {
-    std::string error;
-    if (auto* offscreen = dynamic_cast<OffscreenDisplay*>(m_display.get())) {
-        if (offscreen->WritePng(path.string(), &error)) return true;
-    } else if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) {
-        // From now on every frame is kept; until one is, the back buffer is the best there is.
-        m_keepWindowFrames = true;
-        if (m_windowFrame.empty()) window->ReadPixels(m_windowFrame);
-        Image image;
-        image.width = window->Width();
-        image.height = window->Height();
-        image.pixels.assign(m_windowFrame.begin(), m_windowFrame.end());
-        if (image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4 &&
-            image.WritePng(path.string(), &error))
-            return true;
-        if (error.empty()) error = "the window changed size since its last frame";
-    } else {
-        error = "this run draws nothing (headless without --offscreen)";
-    }
+    std::string error = "no display is open";
+    if (m_display && m_display->WritePng(path.string(), error)) return true;
     Log::Error("cannot write the frame to " + path.string() + ": " + error);
     return false;
 }
@@ -190,7 +176,7 @@ bool Application::Init() {
 
     if (!m_options.headless) {
         std::string error;
-        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error);
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless");
             m_options.headless = true;
@@ -199,14 +185,14 @@ bool Application::Init() {
     if (m_options.headless && !m_options.screenshotFile.empty()) m_options.offscreen = true;
     if (m_options.headless && m_options.offscreen) {
         std::string error;
-        m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error);
+        m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless without pictures");
             m_options.offscreen = false;
         }
     }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
-    m_keepWindowFrames = HasWindow() && !m_options.screenshotFile.empty();
+    if (!m_options.screenshotFile.empty()) m_display->KeepFrames();
     if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
@@ -250,15 +236,11 @@ void Application::Frame() {
         m_world->SendApplicationPause(m_paused);
     }
     if (back && onBack) onBack();
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get()); window && window->TakeLowMemoryWarning() && onLowMemory)
-        onLowMemory();
+    if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
-    // The renderer, when present, draws over this with its cameras' clear colours.
-    if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->Clear(0.09f, 0.11f, 0.16f);
+    m_display->BeginFrame();
     m_world->Step(dt);
-    if (m_keepWindowFrames)
-        if (auto* window = dynamic_cast<SdlWindow*>(m_display.get())) window->ReadPixels(m_windowFrame);
     m_display->Present();
     // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
     // already have done it). Fixed-step runs are paced by nothing.

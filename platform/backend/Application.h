@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Display.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 
@@ -22,6 +23,9 @@ struct AppOptions {
     int frames = -1;              // stop after this many frames; -1 runs until quit
     float fixedFrameTime = 0.0f;  // > 0: every frame advances exactly this much (deterministic)
     uint64_t seed = 1;
+    // Multisample count of the window's or the offscreen target's colour buffer (0 or 1: none).
+    // Software rasterisers pay for every sample.
+    int msaa = 4;
     int width = 540;
     int height = 960;
     std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/lather (or ~/.local/share/lather)
@@ -38,8 +42,6 @@ struct AppOptions {
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
 std::string AppOptionsHelp();
 std::filesystem::path DefaultDataDir();
-
-class DisplayBackend;
 
 class Application {
 public:
@@ -88,25 +90,6 @@ private:
     int m_framesRun = 0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
-    // A window's back buffer is gone after the swap: frames wanted as pictures are kept here.
-    bool m_keepWindowFrames = false;
-    std::vector<unsigned char> m_windowFrame;
-};
-
-// What the loop needs from a display: events in, frames out.
-class DisplayBackend {
-public:
-    virtual ~DisplayBackend() = default;
-    virtual bool IsWindow() const = 0;
-    // Pumps platform events into the world; sets quit when the platform asks to close.
-    virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
-                            std::optional<bool>& pauseChange) = 0;
-    virtual void Present() = 0;
-    // Tells the player that progress could not be saved (a window shows it; headless runs
-    // report it through their exit status instead).
-    virtual void ShowSaveFailure(const std::string& /*text*/) {}
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
 };
 
 }  // namespace eng

@@ -3,16 +3,24 @@
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
+#include <vector>
+
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/render/RenderTypes.h"
 
 namespace eng {
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    // Pointer events held back for the next frame (see PumpEvents).
+    std::vector<PointerEvent> deferred;
 };
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error,
+                                           int samples) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
@@ -22,14 +30,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
     auto self = std::unique_ptr<SdlWindow>(new SdlWindow());
     self->m_impl = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     self->m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                             height, flags);
-    if (!self->m_impl->window) {
+    if (!self->m_impl->window && samples > 1) {
         // Some drivers refuse multisampling; try once more without it.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
@@ -71,13 +79,29 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
                            std::optional<bool>& pauseChange) {
     SDL_Event e;
     double now = world.Time().unscaledTime;
-    auto pointer = [&](PointerEvent::Type type, int x, int y) {
-        // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
-        PointerEvent pe{now, type,
-                        {static_cast<float>(x) * m_pixelScaleX,
-                         static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}};
+    // A fast click brings its press and its release in one frame; the frame would then see the
+    // pointer already up, and whatever waits for a held pointer would miss the click. So a
+    // release that follows a press of the same frame, and everything after it, waits for the
+    // next frame: every press is held for at least one frame, as a finger's is.
+    bool pressedThisFrame = false;
+    std::vector<PointerEvent> waiting;
+    waiting.swap(m_impl->deferred);
+    auto queue = [&](PointerEvent pe) {
+        if (!m_impl->deferred.empty() || (pe.type == PointerEvent::Type::Up && pressedThisFrame)) {
+            m_impl->deferred.push_back(pe);
+            return;
+        }
+        if (pe.type == PointerEvent::Type::Down) pressedThisFrame = true;
+        pe.time = now;
         world.Input().Queue(pe);
         if (recorder) recorder->Record(pe);
+    };
+    for (const PointerEvent& pe : waiting) queue(pe);
+    auto pointer = [&](PointerEvent::Type type, int x, int y) {
+        // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
+        queue(PointerEvent{now, type,
+                           {static_cast<float>(x) * m_pixelScaleX,
+                            static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}});
     };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -113,10 +137,10 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
     world.Input().screenHeight = m_height;
 }
 
-void SdlWindow::Clear(float r, float g, float b) {
+void SdlWindow::BeginFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, m_width, m_height);
-    glClearColor(r, g, b, 1.0f);
+    glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -142,6 +166,23 @@ void SdlWindow::ShowSaveFailure(const std::string& text) {
         Log::Error(std::string("cannot show the save failure to the player: ") + SDL_GetError());
 }
 
-void SdlWindow::Present() { SDL_GL_SwapWindow(m_impl->window); }
+void SdlWindow::Present() {
+    if (m_keepFrames) ReadPixels(m_lastFrame);
+    SDL_GL_SwapWindow(m_impl->window);
+}
+
+bool SdlWindow::WritePng(const std::string& path, std::string& error) {
+    m_keepFrames = true;
+    if (m_lastFrame.empty()) ReadPixels(m_lastFrame);
+    Image image;
+    image.width = m_width;
+    image.height = m_height;
+    image.pixels.assign(m_lastFrame.begin(), m_lastFrame.end());
+    if (image.pixels.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4) {
+        error = "the window changed size since its last frame";
+        return false;
+    }
+    return image.WritePng(path, &error);
+}
 
 }  // namespace eng

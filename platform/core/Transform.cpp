@@ -174,8 +174,10 @@ void Transform::MarkDirty() {
 
 void Transform::UpdateWorld() const {
     if (!m_dirty) return;
-    Matrix4 local = glm::translate(Matrix4(1), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                    glm::scale(Matrix4(1), m_localScale);
+    // translate * rotate * scale, written out: the same values without two 4x4 products.
+    const glm::mat3 r = glm::mat3_cast(m_localRotation);
+    Matrix4 local(Vector4(r[0] * m_localScale.x, 0.0f), Vector4(r[1] * m_localScale.y, 0.0f),
+                  Vector4(r[2] * m_localScale.z, 0.0f), Vector4(m_localPosition, 1.0f));
     if (Transform* p = Parent()) {
         m_localToWorld = p->LocalToWorldMatrix() * local;
         m_worldRotation = glm::normalize(p->Rotation() * m_localRotation);

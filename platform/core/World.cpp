@@ -110,20 +110,28 @@ void World::ApplyActiveChange(GameObject& root, bool parentActive) {
     --m_activationDepth;
 }
 
+void World::SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out) {
+    out.clear();
+    for (const auto& c : object.m_components) out.emplace_back(c.get());
+}
+
 void World::DeliverBecameActive(ActivationScratch& s) {
     // One object after another: all of an object's components wake before the next object's.
     s.refs.assign(s.on.begin(), s.on.end());
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o || !o->ActiveInHierarchy()) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
-            if (c->IsDestroyPending()) continue;
+        // The components as they were when the object's turn came: one that removes itself (or
+        // another) while waking must not make the loop skip the one that slides into its place.
+        // Components added meanwhile were woken by AddComponent.
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o || c->IsDestroyPending()) continue;
             if (!c->m_awake) {
                 WakeComponent(*c);
             } else if (c->m_enabled && !c->m_enabledNotified) {
                 c->m_enabledNotified = true;
-                Ref<Component> cref(c);
                 Guard(c, "OnEnable", [&] { c->OnEnable(); });
                 if (cref && !c->m_started && !c->m_startQueued) {
                     c->m_startQueued = true;
@@ -140,8 +148,10 @@ void World::DeliverBecameInactive(ActivationScratch& s) {
     for (const Ref<GameObject>& ref : s.refs) {
         GameObject* o = ref.Get();
         if (!o) continue;
-        for (size_t i = 0; i < o->m_components.size(); ++i) {
-            Component* c = o->m_components[i].get();
+        SnapshotComponents(*o, s.components);
+        for (const Ref<Component>& cref : s.components) {
+            Component* c = cref.Get();
+            if (!c || &c->GetGameObject() != o) continue;
             if (c->m_enabledNotified) {
                 c->m_enabledNotified = false;
                 StopAllRoutines(*c);
@@ -486,7 +496,9 @@ void World::CompactRoutines() {
     m_routinesNeedCompaction = false;
     // Moving the finished entries out first: destroying a frame may run destructors that start
     // or stop other routines.
+    // The list is kept between compactions so that ending a routine allocates nothing.
     std::vector<std::unique_ptr<RoutineEntry>> finished;
+    finished.swap(m_finishedRoutines);
     auto keep = m_routines.begin();
     for (auto it = m_routines.begin(); it != m_routines.end(); ++it) {
         if (((*it)->done || (*it)->stopped) && !(*it)->running) finished.push_back(std::move(*it));
@@ -494,6 +506,7 @@ void World::CompactRoutines() {
     }
     m_routines.erase(keep, m_routines.end());
     finished.clear();
+    if (finished.capacity() > m_finishedRoutines.capacity()) finished.swap(m_finishedRoutines);
 }
 
 void World::StopRoutine(RoutineHandle handle) {

@@ -176,7 +176,9 @@ private:
     struct ActivationScratch {
         std::vector<GameObject*> on, off;
         std::vector<Ref<GameObject>> refs;
+        std::vector<Ref<Component>> components;  // of the object being woken or put to sleep
     };
+    static void SnapshotComponents(const GameObject& object, std::vector<Ref<Component>>& out);
     void DeliverBecameActive(ActivationScratch& s);
     void DeliverBecameInactive(ActivationScratch& s);
     // One scratch set per nesting level: OnEnable may activate other objects.
@@ -195,6 +197,7 @@ private:
     std::vector<DelayedDestroy> m_delayedDestroys;
     std::vector<std::function<void()>> m_posted, m_running;
     std::vector<std::unique_ptr<RoutineEntry>> m_routines;
+    std::vector<std::unique_ptr<RoutineEntry>> m_finishedRoutines;  // scratch of CompactRoutines
     uint64_t m_nextRoutineId = 1;
     bool m_routinesNeedCompaction = false;
     std::vector<System*> m_systems;

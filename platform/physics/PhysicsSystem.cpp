@@ -162,6 +162,7 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     collider.m_handle = h;
     collider.m_attachedBody = body;
     collider.m_entity = AddEntity(collider, Kind::Collider);
+    PutInParentFrame(collider.m_entity);
     ++m_colliderCount;
 }
 
@@ -286,6 +287,8 @@ int PhysicsSystem::EnsureNode(Transform& t) {
     n.rotation = t.LocalRotation();
     n.scale = t.LocalScale();
     n.layer = object.Layer();
+    n.uniform = (parent < 0 || m_nodes[size_t(parent)].uniform) && n.scale.x == n.scale.y && n.scale.y == n.scale.z;
+    if (auto f = m_frames.find(key); f != m_frames.end()) n.frame = f->second;
     m_nodes.push_back(n);
     ++m_garbageNodes;  // until something is registered at or below it
     const int index = int(m_nodes.size() - 1);
@@ -350,9 +353,21 @@ void PhysicsSystem::RebuildNodes() {
             if (m_nodes[size_t(i)].live++ == 0) --m_garbageNodes;
     }
     m_rebuild = false;
+    for (auto it = m_frames.begin(); it != m_frames.end();) {
+        if (m_nodeIndex.count(it->first) == 0) {
+            m_world.DestroyFrame(it->second);
+            it = m_frames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t i = 0; i < m_entities.size(); ++i)
+        if (m_entities[i].component && m_entities[i].kind == Kind::Collider) PutInParentFrame(int(i));
     // Whatever moved while the table was out of date is pushed: every pose, once.
     for (Node& n : m_nodes) {
         n.changed = n.live > 0;
+        n.scaleChanged = n.changed;
+        if (n.frame && n.changed) m_world.SetFramePose(n.frame, n.transform->Position(), n.transform->Rotation());
         if (n.entities > 0) PushEntities(n);
     }
     // Reparenting may have put colliders under another body.
@@ -360,19 +375,58 @@ void PhysicsSystem::RebuildNodes() {
         if (e.component && e.kind == Kind::Collider) Reattach(*static_cast<Collider*>(e.component));
 }
 
-void PhysicsSystem::PushEntities(Node& n) {
-    const Pose pose = PoseOf(*n.transform);
+FrameHandle PhysicsSystem::ParentFrame(int node) {
+    const int parent = m_nodes[size_t(node)].parent;
+    if (parent < 0) return {};
+    Node& p = m_nodes[size_t(parent)];
+    const Vector3 position = p.transform->Position();
+    const Quaternion rotation = p.transform->Rotation();
+    if (!p.frame || !m_world.IsValid(p.frame)) {
+        p.frame = m_world.CreateFrame(position, rotation);
+        m_frames[KeyOf(*p.transform)] = p.frame;
+    } else {
+        // Riders' poses are kept relative to the frame, so bringing it to the parent's pose
+        // now is right for all of them.
+        m_world.SetFramePose(p.frame, position, rotation);
+    }
+    return p.frame;
+}
+
+void PhysicsSystem::PutInParentFrame(int entity) {
+    Entity& e = m_entities[size_t(entity)];
+    e.frame = ParentFrame(e.node);
+    m_world.SetColliderFrame(static_cast<Collider*>(e.component)->m_handle, e.frame);
+}
+
+bool PhysicsSystem::Rides(const Node& n, const Entity& e) const {
+    if (n.parent < 0 || !e.frame) return false;
+    const Node& p = m_nodes[size_t(n.parent)];
+    return p.frame == e.frame && !p.scaleChanged && p.uniform &&
+           !static_cast<const Collider*>(e.component)->m_attachedBody;
+}
+
+void PhysicsSystem::PushEntities(Node& n, bool moved) {
+    // The pose is read only for what is pushed: riders of a moved frame need nothing.
+    Pose pose;
+    bool posed = false;
+    auto current = [&]() -> const Pose& {
+        if (!posed) pose = PoseOf(*n.transform);
+        posed = true;
+        return pose;
+    };
     // Bodies first: their colliders' offsets are taken against the bodies' new poses.
     for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next) {
         const Entity& e = m_entities[size_t(i)];
         if (e.kind != Kind::Body) continue;
         auto* b = static_cast<Rigidbody*>(e.component);
-        if (b->m_isKinematic) m_world.MoveBody(b->m_handle, pose.position, pose.rotation);
-        else m_world.SetBodyPose(b->m_handle, pose.position, pose.rotation);
+        if (b->m_isKinematic) m_world.MoveBody(b->m_handle, current().position, current().rotation);
+        else m_world.SetBodyPose(b->m_handle, current().position, current().rotation);
     }
     for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next) {
         const Entity& e = m_entities[size_t(i)];
-        if (e.kind == Kind::Collider) m_world.SetColliderPose(static_cast<Collider*>(e.component)->m_handle, pose);
+        if (e.kind != Kind::Collider) continue;
+        if (!moved && Rides(n, e)) continue;  // carried by its frame
+        m_world.SetColliderPose(static_cast<Collider*>(e.component)->m_handle, current());
     }
 }
 
@@ -404,17 +458,28 @@ void PhysicsSystem::Scan() {
             break;
         }
         const Transform& t = *n.transform;
-        bool changed = n.parent >= 0 && m_nodes[size_t(n.parent)].changed;
+        const Node* parent = n.parent >= 0 ? &m_nodes[size_t(n.parent)] : nullptr;
+        bool changed = parent && parent->changed;
+        bool scaleChanged = parent && parent->scaleChanged;
+        bool moved = false;
         // Bitwise: cheaper than float compares, and a NaN that stays put is no change.
-        if (changed || std::memcmp(&t.LocalPosition(), &n.position, sizeof(Vector3)) != 0 ||
+        if (std::memcmp(&t.LocalPosition(), &n.position, sizeof(Vector3)) != 0 ||
             std::memcmp(&t.LocalRotation(), &n.rotation, sizeof(Quaternion)) != 0 ||
             std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
+            if (std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
+                scaleChanged = true;
+                const Vector3& sc = t.LocalScale();
+                n.uniform = (!parent || parent->uniform) && sc.x == sc.y && sc.y == sc.z;
+            }
             n.position = t.LocalPosition();
             n.rotation = t.LocalRotation();
             n.scale = t.LocalScale();
-            changed = true;
+            changed = moved = true;
         }
+        if (parent && !parent->uniform) n.uniform = false;
         n.changed = changed;
+        n.scaleChanged = scaleChanged;
+        if (n.frame && changed) m_world.SetFramePose(n.frame, t.Position(), t.Rotation());
         if (n.entities == 0) continue;
         const int layer = n.object->Layer();
         if (layer != n.layer) {
@@ -424,7 +489,7 @@ void PhysicsSystem::Scan() {
                     m_world.SetColliderLayer(static_cast<Collider*>(m_entities[size_t(i)].component)->m_handle,
                                              layer >= 0 && layer < 32 ? layer : 0);
         }
-        if (changed) PushEntities(n);
+        if (changed) PushEntities(n, moved);
     }
     if (stale) {
         m_relink.clear();
@@ -459,6 +524,7 @@ void PhysicsSystem::Relink(int node) {
         if (item.kind == Kind::Collider) {
             auto* c = static_cast<Collider*>(item.component);
             m_world.SetColliderLayer(c->m_handle, layer);
+            PutInParentFrame(c->m_entity);
             Reattach(*c);
         }
 }

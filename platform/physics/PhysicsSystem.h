@@ -18,7 +18,9 @@
 // Queries see the scene as it is now: before each one, transforms that changed since the last
 // push are pushed. Finding them walks the tracked transforms (the colliders', the bodies' and
 // their ancestors') comparing each one's local pose with the one last pushed, so moving a
-// parent moves every collider under it.
+// parent moves every collider under it. Static colliders ride their parent's frame in the
+// simulation: when only the parent moved (rigidly, under uniform scales), the frame moves and
+// the colliders under it are not pushed one by one.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -85,7 +87,10 @@ private:
         Vector3 position{0.0f};
         Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
         Vector3 scale{1.0f};
-        bool changed = false;
+        bool changed = false;       // its world pose changed (itself or anything above)
+        bool scaleChanged = false;  // its world scale changed
+        bool uniform = true;        // it and everything above scale uniformly
+        FrameHandle frame;          // the frame its static child colliders ride
         int firstEntity = -1;
         uint32_t handleIndex = 0, handleGeneration = 0;
     };
@@ -95,6 +100,7 @@ private:
         Kind kind = Kind::Collider;
         int node = -1;
         int next = -1;  // next entity on the same node
+        FrameHandle frame;  // colliders: the frame they were put in
     };
 
     void RegisterCollider(Collider& collider);
@@ -118,13 +124,20 @@ private:
     void RebuildNodes();
     void Relink(int node);
     void Scan();
-    void PushEntities(Node& node);
+    // `moved`: the node's own local pose changed, so riders of its parent's frame move too.
+    void PushEntities(Node& node, bool moved = true);
+    // The frame of the node's parent, created or brought to the parent's pose now; none for
+    // roots.
+    FrameHandle ParentFrame(int node);
+    bool Rides(const Node& node, const Entity& entity) const;
+    void PutInParentFrame(int entity);
     void WriteBack();
     void DeliverEvents(World& world);
 
     PhysicsWorld m_world;
     std::vector<Node> m_nodes;
     std::unordered_map<uint64_t, int> m_nodeIndex;  // transform handle -> node
+    std::unordered_map<uint64_t, FrameHandle> m_frames;  // transform handle -> its frame
     std::vector<Entity> m_entities;
     std::vector<int> m_freeEntities;
     std::vector<int> m_relink;  // reparented leaf nodes found by a scan

@@ -5,7 +5,9 @@
 
 namespace eng {
 
-PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
+void UseRecycledBulletMemory();
+
+PhysicsWorld::PhysicsWorld() : m_impl((UseRecycledBulletMemory(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
@@ -22,6 +24,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     for (Impl::RopeRec& r : w.ropes)
         if (r.alive && r.simulated) w.ApplyAnchors(r);
+    w.FlushGroups();
     w.WakeDirty();
     // Zero sub-steps: exactly one step of dt, the caller owns the fixed-step loop.
     w.world.stepSimulation(dt, 0, dt);

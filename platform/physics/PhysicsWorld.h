@@ -33,6 +33,15 @@ struct BodyHandle {
     }
 };
 
+struct FrameHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    explicit operator bool() const { return index != 0; }
+    friend bool operator==(FrameHandle a, FrameHandle b) {
+        return a.index == b.index && a.generation == b.generation;
+    }
+};
+
 struct RopeHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
@@ -235,6 +244,21 @@ public:
     // World-space bounds.
     void ColliderBounds(ColliderHandle collider, glm::vec3& min, glm::vec3& max) const;
 
+    // --- frames ---
+    // A frame is a moving reference for static colliders (the suds on a turning object): a
+    // static collider in a frame keeps its pose relative to the frame when the frame moves, so
+    // moving a frame costs the same for a thousand colliders as for one. Static colliders start
+    // in the world's frame; poses passed in and read back stay world poses.
+    FrameHandle CreateFrame(glm::vec3 position, glm::quat rotation);
+    // Its colliders stay where they are, in the world's frame.
+    void DestroyFrame(FrameHandle frame);
+    bool IsValid(FrameHandle frame) const;
+    void SetFramePose(FrameHandle frame, glm::vec3 position, glm::quat rotation);
+    // Puts a collider in a frame (an empty handle: the world's), keeping its world pose. The
+    // frame applies while the collider has no body.
+    void SetColliderFrame(ColliderHandle collider, FrameHandle frame);
+    FrameHandle ColliderFrame(ColliderHandle collider) const;
+
     // --- events ---
     // Takes the next event of the last step. Events whose colliders were removed or disabled
     // since are skipped, so removing things while draining is safe.
@@ -272,13 +296,16 @@ public:
     // Sum of the simulated segments' current lengths.
     float RopeLength(RopeHandle rope) const;
     // Back to the layout and rest length the rope was created with, at rest.
-    void ResetRope(RopeHandle rope);
+    // `keepLength`: the nodes go back to their first layout, the rest lengths stay as they are.
+    void ResetRope(RopeHandle rope, bool keepLength = false);
     // Where along the rope (0 = start, 1 = end) length changes add or remove rope.
     void SetRopeCursor(RopeHandle rope, float normalisedPosition);
     float RopeCursor(RopeHandle rope) const;
     // Changes the rest length to `restLength`, adding or removing rope at the cursor.
     void ChangeRopeLength(RopeHandle rope, float restLength);
     std::vector<glm::vec3> RopePoints(RopeHandle rope) const;
+    // The same into `out`, reusing its memory (empty when the rope is gone).
+    void RopePoints(RopeHandle rope, std::vector<glm::vec3>& out) const;
     // A rope that is not simulated keeps its points and lengths but takes no part in steps.
     void SetRopeSimulated(RopeHandle rope, bool simulated);
     bool RopeSimulated(RopeHandle rope) const;

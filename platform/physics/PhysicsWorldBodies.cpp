@@ -133,10 +133,9 @@ void PhysicsWorld::DestroyBody(BodyHandle body) {
         Impl::ColliderRec& c = w.colliders[ci];
         const btTransform t = w.ColliderTransform(c);
         w.Unregister(c);
-        c.position = ToGlm(t.getOrigin());
-        c.rotation = ToGlm(t.getRotation());
         c.body = 0;
         c.child = -1;
+        w.SetStaticWorldPose(c, t);
     }
     if (b->inWorld) {
         w.MarkDirty(*b->rigid);

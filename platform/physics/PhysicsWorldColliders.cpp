@@ -79,6 +79,27 @@ BuiltShape BuildShape(const ColliderDesc& desc, glm::vec3 scale, bool forceConve
     return built;
 }
 
+bool ResizeInPlace(BuiltShape& built, const ColliderDesc& desc, glm::vec3 scale) {
+    if (!built.shape) return false;
+    const glm::vec3 s = glm::abs(scale);
+    if (desc.type == ShapeType::Sphere) {
+        const float maxScale = std::max(s.x, std::max(s.y, s.z));
+        static_cast<btSphereShape*>(built.shape.get())->setUnscaledRadius(std::max(desc.radius * maxScale, 1e-4f));
+    } else if (desc.type == ShapeType::Box) {
+        // As btBoxShape's constructor sizes itself: the margin is taken from inside the box.
+        auto* box = static_cast<btBoxShape*>(built.shape.get());
+        const btVector3 half = ToBt(glm::max(desc.halfExtents * s, glm::vec3(1e-4f)));
+        box->setSafeMargin(half);
+        const btScalar m = box->getMargin();
+        box->setImplicitShapeDimensions(half - btVector3(m, m, m));
+    } else {
+        return false;
+    }
+    built.scale = scale;
+    built.offset = desc.center * scale;
+    return true;
+}
+
 }  // namespace physics_world
 
 ColliderDesc ColliderDesc::Sphere(float radius, glm::vec3 center) {
@@ -116,8 +137,6 @@ ColliderDesc ColliderDesc::Mesh(std::vector<glm::vec3> vertices, std::vector<uin
     return d;
 }
 
-// Rebuilds the shape if its scale or convexity no longer fits; returns the old one, which
-// must outlive the body rebuild that stops referencing it.
 BuiltShape PhysicsWorld::Impl::RefreshShape(ColliderRec& c, bool force) {
     const bool wantConvex = c.desc.type == ShapeType::Mesh && !c.desc.convex && NeedsConvex(c);
     if (!force && c.built.shape && c.built.scale == c.scale && c.built.forcedConvex == wantConvex)
@@ -133,6 +152,10 @@ BuiltShape PhysicsWorld::Impl::RefreshShape(ColliderRec& c, bool force) {
 void PhysicsWorld::Impl::MarkDirty(const btCollisionObject& o) {
     btVector3 mn, mx;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+    MarkBounds(mn, mx);
+}
+
+void PhysicsWorld::Impl::MarkBounds(const btVector3& mn, const btVector3& mx) {
     if (!dirty) {
         dirtyMin = mn;
         dirtyMax = mx;
@@ -144,20 +167,40 @@ void PhysicsWorld::Impl::MarkDirty(const btCollisionObject& o) {
 }
 
 void PhysicsWorld::Impl::MarkStaticChange(const ColliderRec& c) {
-    if (c.inWorld && c.body == 0 && !c.desc.isTrigger) MarkDirty(*c.object);
+    if (c.inWorld && c.body == 0 && !c.desc.isTrigger) {
+        MarkDirty(*c.object);
+    } else if (c.group != 0) {
+        btVector3 mn, mx;
+        c.built.shape->getAabb(ShapeTransform(c), mn, mx);
+        MarkBounds(mn, mx);
+    }
 }
 
 void PhysicsWorld::Impl::Unregister(ColliderRec& c) {
+    if (c.group != 0) {
+        MarkStaticChange(c);
+        LeaveGroup(c);
+    }
     if (c.inWorld) {
         MarkStaticChange(c);
         world.removeCollisionObject(c.object.get());
         c.inWorld = false;
+        if (c.body == 0) {
+            std::vector<uint32_t>& loose = frames[c.frame].loose;
+            const uint32_t index = uint32_t(&c - colliders.data());
+            loose.erase(std::remove(loose.begin(), loose.end(), index), loose.end());
+        }
     }
 }
 
 void PhysicsWorld::Impl::Register(uint32_t index) {
     ColliderRec& c = colliders[index];
     if (!c.alive || !c.desc.enabled || !OwnsObject(c)) return;
+    if (c.body == 0 && !c.desc.isTrigger && Groupable(c.desc.type)) {
+        JoinGroup(index);
+        MarkStaticChange(c);
+        return;
+    }
     if (!c.object) c.object = std::make_unique<btCollisionObject>();
     btCollisionObject& o = *c.object;
     o.setCollisionShape(c.built.shape.get());
@@ -172,7 +215,106 @@ void PhysicsWorld::Impl::Register(uint32_t index) {
     o.setWorldTransform(ShapeTransform(c));
     world.addCollisionObject(&o, int(LayerBit(c.desc.layer)), -1);
     c.inWorld = true;
+    if (c.body == 0) frames[c.frame].loose.push_back(index);
     MarkStaticChange(c);
+}
+
+void PhysicsWorld::Impl::JoinGroup(uint32_t index) {
+    ColliderRec& c = colliders[index];
+    FrameRec& f = frames[c.frame];
+    uint32_t gi = 0;
+    for (uint32_t candidate : f.groups)
+        if (groups[candidate].layer == c.desc.layer) gi = candidate;
+    if (gi == 0) {
+        if (!freeGroups.empty()) {
+            gi = freeGroups.back();
+            freeGroups.pop_back();
+        } else {
+            gi = uint32_t(groups.size());
+            groups.emplace_back();
+        }
+        GroupRec& g = groups[gi];
+        g.alive = true;
+        g.frame = c.frame;
+        g.layer = c.desc.layer;
+        if (!g.compound) g.compound = std::make_unique<GroupShape>();
+        if (!g.object) g.object = std::make_unique<btCollisionObject>();
+        g.object->setCollisionShape(g.compound.get());
+        g.object->setUserIndex(KindGroup);
+        g.object->setUserIndex2(int(gi));
+        g.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        g.object->forceActivationState(ACTIVE_TAG);
+        f.groups.push_back(gi);
+    }
+    GroupRec& g = groups[gi];
+    c.group = gi;
+    c.groupChild = g.compound->getNumChildShapes();
+    g.compound->addChildShape(GroupChildTransform(c), c.built.shape.get());
+    g.children.push_back(index);
+    g.boundsDirty = true;
+    if (!g.inWorld) {
+        g.compound->TakeBoundsFromTree();
+        g.object->setWorldTransform(f.pose);
+        world.addCollisionObject(g.object.get(), int(LayerBit(g.layer)), -1);
+        g.inWorld = true;
+    }
+}
+
+void PhysicsWorld::Impl::LeaveGroup(ColliderRec& c) {
+    GroupRec& g = groups[c.group];
+    const int child = c.groupChild;
+    // The compound moves its last child into the gap; the list follows.
+    g.compound->removeChildShapeByIndex(child);
+    g.children[size_t(child)] = g.children.back();
+    g.children.pop_back();
+    if (size_t(child) < g.children.size()) colliders[g.children[size_t(child)]].groupChild = child;
+    c.group = 0;
+    c.groupChild = -1;
+    g.boundsDirty = true;
+    if (g.children.empty() && g.inWorld) {
+        // Out of the world while empty, so the broadphase keeps no pairs for it.
+        world.removeCollisionObject(g.object.get());
+        g.inWorld = false;
+    }
+}
+
+void PhysicsWorld::Impl::FlushGroups() const {
+    auto& self = const_cast<Impl&>(*this);
+    for (GroupRec& g : self.groups) {
+        if (!g.boundsDirty) continue;
+        g.boundsDirty = false;
+        if (!g.inWorld) continue;
+        g.compound->TakeBoundsFromTree();
+        self.world.updateSingleAabb(g.object.get());
+    }
+}
+
+void PhysicsWorld::Impl::MoveFrame(uint32_t frame, const btTransform& pose) {
+    FrameRec& f = frames[frame];
+    for (uint32_t gi : f.groups) {
+        GroupRec& g = groups[gi];
+        if (!g.inWorld) continue;
+        MarkDirty(*g.object);
+    }
+    for (uint32_t ci : f.loose) MarkStaticChange(colliders[ci]);
+    f.pose = pose;
+    for (uint32_t gi : f.groups) {
+        GroupRec& g = groups[gi];
+        g.object->setWorldTransform(pose);
+        if (!g.inWorld) continue;
+        if (g.boundsDirty) {
+            g.compound->TakeBoundsFromTree();
+            g.boundsDirty = false;
+        }
+        world.updateSingleAabb(g.object.get());
+        MarkDirty(*g.object);
+    }
+    for (uint32_t ci : f.loose) {
+        ColliderRec& c = colliders[ci];
+        c.object->setWorldTransform(ShapeTransform(c));
+        world.updateSingleAabb(c.object.get());
+        MarkStaticChange(c);
+    }
 }
 
 ColliderHandle PhysicsWorld::CreateCollider(const ColliderDesc& desc, const Pose& pose, BodyHandle body) {
@@ -205,6 +347,9 @@ ColliderHandle PhysicsWorld::CreateCollider(const ColliderDesc& desc, const Pose
     c.scale = pose.scale;
     c.body = 0;
     c.child = -1;
+    c.frame = 0;
+    c.group = 0;
+    c.groupChild = -1;
     if (b) {
         c.body = body.index;
         const btTransform local = w.BodyTransform(*b).inverse() * MakeTransform(pose.position, pose.rotation);
@@ -234,6 +379,7 @@ void PhysicsWorld::DestroyCollider(ColliderHandle collider) {
     c->built = BuiltShape{};
     c->desc = ColliderDesc{};
     c->body = 0;
+    c->frame = 0;
     ++c->generation;
     w.ForgetPairs(collider.index);
     w.freeColliders.push_back(collider.index);
@@ -246,10 +392,26 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
     Impl::ColliderRec* c = w.Get(collider);
     if (!c) return;
     const bool rescale = c->scale != pose.scale;
+    if (c->body == 0 && c->group != 0) {
+        // Grouped: the child moves (and grows or shrinks) in place within its compound.
+        w.MarkStaticChange(*c);
+        w.SetStaticWorldPose(*c, pose.position, pose.rotation);
+        if (rescale) {
+            c->scale = pose.scale;
+            if (!ResizeInPlace(c->built, c->desc, c->scale)) {
+                w.Modify(collider.index, [](Impl::ColliderRec&) {});
+                return;
+            }
+        }
+        Impl::GroupRec& g = w.groups[c->group];
+        g.compound->updateChildTransform(c->groupChild, w.GroupChildTransform(*c), false);
+        g.boundsDirty = true;
+        w.MarkStaticChange(*c);
+        return;
+    }
     if (c->body == 0 && !rescale) {
         // The common case for static colliders following their objects: move in place.
-        c->position = pose.position;
-        c->rotation = glm::normalize(pose.rotation);
+        w.SetStaticWorldPose(*c, pose.position, pose.rotation);
         if (c->inWorld) {
             w.MarkStaticChange(*c);
             c->object->setWorldTransform(w.ShapeTransform(*c));
@@ -259,15 +421,16 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         return;
     }
     if (c->body == 0 && c->inWorld && c->desc.type != ShapeType::Mesh) {
-        // Static primitives that grow or shrink (suds) swap their shape in place rather than
-        // leaving and re-entering the broadphase; pairs drop what they built on the old shape.
+        // Static primitives that grow or shrink (suds) change their shape in place rather than
+        // leaving and re-entering the broadphase; pairs drop what they built on the old size.
         w.MarkStaticChange(*c);
-        c->position = pose.position;
-        c->rotation = glm::normalize(pose.rotation);
+        w.SetStaticWorldPose(*c, pose.position, pose.rotation);
         c->scale = pose.scale;
-        BuiltShape old = std::move(c->built);
-        c->built = BuildShape(c->desc, c->scale, false);
-        c->object->setCollisionShape(c->built.shape.get());
+        if (!ResizeInPlace(c->built, c->desc, c->scale)) {
+            BuiltShape old = std::move(c->built);
+            c->built = BuildShape(c->desc, c->scale, false);
+            c->object->setCollisionShape(c->built.shape.get());
+        }
         c->object->setWorldTransform(w.ShapeTransform(*c));
         w.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(c->object->getBroadphaseHandle(),
                                                                                  &w.dispatcher);
@@ -298,8 +461,12 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         return;
     }
     w.Modify(collider.index, [&](Impl::ColliderRec& r) {
-        r.position = pose.position;
-        r.rotation = glm::normalize(pose.rotation);
+        if (r.body == 0) {
+            w.SetStaticWorldPose(r, pose.position, pose.rotation);
+        } else {
+            r.position = pose.position;
+            r.rotation = glm::normalize(pose.rotation);
+        }
         r.scale = pose.scale;
         if (r.body != 0) {
             const btTransform local = w.BodyTransform(w.bodies[r.body]).inverse() * MakeTransform(pose.position, pose.rotation);
@@ -335,10 +502,12 @@ void PhysicsWorld::AttachCollider(ColliderHandle collider, BodyHandle body) {
             auto& list = w.bodies[r.body].colliders;
             list.erase(std::remove(list.begin(), list.end(), collider.index), list.end());
         }
-        r.position = ToGlm(world.getOrigin());
-        r.rotation = ToGlm(world.getRotation());
         r.body = body.index;
-        if (r.body != 0) {
+        if (r.body == 0) {
+            w.SetStaticWorldPose(r, world);
+        } else {
+            r.position = ToGlm(world.getOrigin());
+            r.rotation = ToGlm(world.getRotation());
             const btTransform local = w.BodyTransform(w.bodies[r.body]).inverse() * world;
             r.localPosition = ToGlm(local.getOrigin());
             r.localRotation = ToGlm(local.getRotation());
@@ -446,6 +615,75 @@ void PhysicsWorld::ColliderBounds(ColliderHandle collider, glm::vec3& min, glm::
     c->built.shape->getAabb(m_impl->ShapeTransform(*c), mn, mx);
     min = ToGlm(mn);
     max = ToGlm(mx);
+}
+
+// --- frames ---
+
+FrameHandle PhysicsWorld::CreateFrame(glm::vec3 position, glm::quat rotation) {
+    Impl& w = *m_impl;
+    uint32_t index;
+    if (!w.freeFrames.empty()) {
+        index = w.freeFrames.back();
+        w.freeFrames.pop_back();
+    } else {
+        index = uint32_t(w.frames.size());
+        w.frames.emplace_back();
+    }
+    Impl::FrameRec& f = w.frames[index];
+    f.alive = true;
+    f.pose = MakeTransform(position, rotation);
+    return FrameHandle{index, f.generation};
+}
+
+void PhysicsWorld::DestroyFrame(FrameHandle frame) {
+    Impl& w = *m_impl;
+    Impl::FrameRec* f = w.Get(frame);
+    if (!f) return;
+    for (uint32_t i = 1; i < w.colliders.size(); ++i)
+        if (w.colliders[i].alive && w.colliders[i].frame == frame.index) SetColliderFrame(w.HandleOf(i), {});
+    for (uint32_t gi : f->groups) {
+        w.groups[gi] = Impl::GroupRec{};
+        w.freeGroups.push_back(gi);
+    }
+    f->groups.clear();
+    f->loose.clear();
+    f->alive = false;
+    ++f->generation;
+    w.freeFrames.push_back(frame.index);
+}
+
+bool PhysicsWorld::IsValid(FrameHandle frame) const { return m_impl->Get(frame) != nullptr; }
+
+void PhysicsWorld::SetFramePose(FrameHandle frame, glm::vec3 position, glm::quat rotation) {
+    Impl& w = *m_impl;
+    if (!w.Get(frame)) return;
+    w.MoveFrame(frame.index, MakeTransform(position, rotation));
+}
+
+void PhysicsWorld::SetColliderFrame(ColliderHandle collider, FrameHandle frame) {
+    Impl& w = *m_impl;
+    Impl::ColliderRec* c = w.Get(collider);
+    if (!c) return;
+    if (frame && !w.Get(frame)) {
+        Log::Error("PhysicsWorld: SetColliderFrame: the frame no longer exists");
+        return;
+    }
+    if (c->frame == frame.index) return;
+    if (c->body != 0) {
+        c->frame = frame.index;
+        return;
+    }
+    const btTransform world = w.ColliderTransform(*c);
+    w.Modify(collider.index, [&](Impl::ColliderRec& r) {
+        r.frame = frame.index;
+        w.SetStaticWorldPose(r, world);
+    });
+}
+
+FrameHandle PhysicsWorld::ColliderFrame(ColliderHandle collider) const {
+    const Impl::ColliderRec* c = m_impl->Get(collider);
+    if (!c || c->frame == 0) return {};
+    return FrameHandle{c->frame, m_impl->frames[c->frame].generation};
 }
 
 }  // namespace eng

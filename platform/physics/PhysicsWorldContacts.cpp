@@ -41,6 +41,10 @@ PhysicsWorld::Impl::Side PhysicsWorld::Impl::Describe(const btCollisionObject* o
         s.body = s.index;
         s.hasBody = true;
         s.dynamic = !b.desc.isKinematic;
+    } else if (s.kind == KindGroup) {
+        const GroupRec& g = groups[s.index];
+        s.layers = LayerBit(g.layer);
+        s.masks = layerMasks[g.layer];
     } else if (s.kind == KindRope) {
         const RopeRec& r = ropes[s.index];
         s.layers = LayerBit(r.desc.layer);
@@ -72,6 +76,12 @@ uint32_t PhysicsWorld::Impl::Resolve(const btCollisionObject* o, int partId, int
     const int kind = o->getUserIndex();
     const uint32_t idx = uint32_t(o->getUserIndex2());
     if (kind == KindCollider) return idx;
+    if (kind == KindGroup) {
+        // Group children are primitives: contacts and hits name the child with part -1.
+        const GroupRec& g = groups[idx];
+        if (partId == -1 && index >= 0 && size_t(index) < g.children.size()) return g.children[size_t(index)];
+        return g.children.size() == 1 ? g.children[0] : 0;
+    }
     if (kind != KindBody) return 0;
     const BodyRec& b = bodies[idx];
     if (b.children.empty()) return 0;

@@ -23,7 +23,7 @@ namespace physics_world {
 
 // What a Bullet collision object stands for, kept in its user index; the record index is in
 // user index 2.
-enum ObjectKind : int { KindNone = 0, KindCollider = 1, KindBody = 2, KindRope = 3 };
+enum ObjectKind : int { KindNone = 0, KindCollider = 1, KindBody = 2, KindRope = 3, KindGroup = 4 };
 
 constexpr float kMinMass = 1e-7f;
 constexpr float kMaxRayDistance = 1e5f;
@@ -55,6 +55,41 @@ struct BuiltShape {
 
 // Builds the shape of `desc` at `scale`; `forceConvex` turns a triangle mesh into its hull.
 BuiltShape BuildShape(const ColliderDesc& desc, glm::vec3 scale, bool forceConvex);
+// Spheres and boxes change size without a new shape; false for the others.
+bool ResizeInPlace(BuiltShape& built, const ColliderDesc& desc, glm::vec3 scale);
+// Whether a static collider of this shape can be a child of its frame's group.
+inline bool Groupable(ShapeType type) { return type == ShapeType::Sphere || type == ShapeType::Box; }
+
+// A group's compound, whose bounds are taken from its children's tree in one step rather than
+// by visiting every child.
+struct GroupShape : btCompoundShape {
+    GroupShape() : btCompoundShape(true, 0) {}
+    void TakeBoundsFromTree() {
+        const btDbvt* tree = getDynamicAabbTree();
+        if (tree && tree->m_root) {
+            m_localAabbMin = tree->m_root->volume.Mins();
+            m_localAabbMax = tree->m_root->volume.Maxs();
+        } else {
+            m_localAabbMin = m_localAabbMax = btVector3(0, 0, 0);
+        }
+    }
+};
+
+// The dynamics world, except that static colliders and groups are left out of the per-step
+// bounds refresh: their bounds change only through the world's own calls, which refresh them
+// there, so unmoved statics settle into the broadphase's fixed tree.
+class SteppedWorld : public btSoftRigidDynamicsWorld {
+public:
+    using btSoftRigidDynamicsWorld::btSoftRigidDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            const int kind = o->getUserIndex();
+            if (kind == KindGroup || (kind == KindCollider && !o->isKinematicObject())) continue;
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
 
 }  // namespace physics_world
 
@@ -73,11 +108,37 @@ struct PhysicsWorld::Impl {
         glm::vec3 localPosition{0.0f};
         glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
         BuiltShape built;
-        // Static colliders and triggers are objects of their own; the other attached colliders
-        // are children of their body's compound shape.
+        // Static spheres and boxes are children of their frame's group; other static colliders
+        // and triggers are objects of their own; the other attached colliders are children of
+        // their body's compound shape.
         std::unique_ptr<btCollisionObject> object;
         int child = -1;
         bool inWorld = false;
+        // While static, position and rotation are relative to this frame.
+        uint32_t frame = 0;
+        uint32_t group = 0;  // 0: not in a group
+        int groupChild = -1;
+    };
+
+    // A reference that static colliders ride: moving it moves them all at the cost of one.
+    struct FrameRec {
+        uint32_t generation = 1;
+        bool alive = false;
+        btTransform pose = btTransform::getIdentity();
+        std::vector<uint32_t> groups;  // one per layer in use
+        std::vector<uint32_t> loose;   // static colliders of their own objects
+    };
+
+    // The grouped static colliders of one frame and layer: one Bullet object over a compound.
+    struct GroupRec {
+        bool alive = false;
+        uint32_t frame = 0;
+        int layer = 0;
+        std::unique_ptr<GroupShape> compound;
+        std::unique_ptr<btCollisionObject> object;
+        std::vector<uint32_t> children;  // compound child index -> collider
+        bool inWorld = false;
+        bool boundsDirty = false;
     };
 
     struct BodyRec {
@@ -135,7 +196,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     uint32_t layerMasks[32];
@@ -143,7 +204,11 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec> colliders;
     std::vector<BodyRec> bodies;
     std::vector<RopeRec> ropes;
-    std::vector<uint32_t> freeColliders, freeBodies, freeRopes;
+    std::vector<FrameRec> frames;
+    std::vector<GroupRec> groups;
+    std::vector<uint32_t> freeColliders, freeBodies, freeRopes, freeFrames, freeGroups;
+    mutable std::vector<const btDbvtNode*> rayStack;  // reused by every ray through a group
+    std::vector<float> ropeWeights;                    // reused by ChangeRopeLength
 
     // Bounds of solid static colliders that moved, appeared or went away since the last step:
     // Bullet never wakes a sleeping body for a static change, so Step does.
@@ -159,6 +224,10 @@ struct PhysicsWorld::Impl {
         colliders.emplace_back();
         bodies.emplace_back();
         ropes.emplace_back();
+        frames.emplace_back();
+        frames[0].alive = true;  // the world's own frame, never moved
+        groups.emplace_back();
+        rayStack.reserve(128);
         filter.impl = this;
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses only change through this class, which refreshes the bounds it moves.
@@ -176,6 +245,8 @@ struct PhysicsWorld::Impl {
             if (b.inWorld) world.removeRigidBody(b.rigid.get());
         for (ColliderRec& c : colliders)
             if (c.inWorld) world.removeCollisionObject(c.object.get());
+        for (GroupRec& g : groups)
+            if (g.inWorld) world.removeCollisionObject(g.object.get());
     }
 
     void SetGravity(glm::vec3 g) {
@@ -203,6 +274,12 @@ struct PhysicsWorld::Impl {
         return r.alive && r.generation == h.generation ? &r : nullptr;
     }
     const RopeRec* Get(RopeHandle h) const { return const_cast<Impl*>(this)->Get(h); }
+    FrameRec* Get(FrameHandle h) {
+        if (h.index == 0 || h.index >= frames.size()) return nullptr;
+        FrameRec& f = frames[h.index];
+        return f.alive && f.generation == h.generation ? &f : nullptr;
+    }
+    const FrameRec* Get(FrameHandle h) const { return const_cast<Impl*>(this)->Get(h); }
 
     ColliderHandle HandleOf(uint32_t index) const { return ColliderHandle{index, colliders[index].generation}; }
     BodyHandle BodyHandleOf(uint32_t index) const { return BodyHandle{index, bodies[index].generation}; }
@@ -213,7 +290,27 @@ struct PhysicsWorld::Impl {
     btTransform ColliderTransform(const ColliderRec& c) const {
         if (c.body != 0)
             return BodyTransform(bodies[c.body]) * MakeTransform(c.localPosition, c.localRotation);
+        if (c.frame != 0) return frames[c.frame].pose * MakeTransform(c.position, c.rotation);
         return MakeTransform(c.position, c.rotation);
+    }
+
+    // Static colliders keep their pose relative to their frame.
+    void SetStaticWorldPose(ColliderRec& c, const btTransform& worldPose) {
+        const btTransform local = c.frame != 0 ? frames[c.frame].pose.inverseTimes(worldPose) : worldPose;
+        c.position = ToGlm(local.getOrigin());
+        c.rotation = ToGlm(local.getRotation());
+    }
+    void SetStaticWorldPose(ColliderRec& c, glm::vec3 position, glm::quat rotation) {
+        if (c.frame == 0) {
+            c.position = position;
+            c.rotation = glm::normalize(rotation);
+        } else {
+            SetStaticWorldPose(c, MakeTransform(position, rotation));
+        }
+    }
+    // The child transform of a grouped collider, in its frame.
+    btTransform GroupChildTransform(const ColliderRec& c) const {
+        return MakeTransform(c.position, c.rotation) * btTransform(btQuaternion::getIdentity(), ToBt(c.built.offset));
     }
 
     btTransform ShapeTransform(const ColliderRec& c) const {
@@ -231,9 +328,16 @@ struct PhysicsWorld::Impl {
     // must outlive the body rebuild that stops referencing it.
     BuiltShape RefreshShape(ColliderRec& c, bool force);
     void MarkDirty(const btCollisionObject& o);
+    void MarkBounds(const btVector3& mn, const btVector3& mx);
     void MarkStaticChange(const ColliderRec& c);
     void Unregister(ColliderRec& c);
     void Register(uint32_t index);
+    // Grouped colliders: joining and leaving their frame's group for their layer.
+    void JoinGroup(uint32_t index);
+    void LeaveGroup(ColliderRec& c);
+    // Brings the bounds of groups whose children moved or changed size up to date.
+    void FlushGroups() const;
+    void MoveFrame(uint32_t frame, const btTransform& pose);
 
     // --- bodies ---
     void WakeDirty();
@@ -286,6 +390,10 @@ struct PhysicsWorld::Impl {
                     QueryTriggers triggers) const;
     bool QueryAccepts(uint32_t collider, uint32_t layerMask, QueryTriggers triggers) const;
     bool QueryMayHit(const btCollisionObject* o, uint32_t layerMask, QueryTriggers triggers) const;
+    // The nearest hit among grouped colliders, in closed form for spheres and boxes, nearest
+    // nodes first; `best` is the distance to beat and becomes the hit's.
+    bool RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask,
+                       QueryTriggers triggers, RayHit& hit) const;
 
     // --- ropes ---
     void ApplyRest(RopeRec& r);

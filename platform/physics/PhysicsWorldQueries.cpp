@@ -38,12 +38,15 @@ struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
     uint32_t layerMask = 0xFFFFFFFFu;
     QueryTriggers triggers = QueryTriggers::Collide;
     bool all = false;
+    bool skipGroups = false;  // answered by RaycastGroups
     btVector3 from, to;
     std::vector<RayHit> hits;     // every hit (all)
     std::optional<RayHit> nearest;  // the closest hit: no allocation for the common query
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return impl->QueryMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask, triggers);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (skipGroups && o->getUserIndex() == KindGroup) return false;
+        return impl->QueryMayHit(o, layerMask, triggers);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -125,6 +128,10 @@ bool PhysicsWorld::Impl::QueryAccepts(uint32_t collider, uint32_t layerMask, Que
 bool PhysicsWorld::Impl::QueryMayHit(const btCollisionObject* o, uint32_t layerMask, QueryTriggers triggers) const {
     const int kind = o->getUserIndex();
     if (kind == KindCollider) return QueryAccepts(uint32_t(o->getUserIndex2()), layerMask, triggers);
+    if (kind == KindGroup) {
+        const GroupRec& g = groups[uint32_t(o->getUserIndex2())];
+        return !g.children.empty() && (LayerBit(g.layer) & layerMask) != 0;
+    }
     if (kind == KindBody) {
         const BodyRec& b = bodies[uint32_t(o->getUserIndex2())];
         return !b.children.empty() && (b.layerBits & layerMask) != 0;
@@ -133,11 +140,146 @@ bool PhysicsWorld::Impl::QueryMayHit(const btCollisionObject* o, uint32_t layerM
 }
 
 std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                uint32_t layerMask, QueryTriggers triggers) const {
+                                            uint32_t layerMask, QueryTriggers triggers) const {
+    const Impl& w = *m_impl;
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0.0f) || !std::isfinite(len)) return std::nullopt;
+    const glm::vec3 unit = direction / len;
+    float best = std::min(maxDistance, kMaxRayDistance);
+    RayHit grouped;
+    const bool inGroup = w.RaycastGroups(origin, unit, best, layerMask, triggers, grouped);
+    // Everything else (meshes, triggers, bodies) through Bullet, only as far as the group hit.
     Impl::RayCallback cb;
-    if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return std::nullopt;
-    m_impl->world.rayTest(cb.from, cb.to, cb);
-    return cb.nearest;
+    if (!w.PrepareRay(cb, origin, unit, best, layerMask, triggers)) return inGroup ? std::optional<RayHit>(grouped) : std::nullopt;
+    cb.skipGroups = true;
+    w.world.rayTest(cb.from, cb.to, cb);
+    if (cb.nearest && (!inGroup || cb.nearest->distance < grouped.distance)) return cb.nearest;
+    if (inGroup) return grouped;
+    return std::nullopt;
+}
+
+namespace {
+
+// Distance along a ray (given by its inverse direction) to where it enters an axis-aligned
+// box, or -1 when it misses the box before `limit`.
+inline float EnterBox(const btVector3& o, const btVector3& inv, const btVector3& mn, const btVector3& mx,
+                      float limit) {
+    float t0 = 0.0f, t1 = limit;
+    for (int a = 0; a < 3; ++a) {
+        float n = float((mn[a] - o[a]) * inv[a]), f = float((mx[a] - o[a]) * inv[a]);
+        if (n > f) std::swap(n, f);
+        t0 = n > t0 ? n : t0;
+        t1 = f < t1 ? f : t1;
+        if (t0 > t1) return -1.0f;
+    }
+    return t0;
+}
+
+// Where a unit ray from outside first meets a sphere or box in the box's or sphere's own
+// frame; -1 when it does not (or starts inside, as Bullet's ray test does not report those).
+inline float RaySphere(const btVector3& o, const btVector3& d, const btVector3& centre, btScalar r, btVector3& normal) {
+    const btVector3 m = o - centre;
+    const btScalar b = m.dot(d), c = m.length2() - r * r;
+    if (c <= 0 || b > 0) return -1.0f;
+    const btScalar disc = b * b - c;
+    if (disc < 0) return -1.0f;
+    const btScalar t = -b - std::sqrt(disc);
+    normal = (m + d * t).normalized();
+    return float(t);
+}
+
+inline float RayBox(const btVector3& o, const btVector3& d, const btVector3& half, float limit, btVector3& normal) {
+    float t0 = 0.0f, t1 = limit;
+    int axis = -1;
+    for (int a = 0; a < 3; ++a) {
+        if (d[a] == 0) {
+            if (o[a] < -half[a] || o[a] > half[a]) return -1.0f;
+            continue;
+        }
+        float n = float((-half[a] - o[a]) / d[a]), f = float((half[a] - o[a]) / d[a]);
+        if (n > f) std::swap(n, f);
+        if (n > t0) {
+            t0 = n;
+            axis = a;
+        }
+        if (f < t1) t1 = f;
+        if (t0 > t1) return -1.0f;
+    }
+    if (axis < 0) return -1.0f;  // starts inside
+    normal = btVector3(0, 0, 0);
+    normal[axis] = d[axis] > 0 ? -1 : 1;
+    return t0;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask,
+                                       QueryTriggers triggers, RayHit& hit) const {
+    bool found = false;
+    const btVector3 worldFrom = ToBt(origin);
+    const btVector3 worldDir = ToBt(direction);
+    for (uint32_t gi = 1; gi < groups.size(); ++gi) {
+        const GroupRec& g = groups[gi];
+        if (!g.inWorld || g.children.empty() || (LayerBit(g.layer) & layerMask) == 0) continue;
+        const btDbvt* tree = g.compound->getDynamicAabbTree();
+        if (!tree || !tree->m_root) continue;
+        // The ray in the frame's space, where the group's tree and children are kept.
+        const btTransform& frame = frames[g.frame].pose;
+        const btVector3 o = frame.invXform(worldFrom);
+        const btVector3 d = worldDir * frame.getBasis();
+        const btVector3 inv(d.x() != 0 ? 1 / d.x() : btScalar(BT_LARGE_FLOAT),
+                            d.y() != 0 ? 1 / d.y() : btScalar(BT_LARGE_FLOAT),
+                            d.z() != 0 ? 1 / d.z() : btScalar(BT_LARGE_FLOAT));
+        if (EnterBox(o, inv, tree->m_root->volume.Mins(), tree->m_root->volume.Maxs(), best) < 0) continue;
+        rayStack.clear();
+        rayStack.push_back(tree->m_root);
+        while (!rayStack.empty()) {
+            const btDbvtNode* node = rayStack.back();
+            rayStack.pop_back();
+            if (EnterBox(o, inv, node->volume.Mins(), node->volume.Maxs(), best) < 0) continue;
+            if (node->isinternal()) {
+                // The nearer child goes on top, so it is tried first and tightens `best`.
+                const btDbvtNode* a = node->childs[0];
+                const btDbvtNode* b = node->childs[1];
+                const float ta = EnterBox(o, inv, a->volume.Mins(), a->volume.Maxs(), best);
+                const float tb = EnterBox(o, inv, b->volume.Mins(), b->volume.Maxs(), best);
+                if (ta >= 0 && tb >= 0) {
+                    if (ta < tb) std::swap(a, b);
+                    rayStack.push_back(a);
+                    rayStack.push_back(b);
+                } else if (ta >= 0) {
+                    rayStack.push_back(a);
+                } else if (tb >= 0) {
+                    rayStack.push_back(b);
+                }
+                continue;
+            }
+            const int child = node->dataAsInt;
+            const uint32_t ci = g.children[size_t(child)];
+            if (!QueryAccepts(ci, layerMask, triggers)) continue;
+            const ColliderRec& c = colliders[ci];
+            const btTransform& local = g.compound->getChildTransform(child);
+            btVector3 normal;
+            float t;
+            if (c.desc.type == ShapeType::Sphere) {
+                t = RaySphere(o, d, local.getOrigin(),
+                              static_cast<const btSphereShape*>(c.built.shape.get())->getRadius(), normal);
+            } else {
+                const btVector3 half = static_cast<const btBoxShape*>(c.built.shape.get())->getHalfExtentsWithMargin();
+                t = RayBox(local.invXform(o), d * local.getBasis(), half, best, normal);
+                normal = local.getBasis() * normal;
+            }
+            if (!(t >= 0.0f) || !(t < best)) continue;
+            best = t;
+            found = true;
+            hit.collider = HandleOf(ci);
+            hit.userValue = c.desc.userValue;
+            hit.point = origin + direction * t;
+            hit.normal = ToGlm(frame.getBasis() * normal);
+            hit.distance = t;
+        }
+    }
+    return found;
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -145,6 +287,7 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
     Impl::RayCallback cb;
     cb.all = true;
     if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return {};
+    m_impl->FlushGroups();
     m_impl->world.rayTest(cb.from, cb.to, cb);
     // A mesh reports every triangle it is crossed at; keep each collider's nearest hit.
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHit& a, const RayHit& b) {
@@ -275,6 +418,7 @@ std::vector<ColliderHandle> PhysicsWorld::OverlapSphere(glm::vec3 center, float 
     cb.probe = &probe;
     cb.layerMask = layerMask;
     cb.triggers = triggers;
+    w.FlushGroups();
     w.world.contactTest(&probe, cb);
     for (uint32_t ci : cb.found) out.push_back(w.HandleOf(ci));
     return out;

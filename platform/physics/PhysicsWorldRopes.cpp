@@ -129,7 +129,7 @@ float PhysicsWorld::RopeLength(RopeHandle rope) const {
     return total;
 }
 
-void PhysicsWorld::ResetRope(RopeHandle rope) {
+void PhysicsWorld::ResetRope(RopeHandle rope, bool keepLength) {
     Impl& w = *m_impl;
     Impl::RopeRec* r = w.Get(rope);
     if (!r) return;
@@ -143,6 +143,7 @@ void PhysicsWorld::ResetRope(RopeHandle rope) {
     }
     r->anchorStart = r->desc.start;
     r->anchorEnd = r->desc.end;
+    if (keepLength) return;
     r->rest = r->initialRest;
     w.ApplyRest(*r);
 }
@@ -171,7 +172,8 @@ void PhysicsWorld::ChangeRopeLength(RopeHandle rope, float restLength) {
     // The node count is fixed (adding nodes would make Bullet reset every rest length), so
     // rope is added or removed by lengthening or shortening the links around the cursor,
     // most at the cursor and fading along the rope.
-    std::vector<float> weight(n);
+    std::vector<float>& weight = w.ropeWeights;  // reused: the hose changes length every frame
+    weight.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const float at = (float(i) + 0.5f) / float(n);
         const float d = (at - r->cursor) / 0.25f;
@@ -204,10 +206,15 @@ void PhysicsWorld::ChangeRopeLength(RopeHandle rope, float restLength) {
 
 std::vector<glm::vec3> PhysicsWorld::RopePoints(RopeHandle rope) const {
     std::vector<glm::vec3> out;
-    const Impl::RopeRec* r = m_impl->Get(rope);
-    if (!r) return out;
-    for (int i = 0; i < r->soft->m_nodes.size(); ++i) out.push_back(ToGlm(r->soft->m_nodes[i].m_x));
+    RopePoints(rope, out);
     return out;
+}
+
+void PhysicsWorld::RopePoints(RopeHandle rope, std::vector<glm::vec3>& out) const {
+    out.clear();
+    const Impl::RopeRec* r = m_impl->Get(rope);
+    if (!r) return;
+    for (int i = 0; i < r->soft->m_nodes.size(); ++i) out.push_back(ToGlm(r->soft->m_nodes[i].m_x));
 }
 
 void PhysicsWorld::SetRopeSimulated(RopeHandle rope, bool simulated) {

@@ -80,6 +80,10 @@ void Rope::Reset() {
     if (m_system) m_system->Simulation().ResetRope(m_handle);
 }
 
+void Rope::ResetLayout() {
+    if (m_system) m_system->Simulation().ResetRope(m_handle, true);
+}
+
 void Rope::Freeze(bool frozen) {
     m_frozen = frozen;
     if (m_system) m_system->Simulation().SetRopeSimulated(m_handle, !frozen);
@@ -93,7 +97,7 @@ std::vector<Vector3> Rope::Points() const {
 
 void Rope::GetPoints(std::vector<Vector3>& out) const {
     out.clear();
-    if (m_system) out = m_system->Simulation().RopePoints(m_handle);
+    if (m_system) m_system->Simulation().RopePoints(m_handle, out);
 }
 
 // --- cursor --------------------------------------------------------------------------------

@@ -39,6 +39,8 @@ public:
     void SetCursor(float normalisedPosition);
     // Back to the layout and rest length the rope was made with, at rest.
     void Reset();
+    // Back to the layout the rope was made with, at rest, keeping its current length.
+    void ResetLayout();
     // A frozen rope stops simulating and keeps its current shape.
     void Freeze(bool frozen);
     bool IsFrozen() const { return m_frozen; }

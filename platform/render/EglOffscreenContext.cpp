@@ -172,6 +172,10 @@ Image EglOffscreenContext::ReadPixels() {
     return image;
 }
 
+void EglOffscreenContext::Finish() {
+    glFinish();
+}
+
 bool EglOffscreenContext::WritePng(const std::string& path, std::string* error) {
     return ReadPixels().WritePng(path, error);
 }

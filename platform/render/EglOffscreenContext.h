@@ -24,6 +24,9 @@ public:
     int Height() const;
     // Waits for drawing to finish and returns the pixels, top row first.
     Image ReadPixels();
+    // Waits (on the current context) until everything drawn so far is done, so a loop that never
+    // reads pixels cannot pile up frames in the driver's queue.
+    void Finish();
     bool WritePng(const std::string& path, std::string* error = nullptr);
     // GL_RENDERER of the context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     std::string RendererName() const;

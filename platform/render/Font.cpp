@@ -26,8 +26,11 @@ std::vector<int> Codepoints() {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
     for (int c = 160; c <= 255; ++c) cps.push_back(c);
-    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122,
-                  0x2605, 0x2699, 0x266A, 0x2713, 0x2715})  // ★ ⚙ ♪ ✓ ✕ for icons
+    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122})
+        cps.push_back(c);
+    // Icons: arrows ← ↑ → ↓, triangles ▲ ► ▼ ◄, ★ ⚙ ♪ ♫ ✓ ✕.
+    for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x2605, 0x2699, 0x266A, 0x266B,
+                  0x2713, 0x2715})
         cps.push_back(c);
     return cps;
 }
@@ -269,6 +272,23 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
     }
     error = regularPath + ": glyphs do not fit in the largest atlas";
     return nullptr;
+}
+
+bool Font::HasGlyph(int codepoint) const {
+    const auto& cps = m_impl->codepoints;
+    if (!std::binary_search(cps.begin(), cps.end(), codepoint)) return false;
+    // Baked but absent from the face would draw the face's empty box.
+    return stbtt_FindGlyphIndex(&m_impl->faces[0].info, codepoint) != 0;
+}
+
+std::vector<int> Font::MissingGlyphs(std::string_view text) const {
+    std::vector<int> missing;
+    for (size_t i = 0; i < text.size();) {
+        const int cp = NextCodepoint(text, i);
+        if (cp == '\n' || cp == '\t' || HasGlyph(cp)) continue;
+        if (std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
+    }
+    return missing;
 }
 
 std::shared_ptr<Font> Font::Default(std::string* error) {

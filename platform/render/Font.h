@@ -57,6 +57,12 @@ public:
     // Height of one line at `size` pixels.
     float LineHeight(float size) const;
     float Ascent(float size) const;
+    // Whether the atlas holds `codepoint` (anything else draws as '?').
+    bool HasGlyph(int codepoint) const;
+    // The codepoints of UTF-8 `text` that would draw as '?', each once, in order of appearance
+    // (line breaks and tabs are layout, not glyphs).
+    std::vector<int> MissingGlyphs(std::string_view text) const;
+
     // Width of the widest line and the height of all lines, with no wrapping.
     glm::vec2 Measure(std::string_view text, float size, bool richText = true) const;
 

@@ -158,6 +158,10 @@ void ParticleSimulator::Simulate(float dt, const glm::mat4& emitterToWorld) {
 
 void ParticleSimulator::AppendBillboards(std::vector<Billboard>& out) const {
     const bool local = m_settings.simulationSpace == SimulationSpace::Local;
+    // Room for a full system at once, so a frame with more particles than before does not grow
+    // the frame's list.
+    const size_t most = out.size() + static_cast<size_t>(std::max(m_settings.maxParticles, 0));
+    if (out.capacity() < most) out.reserve(most);
     for (const Particle& p : m_particles) {
         float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
         Billboard b;

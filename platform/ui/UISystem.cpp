@@ -99,8 +99,10 @@ const std::vector<UISystem::Element>& UISystem::Layout(int screenWidth, int scre
 
     m_batchOrder.resize(m_batchCount);
     for (size_t i = 0; i < m_batchCount; ++i) m_batchOrder[i] = i;
-    std::stable_sort(m_batchOrder.begin(), m_batchOrder.end(),
-                     [this](size_t a, size_t b) { return m_batches[a].order < m_batches[b].order; });
+    // Stable by the index as tie-break: std::stable_sort would take a temporary buffer each frame.
+    std::sort(m_batchOrder.begin(), m_batchOrder.end(), [this](size_t a, size_t b) {
+        return m_batches[a].order != m_batches[b].order ? m_batches[a].order < m_batches[b].order : a < b;
+    });
     m_elements.clear();
     for (size_t i : m_batchOrder)
         m_elements.insert(m_elements.end(), m_batches[i].elements.begin(), m_batches[i].elements.end());

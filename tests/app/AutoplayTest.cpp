@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
 #include "app/GameRuntime.h"
@@ -294,81 +294,6 @@ TEST_F(AutoplayTest, LevelOverTheTimeLimitFailsTheRun) {
     EXPECT_LT(run.screens.size(), 3u);
 }
 
-// Coins end after their flight: the objects alive do not grow with the levels played (they used
-// to stay, hidden, about 30 a level, and made each level slower than the one before).
-TEST_F(AutoplayTest, CoinsEndAfterTheirFlight) {
-    std::vector<int> coinsAtLevelEnd;
-    RunResult run = Launch(3, 60000, 300.0f, [&](Journal& journal) {
-        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "LevelComplete@LevelCompleteScreen"), 3);
-        coinsAtLevelEnd.push_back(LiveCoins());
-    });
-    ASSERT_TRUE(run.finished);
-    ASSERT_FALSE(run.failed) << run.failure;
-    ASSERT_EQ(coinsAtLevelEnd.size(), 1u);
-    // The last coin flew out before the clean spin and the level-complete screen.
-    EXPECT_EQ(coinsAtLevelEnd[0], 0);
-}
-
-// A level whose target template is missing, and one whose file holds a number no double can
-// represent, are skipped with their errors; the others play from the first good one.
-TEST_F(AutoplayTest, BrokenLevelsAreSkippedAndTheRestPlay) {
-    UseContentCopy();
-    WriteContent("Resources/Levels/Level01.json",
-                 R"({"asset": "LevelDataScriptable", "fields": {"Target": "Prefabs/Targets/Gone", "LevelName": "Gone",
-                     "LevelPercentageCompletion": 0.9}})");
-    WriteContent("Resources/Levels/Level02.json", "7e444");
-    errorsExpected = true;
-    RunResult run = Launch(1, 20000);
-    ASSERT_TRUE(run.finished) << run.log;
-    EXPECT_FALSE(run.failed) << run.failure;
-    ASSERT_EQ(run.levels.size(), 1u);
-    EXPECT_EQ(run.levels[0].displayName, "LEVEL 1 : STATUE");
-    EXPECT_NE(run.log.find("Resources/Levels/Level01.json: Target: no resource at 'Prefabs/Targets/Gone'"),
-              std::string::npos)
-        << run.log;
-    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables[1]: Resources/Levels/Level02.json: "
-                           "invalid JSON: number overflow parsing '7e444'"),
-              std::string::npos)
-        << run.log;
-    EXPECT_EQ(run.log.find(contentDir.string()), std::string::npos) << "paths are relative to the content root";
-}
-
-// With nothing to play the game says so and the run fails at once, instead of an autoplay that
-// waits on the start screen forever.
-TEST_F(AutoplayTest, NoPlayableLevelEndsTheRunWithAFailure) {
-    UseContentCopy();
-    Json tuning = Json::parse(std::ifstream(contentDir / "Resources/Settings/LocalGameSettings.json"));
-    tuning["fields"]["InitialRewardPerLevel"] = -100;
-    WriteContent("Resources/Settings/LocalGameSettings.json", tuning.dump());
-    errorsExpected = true;
-    expectedExitCode = 1;
-    RunResult run = Launch(1, 20000);
-    EXPECT_FALSE(run.finished);
-    EXPECT_TRUE(run.levels.empty());
-    EXPECT_NE(run.log.find("Resources/Settings/LocalGameSettings.json: InitialRewardPerLevel: must be between 0 and "
-                           "1000000000, got -100"),
-              std::string::npos)
-        << run.log;
-    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start"),
-              std::string::npos)
-        << run.log;
-    // It ended within a few frames, not at the frame budget.
-    EXPECT_LT(run.screens.size(), 3u);
-}
-
-// The time limit also covers the wait for the start screen: a screen that never comes fails the
-// run with the phase named.
-TEST_F(AutoplayTest, AStartScreenThatNeverComesFailsTheRun) {
-    UseContentCopy();
-    fs::remove(contentDir / "Resources/Prefabs/Screens/StartScreen.json");
-    errorsExpected = true;
-    RunResult run = Launch(1, 2000, 4.0f);
-    EXPECT_TRUE(run.failed);
-    EXPECT_NE(run.failure.find("level 1 did not complete within 4 s of game time; stuck in the start phase"),
-              std::string::npos)
-        << run.failure;
-}
-
 // The texts of every screen as each drawn frame shows them: an overlay drawn after the UI's, so
 // it sees what that frame's picture holds.
 class ScreenTextRecorder final : public eng::Overlay {
@@ -525,6 +450,81 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
     EXPECT_EQ(moneyAfterUpgrade, moneyBeforeUpgrade - price) << "the upgrade cost its price";
 }
 
+// Coins end after their flight: the objects alive do not grow with the levels played (they used
+// to stay, hidden, about 30 a level, and made each level slower than the one before).
+TEST_F(AutoplayTest, CoinsEndAfterTheirFlight) {
+    std::vector<int> coinsAtLevelEnd;
+    RunResult run = Launch(3, 60000, 300.0f, [&](Journal& journal) {
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "LevelComplete@LevelCompleteScreen"), 3);
+        coinsAtLevelEnd.push_back(LiveCoins());
+    });
+    ASSERT_TRUE(run.finished);
+    ASSERT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(coinsAtLevelEnd.size(), 1u);
+    // The last coin flew out before the clean spin and the level-complete screen.
+    EXPECT_EQ(coinsAtLevelEnd[0], 0);
+}
+
+// A level whose target template is missing, and one whose file holds a number no double can
+// represent, are skipped with their errors; the others play from the first good one.
+TEST_F(AutoplayTest, BrokenLevelsAreSkippedAndTheRestPlay) {
+    UseContentCopy();
+    WriteContent("Resources/Levels/Level01.json",
+                 R"({"asset": "LevelDataScriptable", "fields": {"Target": "Prefabs/Targets/Gone", "LevelName": "Gone",
+                     "LevelPercentageCompletion": 0.9}})");
+    WriteContent("Resources/Levels/Level02.json", "7e444");
+    errorsExpected = true;
+    RunResult run = Launch(1, 20000);
+    ASSERT_TRUE(run.finished) << run.log;
+    EXPECT_FALSE(run.failed) << run.failure;
+    ASSERT_EQ(run.levels.size(), 1u);
+    EXPECT_EQ(run.levels[0].displayName, "LEVEL 1 : STATUE");
+    EXPECT_NE(run.log.find("Resources/Levels/Level01.json: Target: no resource at 'Prefabs/Targets/Gone'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables[1]: Resources/Levels/Level02.json: "
+                           "invalid JSON: number overflow parsing '7e444'"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find(contentDir.string()), std::string::npos) << "paths are relative to the content root";
+}
+
+// With nothing to play the game says so and the run fails at once, instead of an autoplay that
+// waits on the start screen forever.
+TEST_F(AutoplayTest, NoPlayableLevelEndsTheRunWithAFailure) {
+    UseContentCopy();
+    Json tuning = Json::parse(std::ifstream(contentDir / "Resources/Settings/LocalGameSettings.json"));
+    tuning["fields"]["InitialRewardPerLevel"] = -100;
+    WriteContent("Resources/Settings/LocalGameSettings.json", tuning.dump());
+    errorsExpected = true;
+    expectedExitCode = 1;
+    RunResult run = Launch(1, 20000);
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.levels.empty());
+    EXPECT_NE(run.log.find("Resources/Settings/LocalGameSettings.json: InitialRewardPerLevel: must be between 0 and "
+                           "1000000000, got -100"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("Scenes/Game.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start"),
+              std::string::npos)
+        << run.log;
+    // It ended within a few frames, not at the frame budget.
+    EXPECT_LT(run.screens.size(), 3u);
+}
+
+// The time limit also covers the wait for the start screen: a screen that never comes fails the
+// run with the phase named.
+TEST_F(AutoplayTest, AStartScreenThatNeverComesFailsTheRun) {
+    UseContentCopy();
+    fs::remove(contentDir / "Resources/Prefabs/Screens/StartScreen.json");
+    errorsExpected = true;
+    RunResult run = Launch(1, 2000, 4.0f);
+    EXPECT_TRUE(run.failed);
+    EXPECT_NE(run.failure.find("level 1 did not complete within 4 s of game time; stuck in the start phase"),
+              std::string::npos)
+        << run.failure;
+}
+
 TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
     struct Case {
         std::vector<std::string> args;
@@ -537,15 +537,20 @@ TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
     const std::vector<Case> cases = {
         {{}, true, false, 1, "", {}},
         {{"--autoplay", "3"}, true, true, 3, "", {}},
-        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics", {}},
+        {{"--autoplay", "2", "--frames-dir", "out/pics"}, true, true, 2, "out/pics", {}},
+        {{"--frames-dir", "out/pics", "--autoplay", "2"}, true, true, 2, "out/pics", {}},
+        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics", {}},  // the old spelling
         {{"--other", "--autoplay", "1"}, true, true, 1, "", {"--other"}},
         {{"--autoplay"}, false, false, 1, "", {}},
         {{"--autoplay", "0"}, false, false, 1, "", {}},
         {{"--autoplay", "-2"}, false, false, 1, "", {}},
         {{"--autoplay", "3x"}, false, false, 1, "", {}},
         {{"--frames", "pics"}, false, false, 1, "pics", {}},
+        {{"--frames-dir", "pics"}, false, false, 1, "pics", {}},
         {{"--autoplay", "1", "--frames"}, false, false, 1, "", {}},
+        {{"--autoplay", "1", "--frames-dir"}, false, false, 1, "", {}},
         {{"--autoplay", "1", "--frames", "--headless"}, false, false, 1, "", {}},
+        {{"--autoplay", "1", "--frames-dir", "--headless"}, false, false, 1, "", {}},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -553,9 +558,13 @@ TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
         std::vector<std::string> extra = c.args;
         game::AutoplayOptions options;
         bool enabled = false;
+        eng::LogCapture log;
         const auto error = game::Autoplay::ParseArguments(extra, options, enabled);
         EXPECT_EQ(!error, c.ok) << label << (error ? *error : "");
         if (!c.ok) continue;
+        // The old spelling works and says what to write instead.
+        const bool oldSpelling = std::find(c.args.begin(), c.args.end(), "--frames") != c.args.end();
+        EXPECT_EQ(log.Contains("--frames-dir"), oldSpelling) << label;
         EXPECT_EQ(enabled, c.enabled) << label;
         EXPECT_EQ(options.levels, c.levels) << label;
         EXPECT_EQ(options.framesDir.string(), c.framesDir) << label;

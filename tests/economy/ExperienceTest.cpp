@@ -143,10 +143,24 @@ TEST_F(ExperienceTest, LevelsOutsideTheTableAreErrors) {
     Experience empty;
     EXPECT_THROW(empty.Init(0, 0), std::out_of_range);
 
-    prefs.SetInt("current_level", 7);  // a stored level the table does not have
-    eng::LogCapture log;
-    MakeManager(true, true);
-    EXPECT_GE(log.Count(eng::LogLevel::Error), 1);
+    // A stored level the table no longer has (it lost entries since): reported, and the player
+    // goes on at the highest level there is, with the stored points, the entries untouched.
+    struct Case {
+        int stored, continued;
+    };
+    for (const Case& c : std::vector<Case>{{7, 2}, {3, 2}, {-4, 0}}) {
+        SCOPED_TRACE(c.stored);
+        Restart();
+        prefs.SetInt("current_level", c.stored);
+        prefs.SetInt("current_xp", 300);
+        eng::LogCapture log;
+        ExperienceManager* manager = MakeManager(true, true);
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 1) << log.Text();
+        EXPECT_TRUE(log.Contains("current_level: stored level " + std::to_string(c.stored))) << log.Text();
+        EXPECT_EQ(manager->Level(), c.continued);
+        EXPECT_EQ(manager->CurrentXP(), 300);
+        EXPECT_EQ(prefs.GetInt("current_level"), c.stored) << "nothing is written before a gift";
+    }
 }
 
 TEST_F(ExperienceTest, ManagerWithoutExperienceIsReported) {

@@ -1,9 +1,6 @@
 // The kit's gallery pages as authored content, through the engine's real systems and pointer
-// queue: each page does what it shows, and two of them render their committed pictures.
-// LATHER_UPDATE_GOLDEN=1 writes new references instead (look at them before committing).
+// queue: each page does what it shows. (Their pictures in the gallery: tests/app.)
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,10 +10,8 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
-#include "platform/graphics/OffscreenDisplay.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UISystem.h"
 #include "tests/toolkit/ToolkitFixture.h"
@@ -27,13 +22,6 @@
 namespace {
 using eng::PointerEvent;
 using eng::Vector3;
-
-const std::string kGoldenDir = std::string(LATHER_TOOLKIT_TEST_DIR) + "/golden/";
-
-// Software rasterizers differ slightly between versions; a missing or moved object does not pass.
-constexpr double kMaxMeanAbsDiff = 1.0;
-constexpr double kMaxDifferingFraction = 0.0005;
-constexpr int kDifferThreshold = 24;
 
 // The systems a run has, in the order their lifetimes need: they outlive the page's objects.
 class KitPageTest : public ::testing::Test {
@@ -82,47 +70,6 @@ protected:
         world->Input().Queue(e);
     }
     eng::Transform* Find(const std::string& path) { return page->GetTransform().Find(path); }
-
-    // Renders `frames` frames offscreen and compares the last with the committed reference.
-    void ExpectPicture(const std::string& name, int frames) {
-        std::string error;
-        auto display = eng::OffscreenDisplay::Create(world->Input().screenWidth, world->Input().screenHeight, &error);
-        if (!display) GTEST_SKIP() << error;
-        render.UseGl(display->Framebuffer());
-        Step(frames);
-        eng::Image image = display->ReadPixels();
-        render.ReleaseGl();
-        const std::string golden = kGoldenDir + name + ".png";
-        const char* update = std::getenv("LATHER_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1") {
-            std::filesystem::create_directories(kGoldenDir);
-            ASSERT_TRUE(image.WritePng(golden, &error)) << error;
-            GTEST_SKIP() << "reference written to " << golden;
-        }
-        eng::Image reference;
-        ASSERT_TRUE(eng::Image::LoadPng(golden, reference, &error)) << error << " (LATHER_UPDATE_GOLDEN=1 makes it)";
-        ASSERT_EQ(reference.width, image.width);
-        ASSERT_EQ(reference.height, image.height);
-        double sum = 0.0;
-        size_t differing = 0;
-        for (size_t i = 0; i < image.pixels.size(); i += 4) {
-            int worst = 0;
-            for (int c = 0; c < 4; ++c) {
-                const int d = std::abs(int(image.pixels[i + c]) - int(reference.pixels[i + c]));
-                sum += d;
-                worst = std::max(worst, d);
-            }
-            if (worst > kDifferThreshold) ++differing;
-        }
-        const double mean = sum / static_cast<double>(image.pixels.size());
-        const double fraction = static_cast<double>(differing) / static_cast<double>(image.pixels.size() / 4);
-        if (mean > kMaxMeanAbsDiff || fraction > kMaxDifferingFraction) {
-            const std::string out = ::testing::TempDir() + name + "_actual.png";
-            image.WritePng(out);
-            ADD_FAILURE() << "differs from " << golden << ": mean abs diff " << mean << ", differing pixels "
-                          << fraction * 100.0 << "%; this render: " << out;
-        }
-    }
 };
 
 TEST_F(KitPageTest, SplinePageDrawsTheLinePlacesPostsAndRidesAtConstantSpeed) {
@@ -167,7 +114,7 @@ TEST_F(KitPageTest, PatternPageWalksTheChainAndBack) {
 
 TEST_F(KitPageTest, SwipePageNamesTheLastSwipe) {
     Open("SwipePage");
-    auto* label = Find("Canvas/LastSwipe")->GetComponent<eng::Text>();
+    auto* label = Find("LastSwipe")->GetComponent<eng::Text>();
     EXPECT_EQ(label->GetText(), "LAST SWIPE: NONE");
     struct Case {
         eng::Vector2 delta;
@@ -208,17 +155,6 @@ TEST_F(KitPageTest, AutoFitPageLetterboxesOnResize) {
     Step();
     EXPECT_NEAR(camera->GetRect().width, 0.48082f, 1e-4f);
     EXPECT_NEAR(camera->GetRect().x, 0.25959f, 1e-4f);
-}
-
-TEST_F(KitPageTest, SplinePagePicture) {
-    Open("SplinePage");
-    ExpectPicture("spline_page_540x960", 90);
-}
-
-TEST_F(KitPageTest, AutoFitPagePictureInAWideWindow) {
-    Resize(700, 600);
-    Open("AutoFitPage");
-    ExpectPicture("autofit_page_700x600", 10);
 }
 
 }  // namespace

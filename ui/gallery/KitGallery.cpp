@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -11,8 +12,15 @@ ENG_DEFINE_TYPE(KitPage, eng::Component)
 ENG_DEFINE_TYPE(KitGallery, eng::Component)
 
 void KitPage::Reflect(eng::TypeBuilder<KitPage>& t) {
-    t.Field("m_title", &KitPage::m_title).Field("m_caption", &KitPage::m_caption);
+    t.Field("m_title", &KitPage::m_title)
+        .Field("m_caption", &KitPage::m_caption)
+        .Field("m_tourSeconds", &KitPage::m_tourSeconds)
+        .Field("m_tourButton", &KitPage::m_tourButton)
+        .Field("m_tourPressEvery", &KitPage::m_tourPressEvery)
+        .Field("m_swipeToPage", &KitPage::m_swipeToPage);
 }
+
+eng::Button* KitPage::TourButton() const { return m_tourButton.Get(); }
 
 void KitGallery::Reflect(eng::TypeBuilder<KitGallery>& t) {
     t.Field("m_pages", &KitGallery::m_pages)
@@ -22,7 +30,16 @@ void KitGallery::Reflect(eng::TypeBuilder<KitGallery>& t) {
         .Field("m_pageNumber", &KitGallery::m_pageNumber)
         .Field("m_startPage", &KitGallery::m_startPage)
         .Method("NextPage", &KitGallery::NextPage)
-        .Method("PreviousPage", &KitGallery::PreviousPage);
+        .Method("PreviousPage", &KitGallery::PreviousPage)
+        .Method("SwipeNext", &KitGallery::SwipeNext)
+        .Method("SwipePrevious", &KitGallery::SwipePrevious);
+}
+
+float KitGallery::TourSecondsOf(int index) const {
+    if (index < 0 || index >= PageCount()) return 0.0f;
+    const eng::Prefab* page = m_pages[static_cast<size_t>(index)].Get();
+    const KitPage* info = page && page->Root() ? page->Root()->GetComponent<KitPage>() : nullptr;
+    return info ? info->TourSeconds() : (page ? 0.6f : 0.0f);
 }
 
 void KitGallery::SetPageRoot(eng::RectTransform* root) { m_pageRoot = root; }
@@ -43,6 +60,21 @@ void KitGallery::Start() {
 void KitGallery::NextPage() { Step(+1); }
 
 void KitGallery::PreviousPage() { Step(-1); }
+
+namespace {
+bool PageTakesSwipes(const eng::GameObject* page) {
+    const KitPage* info = page ? page->GetComponent<KitPage>() : nullptr;
+    return !info || info->SwipeToPage();
+}
+}  // namespace
+
+void KitGallery::SwipeNext() {
+    if (PageTakesSwipes(m_pageObject.Get())) Step(+1);
+}
+
+void KitGallery::SwipePrevious() {
+    if (PageTakesSwipes(m_pageObject.Get())) Step(-1);
+}
 
 void KitGallery::Step(int direction) {
     // A broken entry is passed over, so one bad page does not wall off the rest.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "economy/Format.h"
+#include "core/format/Format.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

@@ -28,7 +28,14 @@ void TimerWidget::Reflect(eng::TypeBuilder<TimerWidget>& t) {
 
 void TimerWidget::SetDisplay(eng::Text* text) { m_display = text; }
 
-void TimerWidget::Awake() {
+void TimerWidget::Awake() { SortActions(); }
+
+void TimerWidget::SetTimeActions(std::vector<TimeAction> actions) {
+    m_timeActions = std::move(actions);
+    SortActions();
+}
+
+void TimerWidget::SortActions() {
     std::stable_sort(m_timeActions.begin(), m_timeActions.end(),
                      [](const TimeAction& a, const TimeAction& b) { return a.time > b.time; });
 }

@@ -50,7 +50,9 @@ public:
     float GetTime() const { return m_timer; }
     void SetDisplay(eng::Text* text);
     void SetDisplayFormat(Format format) { m_displayFormat = format; }
-    void SetTimeActions(std::vector<TimeAction> actions) { m_timeActions = std::move(actions); }
+    // Replaces the actions (sorted largest first, as at creation); the next change of second
+    // may fire the first.
+    void SetTimeActions(std::vector<TimeAction> actions);
     const std::vector<TimeAction>& TimeActions() const { return m_timeActions; }
 
     // The whole second at which the last time action fired (of any timer).
@@ -61,6 +63,7 @@ public:
     static std::string FormatTime(float seconds, Format format);
 
 private:
+    void SortActions();
     // Content binding: StartCountDown with no callback.
     void StartCountDownFor(float seconds) { StartCountDown(seconds, nullptr); }
 

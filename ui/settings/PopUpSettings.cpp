@@ -6,10 +6,16 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cmath>
 #include "ui/UIAnimator.h"
 
 ENG_DEFINE_TYPE(PopUpSettings, PLCore::PopUpBase)
 ENG_DEFINE_TYPE(SettingsButton, PLCore::BaseBehaviour)
+
+int PopUpSettings::s_timeScaleHolders = 0;
+float PopUpSettings::s_timeScaleBeforeFirst = 1.0f;
 
 namespace {
 
@@ -42,16 +48,45 @@ void PopUpSettings::SetToggles(PLCore::UIAnimator* soundToggle, eng::GameObject*
 
 void PopUpSettings::Start() {
     PLCore::Umbrella::HapticsAccess* haptics = PLCore::Umbrella::Instance().Haptics();
-    if (eng::GameObject* group = m_hapticToggleGroup.Get()) group->SetActive(haptics && haptics->GetSupported());
+    if (eng::GameObject* group = m_hapticToggleGroup.Get()) {
+        const bool supported = haptics && haptics->GetSupported();
+        group->SetActive(supported);
+        if (!supported) CloseUpHiddenRow(*group);
+    }
     ConfigureHaptic();
     // The toggle's template state says nothing about the stored switch; show the switch.
     ConfigureSound();
 
     m_originalTimeScale = ReadTimeScale(GetWorld());
+    // Open popups share one hold: a second one opened over the first reads the scale the first
+    // set (0), so the scale to give back is the one from before the first.
+    if (s_timeScaleHolders++ == 0) s_timeScaleBeforeFirst = m_originalTimeScale;
     WriteTimeScale(GetWorld(), 0.0f);
     m_holdsTimeScale = true;
     PLCore::CoreEvents::SystemBackPressed.Subscribe<&PopUpSettings::OnBackPressed>(this);
     m_listensToBack = true;
+}
+
+void PopUpSettings::CloseUpHiddenRow(eng::GameObject& row) {
+    auto* rowRect = row.GetComponent<eng::RectTransform>();
+    eng::Transform* parent = row.GetTransform().Parent();
+    auto* panel = parent ? parent->GetGameObject().GetComponent<eng::RectTransform>() : nullptr;
+    if (!rowRect || !panel) return;
+    // The row's share of the panel: its height and the gap above it, up to the row before it.
+    float pitch = rowRect->SizeDelta().y;
+    const int index = row.GetTransform().GetSiblingIndex();
+    if (index > 0)
+        if (auto* before = parent->GetChild(index - 1)->GetGameObject().GetComponent<eng::RectTransform>();
+            before && before->AnchorMin().y == rowRect->AnchorMin().y)
+            pitch = std::abs(before->AnchoredPosition().y - rowRect->AnchoredPosition().y);
+    // Rows below it (hung from the same edge) move up into its place, and the panel loses the
+    // space; what hangs from the panel's other edge comes along as the panel shrinks.
+    for (int i = index + 1; i < parent->ChildCount(); ++i) {
+        auto* below = parent->GetChild(i)->GetGameObject().GetComponent<eng::RectTransform>();
+        if (below && below->AnchorMin().y == rowRect->AnchorMin().y && below->AnchorMin().y >= 1.0f)
+            below->SetAnchoredPosition(below->AnchoredPosition() + eng::Vector2(0.0f, pitch));
+    }
+    panel->SetSizeDelta(panel->SizeDelta() - eng::Vector2(0.0f, pitch));
 }
 
 void PopUpSettings::ConfigureHaptic() {
@@ -98,7 +133,9 @@ void PopUpSettings::OnBackPressed() {
 void PopUpSettings::RestoreTimeScale() {
     if (!m_holdsTimeScale) return;
     m_holdsTimeScale = false;
-    WriteTimeScale(GetWorld(), m_originalTimeScale);
+    // The game runs again only when the last open popup lets go, whichever order they close in.
+    if (s_timeScaleHolders > 0 && --s_timeScaleHolders > 0) return;
+    WriteTimeScale(GetWorld(), s_timeScaleBeforeFirst);
 }
 
 void PopUpSettings::OnDestroy() {

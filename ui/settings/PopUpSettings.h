@@ -10,7 +10,9 @@
 // and sets it to 0. The popup's own animators must run in unscaled time. Whichever way the
 // popup goes (its close control, the system back event, any other close or its destruction),
 // the remembered time scale is put back exactly once: at once for the close control and the
-// back event, at the latest when the popup's object is destroyed.
+// back event, at the latest when the popup's object is destroyed. With several open at once the
+// game stays stopped until the last one closes, which gives back the scale from before the
+// first, whatever order they close in.
 #include "core/singletons/SceneSingleton.h"
 #include "platform/core/Object.h"
 #include "ui/PopUpBase.h"
@@ -56,6 +58,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // A hidden row leaves no empty space: what was below it moves up and the panel shrinks.
+    static void CloseUpHiddenRow(eng::GameObject& row);
+
     void OnBackPressed();
     void RestoreTimeScale();
 
@@ -63,6 +68,11 @@ private:
     eng::Ref<PLCore::UIAnimator> m_soundToggle;
     eng::Ref<eng::GameObject> m_hapticToggleGroup;
     eng::Ref<PLCore::UIAnimator> m_hapticToggle;
+
+    // Settings popups open at once (a second opened over the first) and the scale from before
+    // the first of them, which the last to close gives back.
+    static int s_timeScaleHolders;
+    static float s_timeScaleBeforeFirst;
 
     float m_originalTimeScale = 0.0f;
     bool m_holdsTimeScale = false;

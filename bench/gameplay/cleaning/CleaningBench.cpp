@@ -1,17 +1,22 @@
-// The cleaning loop's hot frames with 1,000 suds on an object riding a spinning turntable:
+// The cleaning loop's hot frames with 1,000 suds (and 250 and 4,000) on an object riding a
+// spinning turntable:
 //  - a washing frame: the hose's fan of 60 rays cast through the engine and damaging the suds it
-//    reaches, plus the whole world step (turntable, suds, physics sync);
-//  - the same 60 rays cast directly on a Bullet world holding the same spheres, with and without
-//    moving those spheres as the turntable would;
+//    reaches, plus the whole world step (turntable, suds, physics sync, every game component);
+//  - what a competent Bullet user would write for the same turn and the same rays, measured in
+//    the same run: the suds as children of one compound shape that is turned as a whole, and the
+//    suds as static spheres with the rays turned into the turntable's frame instead; the naive
+//    form (every sphere moved each frame) and the rays alone are listed too;
 //  - a soaping frame (every sud regrown) and a washing frame in which suds burst;
 //  - spawning a target with 1,000 stored placements from the pool.
-// Every global operator new is counted; steady frames must make none.
+// Every malloc, calloc and realloc is counted (Bullet allocates through malloc, not operator
+// new); steady frames must make none. The ratios to the better baseline are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,15 +78,17 @@ void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
 }
 
 // 1,000 placements spread evenly over the body's sphere (a Fibonacci lattice).
-std::vector<CleaningTarget::SoapBubblePosData> Placements() {
+std::vector<CleaningTarget::SoapBubblePosData> Placements(int count) {
     std::vector<CleaningTarget::SoapBubblePosData> out;
     const float golden = 3.14159265f * (3.0f - std::sqrt(5.0f));
-    for (int i = 0; i < kSuds; ++i) {
-        const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / kSuds;
+    // More suds sit closer together at the same size, as a denser template would place them.
+    const float size = kSudSize * std::sqrt(static_cast<float>(kSuds) / static_cast<float>(count));
+    for (int i = 0; i < count; ++i) {
+        const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
         const float r = std::sqrt(1.0f - y * y);
         const float a = golden * static_cast<float>(i);
         out.emplace_back(eng::Vector3(r * std::cos(a), y, r * std::sin(a)) * (kBodyRadius + 0.05f),
-                         eng::Vector3(kSudSize));
+                         eng::Vector3(size));
     }
     return out;
 }
@@ -110,7 +117,9 @@ struct Scene {
         return component;
     }
 
-    explicit Scene(bool spawnTarget = true) {
+    int suds = kSuds;
+
+    explicit Scene(bool spawnTarget = true, int sudCount = kSuds) : suds(sudCount) {
         PLCore::ResetAllSingletonsForTests();
         PLCore::Umbrella::Reset();
         eng::PlayerPrefs::SetStore(&prefs);
@@ -164,7 +173,7 @@ struct Scene {
         world.CreateGameObject("Suds", &object->GetTransform());
         target = object->AddComponent<CleaningTarget>();
         ApplyFields(*target, {{"m_sudsParent", "/Turntable/Target/Suds"}});
-        target->SoapBubbleData() = Placements();
+        target->SoapBubbleData() = Placements(suds);
         object->SetActive(true);
     }
 
@@ -213,7 +222,7 @@ void ReportAllocations(benchmark::State& state, long long allocations, const cha
 }
 
 void BM_WashingFrame(benchmark::State& state) {
-    Scene scene;
+    Scene scene(true, static_cast<int>(state.range(0)));
     scene.FinishSoaping();
     scene.Harden();
     for (int i = 0; i < 120; ++i) scene.WashFrame();
@@ -265,41 +274,60 @@ void BM_SpawnTarget(benchmark::State& state) {
         scene.SpawnTarget();
         scene.world.Step(kFrame);
         state.PauseTiming();
-        if (scene.target->GetNumSuds() != kSuds) state.SkipWithError("not every sud was placed");
+        if (scene.target->GetNumSuds() != scene.suds) state.SkipWithError("not every sud was placed");
         scene.RemoveTarget();
         state.ResumeTiming();
     }
 }
 
-// The same spheres and the same 60 rays, directly on Bullet.
+// The same spheres and the same 60 rays, directly on Bullet, in the forms a Bullet user would
+// choose between.
+enum class BulletForm { Naive, Compound, RaysInTurntableFrame };
+
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
+    BulletForm form;
     std::vector<std::unique_ptr<btSphereShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionObject> compoundObject;
     std::vector<eng::Vector3> local;  // positions relative to the turntable
     std::vector<btVector3> to;
     btVector3 from;
     float angle = 0.0f;
 
-    explicit BulletScene(Scene& scene) {
+    BulletScene(Scene& scene, BulletForm bulletForm) : form(bulletForm) {
         const int sudMask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
+        world.setForceUpdateAllAabbs(false);
+        if (form == BulletForm::Compound) compound = std::make_unique<btCompoundShape>(true, scene.suds + 1);
         auto add = [&](const eng::Vector3& p, float radius) {
             shapes.push_back(std::make_unique<btSphereShape>(radius));
+            const btTransform at(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+            local.push_back(p);
+            if (compound) {
+                compound->addChildShape(at, shapes.back().get());
+                return;
+            }
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(shapes.back().get());
-            o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            o->setWorldTransform(at);
             world.addCollisionObject(o.get(), sudMask, -1);
             objects.push_back(std::move(o));
-            local.push_back(p);
         };
         add(eng::Vec3::zero, kBodyRadius);
         eng::Transform* parent = scene.target->SudsParent();
+        const eng::Quaternion unturn = glm::inverse(scene.turntable->GetTransform().Rotation());
         for (int i = 0; i < parent->ChildCount(); ++i) {
             eng::Transform* sud = parent->GetChild(i);
-            add(sud->Position(), 0.5f * kSudSize);
+            add(unturn * sud->Position(), 0.5f * sud->LossyScale().x);
+        }
+        if (compound) {
+            compoundObject = std::make_unique<btCollisionObject>();
+            compoundObject->setCollisionShape(compound.get());
+            world.addCollisionObject(compoundObject.get(), sudMask, -1);
         }
         world.updateAabbs();
         // The hose's own rays: camera to the fan segment around the aim point.
@@ -314,60 +342,114 @@ struct BulletScene {
     }
     ~BulletScene() {
         for (auto& o : objects) world.removeCollisionObject(o.get());
+        if (compoundObject) world.removeCollisionObject(compoundObject.get());
     }
 
-    int CastRays() {
+    int CastRays(const btTransform& into = btTransform::getIdentity()) {
         int hits = 0;
-        for (const btVector3& end : to) {
-            btCollisionWorld::ClosestRayResultCallback cb(from, end);
+        const btVector3 start = into * from;
+        for (const btVector3& worldEnd : to) {
+            const btVector3 end = into * worldEnd;
+            btCollisionWorld::ClosestRayResultCallback cb(start, end);
             cb.m_collisionFilterGroup = -1;
             cb.m_collisionFilterMask = -1;
-            world.rayTest(from, end, cb);
+            world.rayTest(start, end, cb);
             hits += cb.hasHit() ? 1 : 0;
             benchmark::DoNotOptimize(cb.m_collisionObject);
         }
         return hits;
     }
 
-    // Every sphere turned with the turntable, as the engine's colliders are each frame.
-    void Spin() {
+    // One frame: the turntable turns, then the fan is cast.
+    int Frame() {
         angle += 0.4f * 3.14159265f / 180.0f;
-        const btQuaternion turn(btVector3(0, 1, 0), angle);
-        const btMatrix3x3 m(turn);
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const btVector3 p = m * btVector3(local[i].x, local[i].y, local[i].z);
-            objects[i]->setWorldTransform(btTransform(turn, p));
-            world.updateSingleAabb(objects[i].get());
+        const btTransform turn(btQuaternion(btVector3(0, 1, 0), angle));
+        switch (form) {
+        case BulletForm::Naive:
+            // Every sphere turned with the turntable, each its own object.
+            for (size_t i = 0; i < objects.size(); ++i) {
+                objects[i]->setWorldTransform(turn * btTransform(btQuaternion::getIdentity(),
+                                                                 btVector3(local[i].x, local[i].y, local[i].z)));
+                world.updateSingleAabb(objects[i].get());
+            }
+            return CastRays();
+        case BulletForm::Compound:
+            // One object turned as a whole; its children never move within it.
+            compoundObject->setWorldTransform(turn);
+            world.updateSingleAabb(compoundObject.get());
+            return CastRays();
+        case BulletForm::RaysInTurntableFrame:
+            // Nothing moves: the rays are turned the other way instead.
+            return CastRays(turn.inverse());
         }
+        return 0;
     }
 };
 
-void BM_DirectBulletRays(benchmark::State& state) {
-    Scene scene;
-    BulletScene bullet(scene);
+void BulletFrames(benchmark::State& state, BulletForm form) {
+    Scene scene(true, static_cast<int>(state.range(0)));
+    BulletScene bullet(scene, form);
     int hits = 0;
-    for (auto _ : state) hits = bullet.CastRays();
+    for (auto _ : state) hits = bullet.Frame();
     state.counters["rays"] = static_cast<double>(bullet.to.size());
     state.counters["hits"] = hits;
 }
 
-void BM_DirectBulletSpinAndRays(benchmark::State& state) {
-    Scene scene;
-    BulletScene bullet(scene);
-    int hits = 0;
-    for (auto _ : state) {
-        bullet.Spin();
-        hits = bullet.CastRays();
+void BM_BulletCompound(benchmark::State& state) { BulletFrames(state, BulletForm::Compound); }
+void BM_BulletRaysInTurntableFrame(benchmark::State& state) { BulletFrames(state, BulletForm::RaysInTurntableFrame); }
+void BM_BulletNaiveSpin(benchmark::State& state) { BulletFrames(state, BulletForm::Naive); }
+
+// Remembers each benchmark's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
     }
-    state.counters["rays"] = static_cast<double>(bullet.to.size());
-    state.counters["hits"] = hits;
-}
+    std::map<std::string, double> times;
+};
 
 }  // namespace
 
-BENCHMARK(BM_DirectBulletRays)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectBulletSpinAndRays)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WashingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletCompound)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletRaysInTurntableFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletNaiveSpin)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameWithBursts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SoapingFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpawnTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto time = [&](const std::string& name) {
+        const auto it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    double perSud[3] = {0, 0, 0};
+    const int counts[3] = {250, 1000, 4000};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "/" + std::to_string(counts[i]);
+        const double ours = time("BM_WashingFrame" + n);
+        const double compound = time("BM_BulletCompound" + n);
+        const double rays = time("BM_BulletRaysInTurntableFrame" + n);
+        const double better = compound > 0 && (rays <= 0 || compound < rays) ? compound : rays;
+        if (ours <= 0 || better <= 0) continue;
+        perSud[i] = ours / counts[i];
+        std::printf("washing frame, %d suds: ours %.1f us; Bullet compound %.1f us, Bullet rays in the turntable's "
+                    "frame %.1f us; ours / better %.2f\n",
+                    counts[i], ours, compound, rays, ours / better);
+    }
+    if (perSud[0] > 0 && perSud[2] > 0)
+        std::printf("washing frame cost per sud: %.3f us at 250, %.3f us at 1,000, %.3f us at 4,000\n", perSud[0],
+                    perSud[1], perSud[2]);
+    const double naive = time("BM_BulletNaiveSpin/1000");
+    if (naive > 0 && time("BM_WashingFrame/1000") > 0)
+        std::printf("washing frame, 1000 suds: ours / Bullet moving every sphere %.2f\n", time("BM_WashingFrame/1000") / naive);
+    benchmark::Shutdown();
+    return 0;
+}

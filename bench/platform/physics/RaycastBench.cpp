@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -170,6 +173,31 @@ void BM_StepWithMovingStatics(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DirectBulletRaycasts);
-BENCHMARK(BM_PhysicsWorldRaycasts);
-BENCHMARK(BM_StepWithMovingStatics);
+// Remembers each benchmark's time per iteration so the ratio can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+BENCHMARK(BM_DirectBulletRaycasts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsWorldRaycasts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepWithMovingStatics)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ours = reporter.times.find("BM_PhysicsWorldRaycasts");
+    const auto bullet = reporter.times.find("BM_DirectBulletRaycasts");
+    if (ours != reporter.times.end() && bullet != reporter.times.end() && bullet->second > 0)
+        std::printf("60 rays, 1,000 static spheres and a mesh: ours %.1f us, Bullet %.1f us, ratio %.2f\n", ours->second,
+                    bullet->second, ours->second / bullet->second);
+    benchmark::Shutdown();
+    return 0;
+}

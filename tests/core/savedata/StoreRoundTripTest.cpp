@@ -268,4 +268,28 @@ TEST_F(StoreRoundTripTest, BucketStoredAsAnEntryThatIsNotTextIsReportedAndKeptAs
     EXPECT_EQ(CopiesAside().size(), 2u);
 }
 
+TEST_F(StoreRoundTripTest, SwitchesThatAreNeitherOnNorOffLoadAsOffWithALogLine) {
+    store->SetInt("MUSIC_ENABLED", {}, 2);
+    store->SetInt("SFX_ENABLED", {}, 1);
+    store->SetInt("haptic_enabled", {}, -5);
+    store->SetInt("upgrade_purchased", "upgrade_spray", 7);
+    store->SetInt("upgrade_purchased", "upgrade_coins", 0);
+    ASSERT_TRUE(store->Save());
+    eng::LogCapture log;
+    Restart();
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 3) << log.Text();
+    EXPECT_TRUE(log.Contains("\"MUSIC_ENABLED\" = 2")) << log.Text();
+    EXPECT_TRUE(log.Contains("\"haptic_enabled\" = -5")) << log.Text();
+    EXPECT_TRUE(log.Contains("\"upgrade_purchasedupgrade_spray\" = 7")) << log.Text();
+    EXPECT_EQ(store->GetInt("MUSIC_ENABLED", {}, 9), 0);
+    EXPECT_EQ(store->GetInt("haptic_enabled", {}, 9), 0);
+    EXPECT_EQ(store->GetInt("upgrade_purchased", "upgrade_spray", 9), 0);
+    EXPECT_TRUE(store->GetBool("SFX_ENABLED", {}, false));
+    // Stored corrected at the next save.
+    ASSERT_TRUE(store->Save());
+    log.Clear();
+    Restart();
+    EXPECT_EQ(log.Text(), "");
+}
+
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(StartupTest, ServicesComeUpInOrderBeforeTheSceneObjects) {
     ASSERT_NE(u.Core(), nullptr);
     EXPECT_EQ(u.Core()->GetSaveDataManager(), bootstrap->GetSaveDataManager());
     EXPECT_EQ(u.Core()->GetUseStats(), bootstrap->GetUseStatsManager());
-    EXPECT_EQ(u.Core()->GetDeviceSettingsManager(), bootstrap->GetDeviceSettingsManager());
+    EXPECT_EQ(u.Core()->GetDeviceSettingsManager().Get(), bootstrap->GetDeviceSettingsManager());
     EXPECT_EQ(u.Core()->GetLocalPushNotification(), bootstrap->GetLocalPushNotification());
     EXPECT_EQ(u.Core()->GetCoreUI(), bootstrap->GetCoreUI());
     EXPECT_EQ(u.Core()->GetNetworkSettingsManager(), bootstrap->GetNetworkSettingsManager());
@@ -129,7 +129,9 @@ TEST_F(StartupTest, ServicesComeUpInOrderBeforeTheSceneObjects) {
         eng::GameObject* o = world->Find(std::string("Services/") + name);
         ASSERT_NE(o, nullptr) << name;
     }
-    EXPECT_EQ(&bootstrap->GetHapticsManager()->GetGameObject(), world->Find("Services/Haptics"));
+    EXPECT_EQ(static_cast<PLCore::IHapticsService*>(
+                  world->Find("Services/Haptics")->GetComponent<PLHaptics::Haptics::HapticsManager>()),
+              bootstrap->GetHapticsManager());
     EXPECT_TRUE(bootstrap->GetHapticsManager()->Supported()) << "Initialise ran";
 
     // Scene changes keep every service.
@@ -145,6 +147,17 @@ TEST_F(StartupTest, WithoutAnAudioManagerTheRestStillComesUp) {
     EXPECT_EQ(Umbrella::Instance().Audio(), nullptr);
     EXPECT_NE(Umbrella::Instance().Haptics(), nullptr);
     EXPECT_NE(Umbrella::Instance().Core(), nullptr);
+}
+
+TEST_F(StartupTest, WithoutAHapticsManagerTheRestStillComesUp) {
+    Bootstrap::SetHapticsManagerFactory({});
+    eng::GameObject* services = world->CreateGameObject("Services");
+    Bootstrap* bootstrap = MakeBootstrap(&services->GetTransform());
+    EXPECT_EQ(Umbrella::Instance().Haptics(), nullptr);
+    EXPECT_EQ(bootstrap->GetHapticsManager(), nullptr);
+    EXPECT_EQ(world->Find("Services/Haptics"), nullptr);
+    EXPECT_NE(Umbrella::Instance().Core(), nullptr);
+    EXPECT_NE(world->Find("Services/DeviceSettingsManager"), nullptr);
 }
 
 TEST_F(StartupTest, UnsetEntryInTheExecutionOrderIsReportedAndSkipped) {

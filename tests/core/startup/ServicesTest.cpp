@@ -9,6 +9,7 @@
 #include "core/startup/ClassRegistry.h"
 #include "core/startup/DeviceSettings.h"
 #include "core/startup/UseStatsManager.h"
+#include "haptics/HapticsManager.h"
 #include "StartupFixture.h"
 
 namespace {
@@ -59,6 +60,38 @@ TEST_F(StartupTest, PlayIsAlwaysAllowedAndAirplaneModeFollowsThePlatform) {
     PLCore::DevicePlatform::SetCurrent(nullptr);
     EXPECT_FALSE(PLCore::Pelloc::IsInAirplaneMode()) << "the desktop is always online";
     EXPECT_TRUE(PLCore::Bootstrap::Instance()->GetDeviceSettingsManager()->HasStoragePermission());
+}
+
+// The locator holds the service components as engine references: once their objects are
+// destroyed (while start-up lives on) it reads none and the facade's calls do nothing, and a
+// later haptics manager handed to it is the one it reaches.
+TEST_F(StartupTest, TheLocatorReadsNoneForDestroyedServiceComponentsAndReachesALaterOne) {
+    PLCore::Bootstrap* bootstrap = MakeBootstrap();
+    PLCore::Umbrella& u = PLCore::Umbrella::Instance();
+    ASSERT_TRUE(u.Core() && u.Haptics());
+    ASSERT_NE(u.Core()->GetDeviceSettingsManager().Get(), nullptr);
+    ASSERT_NE(u.Haptics()->GetHapticsManager(), nullptr);
+    eng::Destroy(&bootstrap->GetDeviceSettingsManager()->GetGameObject());
+    eng::Destroy(&dynamic_cast<eng::Component*>(bootstrap->GetHapticsManager())->GetGameObject());
+    world->Step(0.02f);
+    ASSERT_EQ(PLCore::Bootstrap::Instance(), bootstrap);
+    EXPECT_EQ(u.Core()->GetDeviceSettingsManager().Get(), nullptr);
+    EXPECT_EQ(u.Haptics()->GetHapticsManager(), nullptr);
+    {
+        eng::LogCapture log;
+        // Reaching the freed manager here was a use after free.
+        PLCore::Pelloc::TriggerHaptics(PLCore::HapticType::LIGHT);
+        EXPECT_FALSE(u.Haptics()->GetEnabled());
+        EXPECT_TRUE(log.Contains("destroyed")) << log.Text();
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+    }
+
+    auto* later = world->CreateGameObject("LaterHaptics")->AddComponent<PLHaptics::Haptics::HapticsManager>();
+    later->Initialise();
+    u.InitialiseHapticsUmbrella(later);
+    EXPECT_EQ(u.Haptics()->GetHapticsManager(), later);
+    u.Haptics()->SetEnabled(false);
+    EXPECT_FALSE(later->Enabled()) << "the switch went to the later manager";
 }
 
 TEST(UseStatsTest, SessionsAreCountedAndTimed) {

@@ -62,6 +62,7 @@ inline void ResetProcessState() {
     PLCore::CoreEvents::highPriorityOnAppQuit.Clear();
     PLCore::CoreEvents::lowPriorityOnAppQuit.Clear();
     PLCore::Bootstrap::SetAudioManagerFactory({});
+    PLCore::Bootstrap::SetHapticsManagerFactory(&PLHaptics::Haptics::HapticsManager::AddTo);
     PLHaptics::Haptics::HapticsManager::SetBackendFactory(
         [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
 }

@@ -137,6 +137,27 @@ TEST_F(OfflineEarningsPopUpTest, CollectPaysOnceClosesAndLetsTheNextOfferThrough
     EXPECT_EQ(ShownCount(), 1) << "collected, so the next time away is offered again";
 }
 
+// A second (and third) press on collect while the popup plays its closing animation pays
+// nothing more: one payment per showing.
+TEST_F(OfflineEarningsPopUpTest, PressesDuringTheClosingAnimationPayOnlyOnce) {
+    Configure();
+    Away(1800);  // thirty minutes at 10
+    OfflineEarningsPopUp* popup = Shown();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->Amount(), 300);
+    eng::Button* collect = Child(popup->GetGameObject(), "Panel/CollectButton")->GetComponent<eng::Button>();
+    const eng::Ref<OfflineEarningsPopUp> showing(popup);
+    collect->Press();
+    Frame();
+    ASSERT_TRUE(showing) << "still closing";
+    collect->Press();
+    collect->Press();
+    EXPECT_EQ(bank->Money(), 300);
+    Frames(20);
+    EXPECT_FALSE(showing);
+    EXPECT_EQ(bank->Money(), 300);
+}
+
 TEST_F(OfflineEarningsPopUpTest, RateIsTheOfflineUpgradesCurrentValue) {
     Configure();
     bank->OverrideMoney(100);

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "core/savedata/Pelloc.h"
+#include "economy/widgets/RefusedPressFeedback.h"
 #include "economy/widgets/UpgradeButton.h"
+#include "platform/core/Input.h"
+#include "platform/core/World.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Controls.h"
@@ -181,3 +185,39 @@ TEST_F(UpgradeButtonTest, DestroyedButtonNoLongerListensToTheBank) {
 }
 
 }  // namespace
+
+// A press on the button while the player can't afford it answers: the button shakes and comes
+// back to where it was; a press while it can be afforded buys and does not shake.
+TEST_F(UpgradeButtonTest, APressThatCannotBuyShakesTheButton) {
+    ASSERT_NE(PlaceSpray(), nullptr);
+    auto* refused = root->GetComponent<PLGameplay::RefusedPressFeedback>();
+    ASSERT_NE(refused, nullptr) << "the template carries the answer to a refused press";
+    auto* rect = root->GetComponent<eng::RectTransform>();
+    const eng::Vector2 rest = rect->AnchoredPosition();
+    auto press = [&] {
+        eng::Vector3 corners[4];
+        rect->GetWorldCorners(corners);
+        const eng::Vector2 centre((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+        world->Input().Queue({world->Time().unscaledTime, eng::PointerEvent::Type::Down, centre});
+        Frame();
+        world->Input().Queue({world->Time().unscaledTime, eng::PointerEvent::Type::Up, centre});
+    };
+    ASSERT_FALSE(Interactable()) << "a fresh bank can't pay";
+    press();
+    EXPECT_TRUE(refused->IsShaking());
+    float furthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        Frame();
+        furthest = std::max(furthest, std::abs(rect->AnchoredPosition().x - rest.x));
+    }
+    EXPECT_GT(furthest, 4.0f) << "it visibly shakes";
+    Frames(20);
+    EXPECT_FALSE(refused->IsShaking());
+    EXPECT_EQ(rect->AnchoredPosition(), rest) << "and comes back to rest";
+
+    bank->AddMoney(5000);
+    Frame();
+    ASSERT_TRUE(Interactable());
+    press();
+    EXPECT_FALSE(refused->IsShaking()) << "a press that can buy is no refusal";
+}

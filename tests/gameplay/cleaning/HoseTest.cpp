@@ -99,6 +99,33 @@ TEST_F(HoseTest, RaysDamageTheSudsTheyReachAndTheFanWidensWithTheSprayUpgrade) {
     EXPECT_FLOAT_EQ(centre->m_currentHealth, 50.0f);
 }
 
+// Held under the water for the same time, a sud loses the same health at 30, 60 and 120 frames
+// a second, and a 60 fps frame still takes 25 per ray.
+TEST_F(HoseTest, WaterDamageFollowsTimeNotFrames) {
+    MakeHose(0.25f);
+    struct Case {
+        float frameTime;
+        int frames;  // frames in 1/30 s
+    };
+    const float x[] = {0.5f, -0.5f, 0.0f};
+    int i = 0;
+    for (const Case c : {Case{1.0f / 30.0f, 1}, Case{1.0f / 60.0f, 2}, Case{1.0f / 120.0f, 4}}) {
+        Sud* sud = PlaceSud({x[i++], 0.0f, 0.0f}, 0.2f);
+        hose->EnableHose(true);
+        float afterFirst = 0.0f;
+        for (int f = 0; f < c.frames; ++f) {
+            world.Step(c.frameTime);
+            hose->UpdateHose(eng::Vec3::zero, camera);
+            if (f == 0) afterFirst = sud->m_currentHealth;
+        }
+        EXPECT_FLOAT_EQ(sud->m_currentHealth, 50.0f) << "frame time " << c.frameTime;
+        if (c.frames == 2) {
+            EXPECT_FLOAT_EQ(afterFirst, 75.0f) << "a 60 fps frame takes 25 per ray, as always";
+        }
+        sud->GetGameObject().SetActive(false);
+    }
+}
+
 TEST_F(HoseTest, TheObjectShieldsSudsBehindIt) {
     MakeHose(0.25f);
     // A box on the washable layer between the camera and the sud.

@@ -330,7 +330,46 @@ protected:
         }
     }
     fs::path TemplateFile() const { return content / "Resources/Prefabs/Targets/Slab.json"; }
+
+    // A headless session with `shots` over `emitters` emitters firing together.
+    void RunExactShots(int emitters, int shots) {
+        MakeArena();
+        MakeEmitters(emitters);
+        game::DesignOptions options;
+        options.level = "1";
+        options.shots = shots;
+        options.replace = true;
+        options.progressEvery = 2;
+        game::DesignSession session(options, /*drivePointer=*/true);
+        std::vector<std::string> lines;
+        session.onLine = [&lines](const std::string& line) { lines.push_back(line); };
+        for (int frame = 0; frame < 1200 && !session.Finished(); ++frame) {
+            session.BeforeFrame(world);
+            world.Step(kFrame);
+        }
+        ASSERT_EQ(session.GetPhase(), game::DesignSession::Phase::Done) << session.FailureReason();
+        const auto firedByEmitters = [this] {
+            int n = 0;
+            for (const DesignHose* hose : hoses) n += hose->FiredCount();
+            return n;
+        };
+        EXPECT_EQ(firedByEmitters(), shots);
+        EXPECT_EQ(session.Fired(), shots);
+        // Progress lines never claim more than were fired, and the summary names the same count.
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            const size_t at = lines[i].find("fired ");
+            ASSERT_NE(at, std::string::npos) << lines[i];
+            EXPECT_LE(std::stoi(lines[i].substr(at + 6)), shots) << lines[i];
+            EXPECT_NE(lines[i].find("/" + std::to_string(shots) + ","), std::string::npos) << lines[i];
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("design: fired " + std::to_string(shots) + ", recorded ", 0), 0u) << lines.back();
+        // The emitters stopped with the last shot: nothing more flies out afterwards.
+        for (int i = 0; i < 30; ++i) world.Step(kFrame);
+        EXPECT_EQ(firedByEmitters(), shots);
+    }
 };
+
 
 TEST_F(DesignToolTest, WriteBackKeepsTheRestOfTheFileAndTheTemplateLoadsWithThePlacements) {
     struct Case {
@@ -499,9 +538,7 @@ TEST_F(DesignToolTest, AHeadlessSessionHoldsThePointerUntilTheShotsAreFiredAndSt
     ASSERT_EQ(session.GetPhase(), game::DesignSession::Phase::Done) << session.FailureReason();
     EXPECT_TRUE(world.QuitRequested());
     EXPECT_FALSE(world.Input().held) << "the pointer was let go";
-    // Two emitters firing together may pass the count by one.
-    EXPECT_GE(session.Fired(), 5);
-    EXPECT_LE(session.Fired(), 6);
+    EXPECT_EQ(session.Fired(), 5);
     EXPECT_EQ(session.Fired(), hoses[0]->FiredCount() + hoses[1]->FiredCount());
     // Each sud sticks or falls; later ones may bounce off those already stuck.
     EXPECT_EQ(session.Recorded(), target->GetNumSuds());
@@ -516,6 +553,12 @@ TEST_F(DesignToolTest, AHeadlessSessionHoldsThePointerUntilTheShotsAreFiredAndSt
     EXPECT_NE(lines[1].find("fired 2/5"), std::string::npos) << lines[1];
     EXPECT_NE(lines.back().find("now stored in"), std::string::npos) << lines.back();
 }
+
+// However many emitters fire together, a session fires exactly the suds asked for, and every
+// line it prints counts the same suds.
+TEST_F(DesignToolTest, OneShotFromSevenEmittersFiresOneSud) { RunExactShots(7, 1); }
+TEST_F(DesignToolTest, FourShotsFromThreeEmittersFireFourSuds) { RunExactShots(3, 4); }
+TEST_F(DesignToolTest, SevenShotsFromTwoEmittersFireSevenSuds) { RunExactShots(2, 7); }
 
 TEST_F(DesignToolTest, ASessionWhoseSudsAllMissLeavesTheTemplateAsItWasEvenWithReplace) {
     MakeArena();

@@ -527,10 +527,10 @@ TEST_F(ScreensTest, CollectAndNextLevelHappenOncePerLevelWhoeverCallsThem) {
     EXPECT_EQ(Money(), 107);
 }
 
-TEST(LevelCompleteRewardText, DollarSignAndThousandsSeparators) {
+TEST(LevelCompleteRewardText, DollarSignAndThePlainInteger) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "$0"}, {250, "$250"}, {999, "$999"}, {1000, "$1,000"}, {1234567, "$1,234,567"},
-        {9'000'000'000'000'000'000, "$9,000,000,000,000,000,000"}};
+        {0, "$0"}, {250, "$250"}, {999, "$999"}, {1000, "$1000"}, {1234567, "$1234567"},
+        {9'000'000'000'000'000'000, "$9000000000000000000"}, {-45, "$-45"}};
     for (const auto& [money, text] : cases) EXPECT_EQ(LevelCompleteScreen::FormatReward(money), text) << money;
 }
 

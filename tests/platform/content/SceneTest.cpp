@@ -84,4 +84,27 @@ TEST_F(SceneTest, UnknownScenesAndBadFilesAreErrors) {
     EXPECT_FALSE(world.Find("A")->GetComponent<Mover>()->m_object);
 }
 
+// A component that removes itself while its object wakes (a duplicate scene singleton) leaves
+// the component after it woken, on scene load and on template instantiation alike.
+TEST_F(SceneTest, TheComponentAfterASelfRemovingOneWakesOnLoadAndInstantiation) {
+    const char* object = R"({"name": "Dup", "components": [{"type": "SelfRemover"},
+        {"type": "Counter", "fields": {"m_value": 41}}, {"type": "Counter", "fields": {"m_value": 42}}]})";
+    std::ofstream(content.Path() / "Scenes" / "Dup.json") << "{\"objects\": [" << object << "]}";
+    std::ofstream(content.Path() / "Resources" / "Prefabs" / "Dup.json") << "{\"template\": " << object << "}";
+    Counter::s_awakeValues.clear();
+    eng::LogCapture log;
+    ASSERT_TRUE(eng::SceneManager::LoadSceneFile(content.Path() / "Scenes" / "Dup.json")) << log.Text();
+    EXPECT_EQ(Counter::s_awakeValues, (std::vector<int>{41, 42})) << "scene load";
+    Counter::s_awakeValues.clear();
+    eng::GameObject* copy = eng::Instantiate("Prefabs/Dup");
+    ASSERT_NE(copy, nullptr) << log.Text();
+    EXPECT_EQ(Counter::s_awakeValues, (std::vector<int>{41, 42})) << "template instantiation";
+    EXPECT_EQ(copy->GetComponent<SelfRemover>(), nullptr);
+    world.Step(0.016f);
+    std::vector<Counter*> counters;
+    copy->GetComponents(counters);
+    ASSERT_EQ(counters.size(), 2u);
+    for (Counter* counter : counters) EXPECT_TRUE(counter->IsAwake() && counter->HasStarted());
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ void Mover::Reflect(eng::TypeBuilder<Mover>& t) {
 
 ENG_DEFINE_TYPE(TestData, eng::Asset)
 ENG_DEFINE_TYPE(Counter, eng::Component)
+ENG_DEFINE_TYPE(SelfRemover, eng::Component)
 ENG_DEFINE_TYPE(::Mover, eng::Component)
 ENG_DEFINE_TYPE(Blob, eng::Asset)
 ENG_DEFINE_TYPE(testns::Spinner, eng::Component)

@@ -66,6 +66,16 @@ private:
     eng::Event m_onHit;
 };
 
+// Removes itself as it wakes, as a duplicate scene singleton does.
+class SelfRemover : public eng::Component {
+    ENG_OBJECT_TYPE(SelfRemover)
+public:
+    static void Reflect(eng::TypeBuilder<SelfRemover>&) {}
+    void Awake() override {
+        if (eng::World* world = GetWorld()) world->DestroyImmediate(this);
+    }
+};
+
 // One field of every codec kind.
 class Mover : public eng::Component {
     ENG_OBJECT_TYPE(Mover)

@@ -227,4 +227,88 @@ TEST_F(LifecycleTest, ComponentWokenAnywhereStartsBeforeItIsDrawnOrTakesInput) {
     }
 }
 
+// A component that removes itself (a duplicate scene singleton does so in Awake) or another
+// component while its object is being activated or deactivated: every other component of the
+// object gets each call exactly once, whichever way the object came in (a tree adopted whole, as
+// scene loads and template copies come in, or an object switched on).
+TEST_F(LifecycleTest, RemovingComponentsDuringTheCascadeSkipsNoOtherComponent) {
+    enum class When { Awake, OnEnable, OnDisable };
+    enum class Whom { Itself, TheOneBefore, TheOneAfter };
+    struct Remover : eng::Component {
+        When when = When::Awake;
+        Whom whom = Whom::Itself;
+        eng::Ref<eng::Component> before, after;
+        void Remove() {
+            eng::Component* victim = whom == Whom::Itself ? this : (whom == Whom::TheOneBefore ? before.Get() : after.Get());
+            if (victim) GetWorld()->DestroyImmediate(victim);
+        }
+        void Awake() override {
+            if (when == When::Awake) Remove();
+        }
+        void OnEnable() override {
+            if (when == When::OnEnable) Remove();
+        }
+        void OnDisable() override {
+            if (when == When::OnDisable) Remove();
+        }
+    };
+    struct Case {
+        When when;
+        Whom whom;
+        bool adopt;  // the tree comes in whole, else an inactive object is switched on
+    };
+    std::vector<Case> cases;
+    for (When when : {When::Awake, When::OnEnable, When::OnDisable})
+        for (Whom whom : {Whom::Itself, Whom::TheOneBefore, Whom::TheOneAfter})
+            for (bool adopt : {true, false}) cases.push_back({when, whom, adopt});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.when)) + "/" + std::to_string(static_cast<int>(c.whom)) +
+                     (c.adopt ? " adopted" : " switched on"));
+        eng::World w;
+        Journal().clear();
+        std::unique_ptr<eng::GameObject> tree = eng::GameObject::CreateDetached("Root");
+        eng::GameObject* child = tree->AddChild(eng::GameObject::CreateDetached("Child"));
+        eng::GameObject* object = tree.get();
+        auto* first = test::AddRecorder(object, "first");
+        auto* remover = object->AddComponent<Remover>();
+        remover->when = c.when;
+        remover->whom = c.whom;
+        auto* second = test::AddRecorder(object, "second");
+        test::AddRecorder(object, "third");
+        test::AddRecorder(child, "child");
+        remover->before = first;
+        remover->after = second;
+        if (c.adopt) {
+            w.Adopt(std::move(tree));
+        } else {
+            tree->SetActive(false);
+            w.Adopt(std::move(tree))->SetActive(true);
+        }
+        w.Step(0.016f);
+        object->SetActive(false);
+        object->SetActive(true);
+        w.Step(0.016f);
+        const std::vector<std::string> survivors = [&] {
+            std::vector<std::string> out{"third", "child"};
+            const bool removesAtOnce = c.when != When::OnDisable;
+            if (!(removesAtOnce && c.whom == Whom::TheOneBefore)) out.push_back("first");
+            if (!(removesAtOnce && c.whom == Whom::TheOneAfter)) out.push_back("second");
+            return out;
+        }();
+        for (const std::string& label : survivors) {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(Filter(label + ".Awake").size(), 1u);
+            EXPECT_EQ(Filter(label + ".Start").size(), 1u);
+            EXPECT_EQ(Filter(label + ".OnDisable").size(), 1u);
+            EXPECT_GE(Filter(label + ".OnEnable").size(), 1u);
+            EXPECT_GE(Filter(label + ".Update").size(), 1u);
+        }
+        // Twice enabled (first activation and the switch back on), once disabled in between:
+        // the third component, never touched by the remover, sees exactly that.
+        EXPECT_EQ(Filter("third.OnEnable").size(), 2u);
+        EXPECT_EQ(Filter("third.OnDisable").size(), 1u);
+        EXPECT_EQ(Filter("third.Update").size(), 2u);
+    }
+}
+
 }  // namespace

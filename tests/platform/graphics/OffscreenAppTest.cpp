@@ -42,6 +42,40 @@ TEST(OffscreenApp, OptionsSelectTheOffscreenDisplay) {
     EXPECT_NE(AppOptionsHelp().find("--offscreen"), std::string::npos);
 }
 
+TEST(OffscreenApp, MultisampleCountIsAnOptionWithinRange) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int msaa;
+    } cases[] = {
+        {{}, true, 4}, {{"--msaa", "0"}, true, 0}, {{"--msaa", "1"}, true, 1}, {{"--msaa", "16"}, true, 16},
+        {{"--msaa", "17"}, false, 4}, {{"--msaa", "-2"}, false, 4}, {{"--msaa", "four"}, false, 4}, {{"--msaa"}, false, 4},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        const auto error = ParseAppOptions(c.args, o);
+        EXPECT_EQ(!error.has_value(), c.ok) << (c.args.empty() ? "" : c.args.back());
+        if (error) EXPECT_NE(error->find("--msaa"), std::string::npos) << *error;
+        else EXPECT_EQ(o.msaa, c.msaa);
+    }
+    // Without multisampling the offscreen run still draws and reads back.
+    const fs::path dir = TempDir("offscreen_no_msaa");
+    AppOptions o;
+    ASSERT_FALSE(ParseAppOptions({"--offscreen", "--msaa", "0", "--frames", "2", "--size", "64x96", "--screenshot",
+                                  (dir / "shot.png").string()},
+                                 o)
+                     .has_value());
+    o.dataDir = dir;
+    Application app(o);
+    ASSERT_TRUE(app.Init());
+    if (app.GlFramebuffer() < 0) GTEST_SKIP() << "no offscreen GL here";
+    EXPECT_EQ(app.Run(), 0);
+    Image image;
+    ASSERT_TRUE(Image::LoadPng((dir / "shot.png").string(), image));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 96);
+}
+
 TEST(OffscreenApp, PlainHeadlessDrawsNothingAndSaysSo) {
     AppOptions o;
     o.headless = true;

@@ -14,7 +14,7 @@
 #include "platform/graphics/Light.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshRenderer.h"
-#include "platform/graphics/OffscreenDisplay.h"
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
@@ -179,7 +179,7 @@ TEST_F(Scene, ComponentsRenderTheReferencePicture) {
     std::string error;
     auto display = OffscreenDisplay::Create(540, 960, &error);
     if (!display) GTEST_SKIP() << error;
-    render.UseGl(display->Framebuffer());
+    render.UseGl(static_cast<uint32_t>(display->Framebuffer()));
     Build();
     for (int i = 0; i < 30; ++i) world.Step(1.0f / 60.0f);
     // The shared suds are one instanced batch; the scene stays a handful of draw calls.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -51,6 +52,146 @@ protected:
 };
 
 // --- ray casts -----------------------------------------------------------------------------
+
+// Nearest hit by brute force on exact shapes: spheres and boxes at world poses.
+struct Solid {
+    ColliderHandle handle;
+    bool sphere = true;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 size{0.5f};  // radius in x, or box half extents
+};
+
+float ExactDistance(const Solid& s, glm::vec3 o, glm::vec3 d) {
+    if (s.sphere) {
+        const glm::vec3 m = o - s.position;
+        const float b = glm::dot(m, d), c = glm::dot(m, m) - s.size.x * s.size.x;
+        if (c <= 0 || b > 0 || b * b - c < 0) return -1.0f;
+        return -b - std::sqrt(b * b - c);
+    }
+    const glm::quat inv = glm::inverse(s.rotation);
+    const glm::vec3 lo = inv * (o - s.position), ld = inv * d;
+    float t0 = 0.0f, t1 = 1e9f;
+    for (int a = 0; a < 3; ++a) {
+        if (ld[a] == 0.0f) {
+            if (std::abs(lo[a]) > s.size[a]) return -1.0f;
+            continue;
+        }
+        float n = (-s.size[a] - lo[a]) / ld[a], f = (s.size[a] - lo[a]) / ld[a];
+        if (n > f) std::swap(n, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
+        if (t0 > t1) return -1.0f;
+    }
+    return t0 > 0.0f ? t0 : -1.0f;
+}
+
+// Static colliders in a frame that turns and travels: each ray finds the nearest of hundreds of
+// spheres and boxes where they now are, with the exact distance; RaycastAll lists it too.
+TEST_F(PhysicsWorldTest, RaysFindTheNearestColliderRidingAMovingFrame) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), size(0.1f, 0.3f);
+    const FrameHandle frame = world.CreateFrame({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    std::vector<Solid> solids;
+    for (int i = 0; i < 300; ++i) {
+        Solid s;
+        s.sphere = i % 3 != 0;
+        s.position = glm::vec3(unit(rng), unit(rng), unit(rng)) * 3.0f;
+        s.rotation = s.sphere ? glm::quat(1, 0, 0, 0) : glm::angleAxis(unit(rng) * 3.0f, glm::normalize(glm::vec3(1, 2, 3)));
+        s.size = s.sphere ? glm::vec3(size(rng)) : glm::vec3(size(rng), size(rng), size(rng));
+        Pose pose = At(s.position);
+        pose.rotation = s.rotation;
+        s.handle = world.CreateCollider(s.sphere ? ColliderDesc::Sphere(s.size.x) : ColliderDesc::Box(s.size), pose);
+        world.SetColliderFrame(s.handle, frame);
+        EXPECT_EQ(world.ColliderFrame(s.handle), frame);
+        solids.push_back(s);
+    }
+    for (int turn = 0; turn < 4; ++turn) {
+        const glm::quat r = glm::angleAxis(0.7f * float(turn + 1), glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f)));
+        const glm::vec3 t(0.5f * float(turn), -0.25f, 1.0f);
+        world.SetFramePose(frame, t, r);
+        std::vector<Solid> now = solids;
+        for (Solid& s : now) {
+            s.position = t + r * s.position;
+            s.rotation = r * s.rotation;
+            ExpectNear(world.ColliderPose(s.handle).position, s.position, 1e-4f);
+        }
+        for (int ray = 0; ray < 40; ++ray) {
+            const glm::vec3 origin = glm::vec3(unit(rng), unit(rng), -1.0f) * 3.0f + glm::vec3(t.x, t.y, t.z - 10.0f);
+            const glm::vec3 d = glm::normalize(t + glm::vec3(unit(rng), unit(rng), unit(rng)) * 2.5f - origin);
+            float nearest = -1.0f;
+            ColliderHandle expected;
+            for (const Solid& s : now) {
+                const float dist = ExactDistance(s, origin, d);
+                if (dist >= 0.0f && (nearest < 0.0f || dist < nearest)) {
+                    nearest = dist;
+                    expected = s.handle;
+                }
+            }
+            const auto hit = world.Raycast(origin, d, 100.0f);
+            ASSERT_EQ(hit.has_value(), nearest >= 0.0f) << "turn " << turn << " ray " << ray;
+            if (!hit) continue;
+            EXPECT_EQ(hit->collider, expected) << "turn " << turn << " ray " << ray;
+            EXPECT_NEAR(hit->distance, nearest, 2e-3f);
+            ExpectNear(hit->point, origin + d * hit->distance, 1e-3f);
+            EXPECT_NEAR(glm::length(hit->normal), 1.0f, 1e-3f);
+            EXPECT_LT(glm::dot(hit->normal, d), 0.0f);
+            const std::vector<RayHit> all = world.RaycastAll(origin, d, 100.0f);
+            // Bullet's casts behind RaycastAll are looser than the closed forms (centimetres
+            // at ten units), so only its list is compared.
+            bool listed = false;
+            for (const RayHit& h : all) listed = listed || h.collider == expected;
+            EXPECT_TRUE(listed);
+        }
+    }
+    // Leaving the frame (or the frame going) keeps every collider where it is.
+    const glm::vec3 before = world.ColliderPose(solids[1].handle).position;
+    world.SetColliderFrame(solids[1].handle, {});
+    ExpectNear(world.ColliderPose(solids[1].handle).position, before, 1e-4f);
+    const glm::vec3 other = world.ColliderPose(solids[2].handle).position;
+    world.DestroyFrame(frame);
+    EXPECT_FALSE(world.IsValid(frame));
+    EXPECT_FALSE(world.ColliderFrame(solids[2].handle));
+    ExpectNear(world.ColliderPose(solids[2].handle).position, other, 1e-4f);
+    const auto hit = world.Raycast(other - glm::vec3(0, 0, 5), {0, 0, 1}, 100.0f);
+    ASSERT_TRUE(hit);
+}
+
+// A frame's colliders, primitives and meshes alike, meet bodies where the frame has taken
+// them, and a primitive that grows in place keeps its contacts named.
+TEST_F(PhysicsWorldTest, BodiesMeetCollidersWhereTheirFrameHasTakenThem) {
+    const FrameHandle frame = world.CreateFrame({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    const ColliderHandle box = world.CreateCollider(Layered(ColliderDesc::Box({1, 0.1f, 1}), 0, 1), At({0, 0, 0}));
+    const ColliderHandle mesh = world.CreateCollider(Layered(Quad(), 0, 2), At({0, 0, 0}));
+    world.SetColliderFrame(box, frame);
+    world.SetColliderFrame(mesh, frame);
+    // Both carried 10 units away: a body dropped at the origin falls through where they were.
+    world.SetFramePose(frame, {10, 0, 0}, glm::quat(1, 0, 0, 0));
+    const BodyHandle body = world.CreateBody(BodyDesc{}, At({10, 1, 0}));
+    const ColliderHandle ball = world.CreateCollider(Layered(ColliderDesc::Sphere(0.25f), 0, 3), At({10, 1, 0}), body);
+    const BodyHandle missed = world.CreateBody(BodyDesc{}, At({0, 1, 0}));
+    world.CreateCollider(ColliderDesc::Sphere(0.25f), At({0, 1, 0}), missed);
+    bool touched = false;
+    for (int i = 0; i < 100; ++i) {
+        world.Step(kStep);
+        for (const ContactEvent& e : Drain(world))
+            if (e.type == ContactEventType::CollisionEnter && (e.a == ball || e.b == ball)) touched = true;
+    }
+    EXPECT_TRUE(touched);
+    EXPECT_GT(world.BodyPosition(body).y, 0.2f);
+    EXPECT_LT(world.BodyPosition(missed).y, -1.0f);
+    // The box grows in place under the resting ball: the ball rises with it.
+    Pose bigger = world.ColliderPose(box);
+    bigger.scale = glm::vec3(1.0f, 5.0f, 1.0f);
+    world.SetColliderPose(box, bigger);
+    for (int i = 0; i < 50; ++i) world.Step(kStep);
+    EXPECT_GT(world.BodyPosition(body).y, 0.6f);
+    glm::vec3 mn, mx;
+    world.ColliderBounds(box, mn, mx);
+    EXPECT_NEAR(mx.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(mn.x, 9.0f, 1e-3f);
+}
+
 
 TEST_F(PhysicsWorldTest, RaycastLayerMaskSkipsMaskedLayersAndHitsWhatIsBehind) {
     const ColliderHandle front = world.CreateCollider(Layered(ColliderDesc::Sphere(0.5f), 3, 11), At({0, 0, 5}));

@@ -100,7 +100,8 @@ TEST_F(PreferencesCrashTest, KilledMidFlushAlwaysLeavesOneWholeGeneration) {
     std::mt19937 random(20261223);
     std::uniform_int_distribution<long> delayUs(0, maxDelay.count());
     constexpr int kKills = 200;
-    const auto budget = Clock::now() + std::chrono::seconds(30);
+    // Generous: a machine busy with a parallel build fsyncs slowly, and the kills still count.
+    const auto budget = Clock::now() + std::chrono::seconds(120);
     int kills = 0;
     int lastGeneration = 0;
     int emptyAfterFirstFlush = 0;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/savedata/Umbrella.h"
+#include "platform/content/Prefab.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Transform.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -232,6 +235,40 @@ TEST_F(KitTest, LiveRowsBeyondThePlayersAreHidden) {
     EXPECT_TRUE(rows[0].Get()->GetGameObject().ActiveSelf());
     EXPECT_FALSE(rows[1].Get()->GetGameObject().ActiveSelf());
     EXPECT_FALSE(rows[2].Get()->GetGameObject().ActiveSelf());
+}
+
+TEST_F(KitTest, TheListWidgetShowsTheRankingAsItWasAtItsStartInTheRealTemplates) {
+    eng::Resources::SetContentRoot(LATHER_CONTENT_SOURCE_DIR);
+    Player("Anna", 10);
+    Player("me", 30, true);
+    Player("Zoe", 10);
+    Frame();  // sorted
+    eng::LogCapture log;
+    eng::GameObject* list = eng::Instantiate("Prefabs/Widgets/RankingList", &canvas->GetTransform(), false);
+    ASSERT_NE(list, nullptr) << log.Text();
+    Frame();
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->GetTransform().ChildCount(); ++i) {
+            const eng::GameObject& row = list->GetTransform().GetChild(i)->GetGameObject();
+            const RankingCell* cell = row.GetComponent<RankingCell>();
+            out.push_back(cell->PositionText()->GetText() + " " + cell->NameText()->GetText() + " " +
+                          cell->PointsText()->GetText());
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"1 me 30 pts", "2 Zoe 10 pts", "3 Anna 10 pts"};
+    EXPECT_EQ(rows(), expected);
+    Player("late", 99);
+    Frames(2);
+    EXPECT_EQ(rows(), expected) << "the list does not update";
+
+    // Without a row template the list reports it and shows nothing.
+    eng::GameObject* bare = m_world.CreateGameObject("Bare", &canvas->GetTransform());
+    bare->AddComponent<PLGameplay::RankingWidget>();
+    Frame();
+    EXPECT_TRUE(log.Contains("m_cellModel")) << log.Text();
 }
 
 // ---- names ----

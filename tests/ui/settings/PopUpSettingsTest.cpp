@@ -216,6 +216,43 @@ TEST_F(SettingsTest, OpeningShowsTheStoredSwitchesHidesUnsupportedHapticsAndStop
     }
 }
 
+// Without haptics the hidden vibration row leaves no hole: the close button sits under the sound
+// row as it sits under the vibration row when both show, and the panel is shorter by one row.
+TEST_F(SettingsTest, AHiddenHapticRowClosesUp) {
+    auto bottomOf = [](eng::GameObject* o) {
+        eng::Vector3 c[4];
+        o->GetComponent<eng::RectTransform>()->GetWorldCorners(c);
+        return c[0].y;
+    };
+    auto topOf = [](eng::GameObject* o) {
+        eng::Vector3 c[4];
+        o->GetComponent<eng::RectTransform>()->GetWorldCorners(c);
+        return c[1].y;
+    };
+    float gapShown = 0.0f, panelShown = 0.0f;
+    for (bool supported : {true, false}) {
+        SCOPED_TRACE(supported ? "haptics supported" : "no haptics");
+        hapticsSupported = supported;
+        Restart();
+        PopUpSettings* popup = Open();
+        ASSERT_NE(popup, nullptr);
+        eng::GameObject* lastRow = Child(*popup, supported ? "Panel/HapticRow" : "Panel/SoundRow");
+        const float gap = bottomOf(lastRow) - topOf(Child(*popup, "Panel/CloseButton"));
+        const float panel = topOf(Child(*popup, "Panel")) - bottomOf(Child(*popup, "Panel"));
+        EXPECT_GT(gap, 0.0f);
+        if (supported) {
+            gapShown = gap;
+            panelShown = panel;
+        } else {
+            EXPECT_NEAR(gap, gapShown, 1.0f) << "no empty row between the sound row and the close button";
+            EXPECT_LT(panel, panelShown - 100.0f) << "the panel is one row shorter";
+            EXPECT_GT(bottomOf(Child(*popup, "Panel/SoundRow")), topOf(Child(*popup, "Panel/CloseButton")));
+        }
+        Press(*popup, "Panel/CloseButton");
+        Frames(20);
+    }
+}
+
 TEST_F(SettingsTest, EveryWayOfClosingGivesTheGameItsTimeScaleBack) {
     enum class Path { CloseControl, BackEvent, DirectClose, DestroyedByOthers };
     struct Case {
@@ -249,6 +286,35 @@ TEST_F(SettingsTest, EveryWayOfClosingGivesTheGameItsTimeScaleBack) {
         EXPECT_EQ(TimeScale(), 0.5f);
         Frames(2);
         EXPECT_EQ(TimeScale(), 0.5f) << "given back once, not overwritten later";
+    }
+}
+
+// Two settings popups open at once, closed in either order: the game stays stopped while one is
+// open and gets back the time scale from before the first.
+TEST_F(SettingsTest, TwoPopupsClosedInEitherOrderGiveBackTheScaleFromBeforeTheFirst) {
+    for (bool openingOrder : {true, false}) {
+        SCOPED_TRACE(openingOrder ? "closed in opening order" : "closed in reverse order");
+        world->Time().timeScale = 0.5f;
+        PopUpSettings* first = Open();
+        PopUpSettings* second = Open();
+        ASSERT_TRUE(first && second);
+        ASSERT_EQ(TimeScale(), 0.0f);
+        Press(openingOrder ? *first : *second, "Panel/CloseButton");
+        EXPECT_EQ(TimeScale(), 0.0f) << "a popup is still open";
+        Frames(10);
+        EXPECT_EQ(TimeScale(), 0.0f) << "a popup is still open";
+        ASSERT_EQ(PLCore::PopUpBase::NumPopupsActive(), 1);
+        PopUpSettings* last = nullptr;
+        for (int i = 0; i < canvas->GetTransform().ChildCount(); ++i) {
+            eng::GameObject& child = canvas->GetTransform().GetChild(i)->GetGameObject();
+            if (!child.IsDestroyPending() && child.GetComponent<PopUpSettings>()) last = child.GetComponent<PopUpSettings>();
+        }
+        ASSERT_NE(last, nullptr);
+        Press(*last, "Panel/CloseButton");
+        EXPECT_EQ(TimeScale(), 0.5f);
+        Frames(10);
+        EXPECT_EQ(PLCore::PopUpBase::NumPopupsActive(), 0);
+        EXPECT_EQ(TimeScale(), 0.5f);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/Application.h"
+#include "platform/backend/Display.h"
 #include "platform/render/EglOffscreenContext.h"
 #include "platform/render/RenderTypes.h"
 
@@ -21,13 +21,12 @@ public:
     void Present() override;
     int Width() const override { return m_context->Width(); }
     int Height() const override { return m_context->Height(); }
-
     // The framebuffer to give RenderSystem::UseGl.
-    uint32_t Framebuffer() const { return m_context->Target().framebuffer; }
+    int Framebuffer() const override { return static_cast<int>(m_context->Target().framebuffer); }
     bool MakeCurrent() { return m_context->MakeCurrent(); }
     // What was last drawn, top row first.
     Image ReadPixels() { return m_context->ReadPixels(); }
-    bool WritePng(const std::string& path, std::string* error = nullptr);
+    bool WritePng(const std::string& path, std::string& error) override;
 
 private:
     explicit OffscreenDisplay(std::unique_ptr<EglOffscreenContext> context) : m_context(std::move(context)) {}

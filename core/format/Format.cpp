@@ -1,4 +1,4 @@
-#include "economy/Format.h"
+#include "core/format/Format.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,175 @@
+// The real game scene, run headless by the application loop with the scripted player, counting
+// every heap allocation at malloc (Bullet and the C libraries do not use operator new): once a
+// phase has settled, its steady frames (the start screen idling, soaping, washing) allocate
+// nothing. A frame in which something comes or goes (a sud bursts back to the pool, a coin is
+// made) is not steady; the scripted player's own work before each frame is not counted.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "app/GameRuntime.h"
+#include "bench/common/CountingAllocator.h"
+#include "core/savedata/Umbrella.h"
+#include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/Sud.h"
+#include "core/singletons/SceneSingleton.h"
+#include "core/startup/Debugger.h"
+#include "haptics/HapticsManager.h"
+#include "haptics/HapticsRecorder.h"
+#include "platform/backend/Application.h"
+#include "platform/content/Resources.h"
+#include "platform/content/SceneManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/World.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ContentDir() {
+    const char* env = std::getenv("LATHER_CONTENT_DIR");
+    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
+}
+
+const char* PhaseName(game::Autoplay::Phase p) {
+    switch (p) {
+    case game::Autoplay::Phase::WaitStartScreen: return "start screen";
+    case game::Autoplay::Phase::BuyUpgrades: return "buying upgrades";
+    case game::Autoplay::Phase::Soaping: return "soaping";
+    case game::Autoplay::Phase::Washing: return "washing";
+    case game::Autoplay::Phase::Collect: return "collect";
+    case game::Autoplay::Phase::WaitNextLevel: return "next level";
+    case game::Autoplay::Phase::Done: return "done";
+    case game::Autoplay::Phase::Failed: return "failed";
+    }
+    return "?";
+}
+
+// Frames counted per phase, and those that allocated, after `settle` frames of each phase.
+struct PhaseCount {
+    int frames = 0;
+    int eventful = 0;  // frames in which objects came or went, or a sud burst
+    std::vector<std::pair<int, long long>> allocating;  // frame number, allocations
+};
+
+TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNothing) {
+    if (!bench::kCounting) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    const fs::path dataDir =
+        fs::temp_directory_path() / ("lather-allocations-" + std::to_string(::getpid()));
+    fs::remove_all(dataDir);
+    eng::Resources::SetContentRoot(ContentDir());
+    eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
+    PLCore::ResetAllSingletonsForTests();
+    PLCore::Umbrella::Reset();
+    PLCore::Debugger::Reset();
+    PLHaptics::Haptics::HapticsManager::SetBackendFactory(
+        [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
+
+    // The phases a player spends most frames in; the first second and a half of each may set
+    // things up (the hose glides in a second after soaping ends).
+    constexpr int kSettle = 90;
+    std::map<game::Autoplay::Phase, PhaseCount> counts;
+    eng::LogCapture log;
+    {
+        eng::AppOptions options;
+        options.headless = true;
+        options.dataDir = dataDir;
+        options.fixedFrameTime = 1.0f / 60.0f;
+        game::GameRuntime runtime(options);
+        eng::Application app(options);
+        ASSERT_TRUE(app.Init());
+        runtime.Attach(app);
+        game::AutoplayOptions autoplayOptions;
+        autoplayOptions.levels = 1;
+        game::Autoplay autoplay(autoplayOptions);
+        autoplay.onLevelLine = [](const std::string&) {};
+        autoplay.Attach(app);
+        // The idle start screen first: the player waits three seconds before playing.
+        int frame = 0, idleFrames = 180, phaseFrames = 0;
+        game::Autoplay::Phase phase = game::Autoplay::Phase::Done;
+        long long afterDriver = -1;
+        // What changes when something comes or goes: the objects in the scene, the suds left.
+        auto objects = [] {
+            std::vector<eng::Transform*> all;
+            if (eng::World* w = eng::World::Current())
+                for (const auto& root : w->Roots()) root->GetComponentsInChildren(all, true);
+            return all.size();
+        };
+        auto suds = [] {
+            CleaningTarget* target = Sud::CurrentCleaningTarget();
+            return target ? target->GetNumSuds() : -1;
+        };
+        size_t objectsBefore = 0;
+        bool changedLastFrame = false;
+        int sudsBefore = -1;
+        auto drive = app.beforeFrame;
+        app.beforeFrame = [&](eng::Application& a) {
+            const long long now = bench::Allocations();
+            const game::Autoplay::Phase current = idleFrames > 0 ? game::Autoplay::Phase::WaitStartScreen
+                                                                 : autoplay.GetPhase();
+            if (afterDriver >= 0 && phaseFrames >= kSettle) {
+                PhaseCount& c = counts[phase];
+                // (Counting the scene allocates; it is done outside the counted window.)
+                const size_t objectsNow = objects();
+                const int sudsNow = suds();
+                // The frame after a change draws what changed for the first time.
+                const bool changed = objectsNow != objectsBefore || sudsNow != sudsBefore;
+                if (changed || changedLastFrame) {
+                    ++c.eventful;
+                } else {
+                    ++c.frames;
+                    if (now != afterDriver) c.allocating.emplace_back(frame, now - afterDriver);
+                }
+                changedLastFrame = changed;
+            }
+            if (current != phase) {
+                phase = current;
+                phaseFrames = 0;
+            }
+            ++phaseFrames;
+            ++frame;
+            if (idleFrames > 0) --idleFrames;
+            else if (drive) drive(a);
+            objectsBefore = objects();
+            sudsBefore = suds();
+            afterDriver = bench::Allocations();
+        };
+        ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_TRUE(autoplay.Finished() && !autoplay.Failed()) << autoplay.FailureReason();
+        app.beforeFrame = nullptr;
+        runtime.Detach(app);
+    }
+    PLCore::ResetAllSingletonsForTests();
+    PLCore::Umbrella::Reset();
+    eng::Resources::UnloadAll();
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
+
+    using Phase = game::Autoplay::Phase;
+    for (Phase p : {Phase::WaitStartScreen, Phase::Soaping, Phase::Washing}) {
+        const PhaseCount& c = counts[p];
+        // Every phase is long enough to be measured, mostly in steady frames.
+        EXPECT_GT(c.frames, 60) << PhaseName(p);
+        EXPECT_GT(c.frames, c.eventful) << PhaseName(p);
+        std::string which;
+        std::printf("%s: %d steady frames, %d with something coming or going\n", PhaseName(p), c.frames, c.eventful);
+        for (size_t i = 0; i < c.allocating.size() && i < 12; ++i)
+            which += " frame " + std::to_string(c.allocating[i].first) + ": " + std::to_string(c.allocating[i].second) + ";";
+        EXPECT_TRUE(c.allocating.empty()) << PhaseName(p) << ": " << c.allocating.size() << " of " << c.frames
+                                          << " settled frames allocated:" << which;
+    }
+}
+
+}  // namespace
