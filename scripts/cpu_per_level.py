@@ -25,11 +25,13 @@ def main():
     parser.add_argument("--lather", default=os.path.join(root, "build", "release", "app", "lather"))
     parser.add_argument("--levels", type=int, default=200)
     parser.add_argument("--window", type=int, default=10)
+    parser.add_argument("--content-dir", help="play this content instead of the build's")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as data:
         env = dict(os.environ, SDL_AUDIODRIVER="dummy")
         proc = subprocess.Popen([args.lather, "--headless", "--fixed-dt", "0.0333333", "--autoplay",
-                                 str(args.levels), "--data-dir", data],
+                                 str(args.levels), "--data-dir", data]
+                                + (["--content-dir", args.content_dir] if args.content_dir else []),
                                 stdout=subprocess.PIPE, text=True, env=env)
         last = cpu_seconds(proc.pid)
         per_level = []
