@@ -9,8 +9,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "app/GameRuntime.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/Sud.h"
@@ -20,6 +18,7 @@
 #include "gameplay/flow/LevelDataScriptable.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/backend/Application.h"
+#include "platform/content/ContentDocument.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -55,24 +54,6 @@ bool ParseSeconds(const std::string& text, float& out) {
     return true;
 }
 
-// The level flow's entry in the scene document (the object whose components include a
-// LevelManager), or nullptr.
-nlohmann::json* FindLevelFlowFields(nlohmann::json& objects) {
-    if (!objects.is_array()) return nullptr;
-    for (auto& object : objects) {
-        if (!object.is_object()) continue;
-        if (auto it = object.find("components"); it != object.end() && it->is_array())
-            for (auto& component : *it)
-                if (component.is_object() && component.value("type", "") == "LevelManager") {
-                    if (!component.contains("fields") || !component["fields"].is_object())
-                        component["fields"] = nlohmann::json::object();
-                    return &component["fields"];
-                }
-        if (auto it = object.find("children"); it != object.end())
-            if (nlohmann::json* found = FindLevelFlowFields(*it)) return found;
-    }
-    return nullptr;
-}
 
 void PrintHelp() {
     std::printf(
@@ -147,21 +128,17 @@ std::optional<std::string> ResolveDesignLevel(const std::string& level, const st
 
 std::optional<std::string> ReadArenaScene(const std::filesystem::path& sceneFile, std::vector<std::string>& levels,
                                           std::string& text, const std::string& levelPath) {
-    std::ifstream in(sceneFile);
-    if (!in) return "cannot read the arena scene " + sceneFile.string();
-    nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return sceneFile.string() + ": not a JSON object";
-    nlohmann::json* fields = FindLevelFlowFields(document["objects"]);
-    if (!fields) return sceneFile.string() + ": the arena has no level flow (a LevelManager component)";
-    levels.clear();
-    if (auto it = fields->find("m_levelScriptables"); it != fields->end() && it->is_array())
-        for (const auto& entry : *it)
-            if (entry.is_string()) levels.push_back(entry.get<std::string>());
+    std::string error;
+    auto document = eng::ContentDocument::Load(sceneFile, error);
+    if (!document) return error;
+    if (!document->HasComponent("LevelManager"))
+        return sceneFile.string() + ": the arena has no level flow (a LevelManager component)";
+    levels = document->StringList("LevelManager", "m_levelScriptables");
     if (!levelPath.empty()) {
         // Only this level, repeated whatever the progress counter says.
-        (*fields)["m_levelScriptables"] = nlohmann::json::array({levelPath});
-        (*fields)["m_levelRepeatBuffer"] = 1;
-        text = document.dump(2);
+        document->SetStringList("LevelManager", "m_levelScriptables", {levelPath});
+        document->SetInteger("LevelManager", "m_levelRepeatBuffer", 1);
+        text = document->Text();
     }
     return std::nullopt;
 }
@@ -186,25 +163,14 @@ std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& 
     }
     // Read back what landed in the file: a target brought in by a nested template is not
     // written by its outer template, and that must not pass as success.
-    std::ifstream in(prefab.File());
-    const nlohmann::json written = nlohmann::json::parse(in, nullptr, false);
-    const nlohmann::json::json_pointer root("/template/components");
-    size_t count = 0;
-    bool found = false;
-    if (!written.is_discarded() && written.contains(root) && written[root].is_array())
-        for (const auto& component : written[root])
-            if (component.is_object() && component.value("type", "") == "CleaningTarget") {
-                const auto& f = component.value("fields", nlohmann::json::object());
-                if (auto it = f.find("m_soapBubbleData"); it != f.end() && it->is_array()) {
-                    count = it->size();
-                    found = true;
-                }
-                break;
-            }
-    if (!found || count != proto->SoapBubbleData().size())
+    std::string error;
+    auto written = eng::ContentDocument::Load(prefab.File(), error);
+    const std::optional<size_t> count =
+        written ? written->ArrayLength("CleaningTarget", "m_soapBubbleData") : std::optional<size_t>();
+    if (!count || *count != proto->SoapBubbleData().size())
         return "the placements did not reach " + prefab.File().string() +
                " (is the CleaningTarget written in that file, not brought by a nested template?)";
-    stored = static_cast<int>(count);
+    stored = static_cast<int>(*count);
     return std::nullopt;
 }
 
