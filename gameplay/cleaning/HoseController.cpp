@@ -102,6 +102,18 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     if (!m_canUpdate) return;
     if (eng::Transform* marker = m_rayTransform.Get()) marker->SetPosition(hoseAimPoint);
     RaycastFlatCone(camPos);
+    // Where the stream lands (for the look): the aim ray's first hit, against the scene as
+    // the fan left it.
+    m_hasStreamHit = false;
+    if (eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this)) {
+        const eng::Vector3 d = eng::Vec3::Normalized(hoseAimPoint - camPos);
+        if (const auto hit = physics->Simulation().Raycast(camPos, d, MAX_RAY_DIST,
+                                                           static_cast<uint32_t>(m_targetLayerMask),
+                                                           eng::QueryTriggers::Ignore)) {
+            m_hasStreamHit = true;
+            m_streamHitPoint = hit->point;
+        }
+    }
     if (eng::ParticleSystem* water = m_particleSystem.Get()) {
         const eng::Vector3 lookAt = camPos + eng::Vec3::Normalized(hoseAimPoint - camPos) * PARTICLE_LOOK_AT_DIST;
         water->GetTransform().LookAt(lookAt, GetTransform().Forward());

@@ -56,6 +56,10 @@ public:
     int TargetLayerMask() const { return m_targetLayerMask; }
     // Rays cast by the last UpdateHose.
     int LastRayCount() const { return m_lastRayCount; }
+    // Where the water lands: the first thing (a sud or the object) the aim ray from the camera
+    // met in the last UpdateHose; false while not spraying or when the aim met nothing.
+    bool HasStreamHit() const { return m_canUpdate && m_hasStreamHit; }
+    eng::Vector3 StreamHitPoint() const { return m_streamHitPoint; }
 
 private:
     void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
@@ -78,4 +82,6 @@ private:
     bool m_canUpdate = false;
     bool m_subscribed = false;
     int m_lastRayCount = 0;
+    bool m_hasStreamHit = false;
+    eng::Vector3 m_streamHitPoint{0.0f};
 };

@@ -104,12 +104,18 @@ void Sud::Update() {
     if (GetTransform().Position().y < -10.0f) DestroySud();
 }
 
+Sud::BurstDelegate Sud::Burst;
+
 void Sud::DoWaterDamage(float damage) {
     m_currentHealth -= damage;
     const float ratio = m_currentHealth / m_totalHealth;
-    const eng::Vector3 scale = eng::Vec3::Lerp(eng::Vec3::zero, m_startSize, ratio);
+    const eng::Vector3 scale = eng::Vec3::Lerp(eng::Vec3::zero, m_startSize, eng::Mathf::Clamp01(ratio));
     GetTransform().SetLocalScale(scale);
-    if (ratio <= MIN_RATIO_BEFORE_DESTROY || glm::length(scale) < 0.1f) DestroySud();
+    if (ratio <= MIN_RATIO_BEFORE_DESTROY || glm::length(scale) < 0.1f) {
+        const eng::Vector3 where = GetTransform().Position();
+        DestroySud();
+        Burst.Invoke(where, glm::length(m_startSize) * 0.57735f);
+    }
 }
 
 void Sud::DestroySud() {

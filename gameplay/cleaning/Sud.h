@@ -3,6 +3,7 @@
 // while it is soaped, and shrink and burst as the hose's water damages them. Every sud belongs
 // to the suds pool. A sud can also fly: with a rigid body and a push it travels until it
 // touches an object tagged "Target", then sticks where it touched.
+#include "core/events/EventList.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -22,6 +23,11 @@ public:
     static constexpr int MIN_HEALTH = 20;
 
     static void Reflect(eng::TypeBuilder<Sud>& t);
+
+    // A sud burst by water: where it was (world) and its full size. For the presentation (the
+    // pop where it burst); the game's rules don't listen.
+    using BurstDelegate = PLCore::EventList<eng::Vector3, float>;
+    static BurstDelegate Burst;
 
     Sud();
     ~Sud() override;
