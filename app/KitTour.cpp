@@ -9,7 +9,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/RectTransform.h"
-#include "ui/gallery/KitGallery.h"
+#include "app/gallery/KitGallery.h"
 
 namespace game {
 

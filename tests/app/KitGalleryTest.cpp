@@ -28,7 +28,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
-#include "ui/gallery/KitGallery.h"
+#include "app/gallery/KitGallery.h"
 #include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;

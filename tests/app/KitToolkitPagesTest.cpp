@@ -21,7 +21,7 @@
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderTypes.h"
-#include "ui/gallery/KitGallery.h"
+#include "app/gallery/KitGallery.h"
 
 namespace fs = std::filesystem;
 

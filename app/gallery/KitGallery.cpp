@@ -1,4 +1,4 @@
-#include "ui/gallery/KitGallery.h"
+#include "app/gallery/KitGallery.h"
 
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"

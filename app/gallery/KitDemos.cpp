@@ -1,4 +1,4 @@
-#include "ui/gallery/KitDemos.h"
+#include "app/gallery/KitDemos.h"
 
 #include <algorithm>
 
