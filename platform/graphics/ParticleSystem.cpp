@@ -1,5 +1,8 @@
 #include "platform/graphics/ParticleSystem.h"
 
+#include <string>
+
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
@@ -106,6 +109,13 @@ void ParticleSystem::Apply() {
         }
     s.colorOverLifetime.clear();
     for (const auto& k : m_colorOverLifetime) s.colorOverLifetime.push_back({k.time, ToLinear(k.color)});
+    // Each system and each frame's batch reserve room for all of them, so an absurd count from
+    // content is cut, not allocated.
+    if (m_maxParticles > kMostParticles) {
+        Log::Error(GetGameObject().Name() + ": ParticleSystem: maxParticles: " + std::to_string(m_maxParticles) +
+                   " is more than " + std::to_string(kMostParticles) + "; using " + std::to_string(kMostParticles));
+        m_maxParticles = kMostParticles;
+    }
     m_sim->SetMaxParticles(m_maxParticles);
 }
 

@@ -87,6 +87,7 @@ public:
     void SetEmissionRate(float perSecond);
     const std::vector<ParticleBurstEntry>& Bursts() const { return m_bursts; }
     void SetBursts(std::vector<ParticleBurstEntry> bursts);
+    static constexpr int kMostParticles = 100000;
     int MaxParticles() const { return m_maxParticles; }
     void SetMaxParticles(int count);
     float Duration() const { return m_duration; }

@@ -70,7 +70,9 @@ struct RenderSystem::Impl {
 
     void Recycle() {
         for (auto& l : frame.lines) spareLines.push_back(std::move(l));
-        for (auto& p : frame.particles) spareBatches.push_back(std::move(p));
+        // Back to front, so the next frame hands each system the batch it had this frame.
+        for (auto it = frame.particles.rbegin(); it != frame.particles.rend(); ++it)
+            spareBatches.push_back(std::move(*it));
         frame.ClearLists();
     }
     LineStrip& NewLine() {
@@ -82,7 +84,9 @@ struct RenderSystem::Impl {
         }
         return frame.lines.back();
     }
-    ParticleBatch& NewBatch() {
+    // `room`: the most billboards any visible system may bring, reserved once per batch so a
+    // batch that moves to a bigger system never grows in a steady frame.
+    ParticleBatch& NewBatch(size_t room) {
         if (spareBatches.empty()) {
             frame.particles.emplace_back();
         } else {
@@ -91,6 +95,7 @@ struct RenderSystem::Impl {
         }
         ParticleBatch& b = frame.particles.back();
         b.billboards.clear();
+        if (b.billboards.capacity() < room) b.billboards.reserve(room);
         return b;
     }
 
@@ -161,9 +166,12 @@ void RenderSystem::Impl::Fill(World& world, const CameraView& view, bool last, c
         MaterialAsset* m = l->SharedMaterial();
         strip.material = m ? m->RenderMaterial() : nullptr;
     }
+    size_t room = 0;
+    for (ParticleSystem* p : ParticleSystem::ActiveSystems())
+        room = std::max(room, static_cast<size_t>(std::max(p->MaxParticles(), 0)));
     for (ParticleSystem* p : ParticleSystem::ActiveSystems()) {
         if (!Visible(*p, world, view.cullingMask) || p->ParticleCount() == 0) continue;
-        ParticleBatch& batch = NewBatch();
+        ParticleBatch& batch = NewBatch(room);
         MaterialAsset* m = p->SharedMaterial();
         batch.material = m ? m->RenderMaterial() : particleMaterial;
         p->AppendBillboards(batch.billboards);

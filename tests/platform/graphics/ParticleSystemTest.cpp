@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/ParticleSystem.h"
@@ -76,6 +77,18 @@ TEST_F(ParticleFixture, LifetimeEndsParticlesAndTheCapHolds) {
     p->SetMaxParticles(20);
     Run(0.2f);
     EXPECT_LE(p->ParticleCount(), 20);
+}
+
+// Every system and every frame's batch reserve room for the whole cap, so a cap from content
+// that no memory holds is cut with an error instead of allocated.
+TEST_F(ParticleFixture, AnAbsurdCapIsCutWithAnError) {
+    LogCapture log;
+    ParticleSystem* p = Make(100.0f);
+    p->SetMaxParticles(2000000000);
+    Run(0.1f);
+    EXPECT_EQ(p->MaxParticles(), ParticleSystem::kMostParticles);
+    EXPECT_TRUE(log.Contains("Spray: ParticleSystem: maxParticles: 2000000000 is more than 100000")) << log.Text();
+    EXPECT_GT(p->ParticleCount(), 0);
 }
 
 TEST_F(ParticleFixture, BurstsEmitAtTheirTimeOncePerCycle) {
