@@ -9,6 +9,17 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LATHER_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LATHER_TEST_LSAN 1
+#endif
+#endif
+#ifdef LATHER_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -644,7 +655,14 @@ TEST(WindowInput, AFastClickInOneFrameStartsTheLevel) {
         options.frames = 40;
         game::GameRuntime runtime(options);
         eng::Application app(options);
-        ASSERT_TRUE(app.Init());
+        {
+#ifdef LATHER_TEST_LSAN
+            // The GL driver that SDL loads for its window keeps what it allocates until the
+            // process ends and is unloaded by then, so the leak checker cannot name it.
+            __lsan::ScopedDisabler driverAllocations;
+#endif
+            ASSERT_TRUE(app.Init());
+        }
         windowed = app.HasWindow();
         if (windowed) {
             runtime.Attach(app);
