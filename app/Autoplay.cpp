@@ -10,8 +10,8 @@
 #include "economy/SimpleBank.h"
 #include "economy/widgets/UpgradeButton.h"
 #include "gameplay/cleaning/CleaningTarget.h"
-#include "gameplay/flow/LevelManager.h"
 #include "gameplay/cleaning/Sud.h"
+#include "gameplay/flow/LevelManager.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
 #include "gameplay/screens/StartScreen.h"
 #include "platform/backend/Application.h"
@@ -406,8 +406,7 @@ void Autoplay::StepWashing(eng::World& world) {
     }
     // Rows run from the top of the object (row 0) down to its bottom (row -1).
     const float aimY = hi.y + m_sweepRow * height;
-    const eng::Vector2 finger(lo.x + m_sweepX * width,
-                              std::clamp(aimY - aimOffset, 0.0f, static_cast<float>(h - 1)));
+    const eng::Vector2 finger(lo.x + m_sweepX * width, std::clamp(aimY - aimOffset, 0.0f, static_cast<float>(h - 1)));
     if (!m_held) Press(world, finger);
     else Move(world, finger);
 }

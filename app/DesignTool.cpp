@@ -1,13 +1,13 @@
 #include "app/DesignTool.h"
 #include "app/TempDir.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "app/GameRuntime.h"
 #include "gameplay/cleaning/CleaningTarget.h"
@@ -53,7 +53,6 @@ bool ParseSeconds(const std::string& text, float& out) {
     out = v;
     return true;
 }
-
 
 void PrintHelp() {
     std::printf(
@@ -143,8 +142,8 @@ std::optional<std::string> ReadArenaScene(const std::filesystem::path& sceneFile
     return std::nullopt;
 }
 
-std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& prefab, bool replace,
-                                           int& recorded, int& stored) {
+std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& prefab, bool replace, int& recorded,
+                                           int& stored) {
     if (!prefab.Root()) return "the template '" + prefab.ResourcePath() + "' has no objects";
     CleaningTarget* proto = prefab.Root()->GetComponent<CleaningTarget>();
     if (!proto) return "the template '" + prefab.ResourcePath() + "' has no CleaningTarget at its root";
@@ -221,88 +220,87 @@ void DesignSession::BeforeFrame(eng::World& world) {
         return;
     }
     switch (m_phase) {
-    case Phase::WaitTarget: {
-        LevelManager* levels = LevelManager::Instance();
-        CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
-        if (!m_controller) m_controller = world.FindObjectOfType<DesignController>();
-        if (target) {
-            // A few frames, so the target and the emitters have set themselves up.
-            if (++m_settleFrames < 3) break;
-            if (!m_controller) {
-                Fail("the arena scene has no DesignController");
-                break;
+        case Phase::WaitTarget: {
+            LevelManager* levels = LevelManager::Instance();
+            CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
+            if (!m_controller) m_controller = world.FindObjectOfType<DesignController>();
+            if (target) {
+                // A few frames, so the target and the emitters have set themselves up.
+                if (++m_settleFrames < 3) break;
+                if (!m_controller) {
+                    Fail("the arena scene has no DesignController");
+                    break;
+                }
+                if (m_controller->Hoses().empty()) {
+                    Fail("the arena's DesignController lists no hoses");
+                    break;
+                }
+                m_target = target;
+                if (LevelDataScriptable* level = levels->GetActiveLevelScriptable()) m_prefab = level->Target.Get();
+                m_phase = Phase::Firing;
+                m_phaseStart = m_time;
+                m_nextProgress = m_options.progressEvery;
+                // Emitters firing in the same frame would pass the count; they share the limit.
+                if (m_options.shots > 0) m_controller->SetShotLimit(m_options.shots);
+                Line("design: " + target->GetGameObject().Name() + " on the turntable, " +
+                     std::to_string(target->SoapBubbleData().size()) + " placements stored" +
+                     (m_drivePointer ? ", firing " + std::to_string(m_options.shots) + " suds"
+                                     : "; hold the mouse to fire, close the window to store"));
+            } else if (m_time > kSpawnTimeLimit) {
+                Fail("the level flow put no cleaning target on the turntable");
             }
-            if (m_controller->Hoses().empty()) {
-                Fail("the arena's DesignController lists no hoses");
-                break;
-            }
-            m_target = target;
-            if (LevelDataScriptable* level = levels->GetActiveLevelScriptable()) m_prefab = level->Target.Get();
-            m_phase = Phase::Firing;
-            m_phaseStart = m_time;
-            m_nextProgress = m_options.progressEvery;
-            // Emitters firing in the same frame would pass the count; they share the limit.
-            if (m_options.shots > 0) m_controller->SetShotLimit(m_options.shots);
-            Line("design: " + target->GetGameObject().Name() + " on the turntable, " +
-                 std::to_string(target->SoapBubbleData().size()) + " placements stored" +
-                 (m_drivePointer ? ", firing " + std::to_string(m_options.shots) + " suds"
-                                 : "; hold the mouse to fire, close the window to store"));
-        } else if (m_time > kSpawnTimeLimit) {
-            Fail("the level flow put no cleaning target on the turntable");
-        }
-        break;
-    }
-    case Phase::Firing: {
-        if (!m_target) {
-            Fail("the cleaning target went away");
             break;
         }
-        m_fired = CountFired();
-        if (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
-            // The count as it is (emitters firing together may pass a step), once per step passed.
-            Line("design: fired " + std::to_string(m_fired) +
-                 (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
-                 std::to_string(m_target->GetNumSuds()) + " stuck so far");
-            while (m_nextProgress <= m_fired) m_nextProgress += m_options.progressEvery;
-        }
-        const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
-        if (m_drivePointer && !m_held && !enough) {
-            eng::PointerEvent e;
-            e.time = world.Time().unscaledTime;
-            e.type = eng::PointerEvent::Type::Down;
-            e.position = {world.Input().screenWidth * 0.5f, world.Input().screenHeight * 0.5f};
-            world.Input().Queue(e);
-            m_held = true;
-        }
-        if (enough) {
-            if (m_held) {
+        case Phase::Firing: {
+            if (!m_target) {
+                Fail("the cleaning target went away");
+                break;
+            }
+            m_fired = CountFired();
+            if (m_options.progressEvery > 0 && m_fired >= m_nextProgress) {
+                // The count as it is (emitters firing together may pass a step), once per step passed.
+                Line("design: fired " + std::to_string(m_fired) +
+                     (m_options.shots > 0 ? "/" + std::to_string(m_options.shots) : std::string()) + ", " +
+                     std::to_string(m_target->GetNumSuds()) + " stuck so far");
+                while (m_nextProgress <= m_fired) m_nextProgress += m_options.progressEvery;
+            }
+            const bool enough = m_options.shots > 0 && m_fired >= m_options.shots;
+            if (m_drivePointer && !m_held && !enough) {
                 eng::PointerEvent e;
                 e.time = world.Time().unscaledTime;
-                e.type = eng::PointerEvent::Type::Up;
-                e.position = world.Input().position;
+                e.type = eng::PointerEvent::Type::Down;
+                e.position = {world.Input().screenWidth * 0.5f, world.Input().screenHeight * 0.5f};
                 world.Input().Queue(e);
-                m_held = false;
+                m_held = true;
             }
-            m_phase = Phase::Settling;
-            m_phaseStart = m_time;
+            if (enough) {
+                if (m_held) {
+                    eng::PointerEvent e;
+                    e.time = world.Time().unscaledTime;
+                    e.type = eng::PointerEvent::Type::Up;
+                    e.position = world.Input().position;
+                    world.Input().Queue(e);
+                    m_held = false;
+                }
+                m_phase = Phase::Settling;
+                m_phaseStart = m_time;
+            }
+            break;
         }
-        break;
-    }
-    case Phase::Settling: {
-        // Suds already on their way still count; the release reaches the emitters this frame.
-        m_fired = CountFired();
-        const int flying = CountFlying();
-        if (flying == 0 && m_time - m_phaseStart > 0.1) {
-            Store(world);
-        } else if (m_time - m_phaseStart > m_options.settleSeconds) {
-            m_leftFlying = flying;
-            Store(world);
+        case Phase::Settling: {
+            // Suds already on their way still count; the release reaches the emitters this frame.
+            m_fired = CountFired();
+            const int flying = CountFlying();
+            if (flying == 0 && m_time - m_phaseStart > 0.1) {
+                Store(world);
+            } else if (m_time - m_phaseStart > m_options.settleSeconds) {
+                m_leftFlying = flying;
+                Store(world);
+            }
+            break;
         }
-        break;
-    }
-    case Phase::Done:
-    case Phase::Failed:
-        break;
+        case Phase::Done:
+        case Phase::Failed: break;
     }
     // A run that failed ends too, rather than leaving the arena open with nothing to do.
     if (Finished()) world.RequestQuit();

@@ -32,11 +32,11 @@ class DesignController;
 namespace game {
 
 struct DesignOptions {
-    std::string level;           // number or resource path
-    int shots = 0;               // suds to fire; 0: until the window closes (window only)
-    bool replace = false;        // clear the stored placements before recording
-    float settleSeconds = 10.0f; // game seconds the last fired suds get to stick or fall
-    int progressEvery = 50;      // a progress line every this many fired suds
+    std::string level;            // number or resource path
+    int shots = 0;                // suds to fire; 0: until the window closes (window only)
+    bool replace = false;         // clear the stored placements before recording
+    float settleSeconds = 10.0f;  // game seconds the last fired suds get to stick or fall
+    int progressEvery = 50;       // a progress line every this many fired suds
 };
 
 // Parses the tool's arguments (those after "design" that the engine did not take).
@@ -57,8 +57,8 @@ std::optional<std::string> ReadArenaScene(const std::filesystem::path& sceneFile
 // Records the live target's suds (StoreBubbleData, after clearing the list when `replace`) and
 // writes the list into `prefab`'s file. `stored` is the number of placements now in the file.
 // Error message, or nothing.
-std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& prefab, bool replace,
-                                           int& recorded, int& stored);
+std::optional<std::string> StorePlacements(CleaningTarget& target, eng::Prefab& prefab, bool replace, int& recorded,
+                                           int& stored);
 
 // Drives one authoring run on a world: waits for the target, holds the pointer until the shots
 // are fired (headless), waits for the suds to settle, then stores. Frame by frame, so it runs

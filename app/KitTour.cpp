@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/gallery/KitGallery.h"
 #include "platform/backend/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/RectTransform.h"
-#include "app/gallery/KitGallery.h"
 
 namespace game {
 

@@ -103,7 +103,9 @@ eng::Routine AudioChannel::Fade(float target, float time) {
         }
         const float step = span * eng::Time::DeltaTime() / time;
         // Toward the target by at most |step|, never past it.
-        const float next = std::fabs(target - volume) <= std::fabs(step) ? target : volume + std::copysign(std::fabs(step), target - volume);
+        const float next = std::fabs(target - volume) <= std::fabs(step)
+                               ? target
+                               : volume + std::copysign(std::fabs(step), target - volume);
         source->SetVolume(next);
         co_await eng::NextFrame{};
     }

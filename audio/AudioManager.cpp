@@ -144,8 +144,8 @@ AudioChannel* AudioManager::CheckedChannel(int channel, const char* operation) c
     return found;
 }
 
-void AudioManager::Play(const AudioClipReference& clipRef, int channel, std::uint64_t delay, bool force,
-                        bool looping, std::function<void()> callback, float pitch) {
+void AudioManager::Play(const AudioClipReference& clipRef, int channel, std::uint64_t delay, bool force, bool looping,
+                        std::function<void()> callback, float pitch) {
     if (!InRange(channel)) {
         PlayClipAtPoint(clipRef, eng::Vector3(0.0f));
         return;

@@ -22,8 +22,7 @@ void ResourcesManager::RegisterResource(const std::string& resourceId) {
 
 std::int64_t& ResourcesManager::Slot(const std::string& resourceId) {
     auto it = m_resourcesValues.find(resourceId);
-    if (it == m_resourcesValues.end())
-        throw std::out_of_range("resource '" + resourceId + "' is not registered");
+    if (it == m_resourcesValues.end()) throw std::out_of_range("resource '" + resourceId + "' is not registered");
     return it->second;
 }
 

@@ -37,8 +37,8 @@ std::int64_t UpgradeData::GetCost(int level) const {
         return detail::TruncateToInt64(price);
     }
     if (m_cost.quadratic) {
-        const float price = m_cost.increaseValue * static_cast<float>(Square(level)) +
-                            static_cast<float>(m_cost.initialValue);
+        const float price =
+            m_cost.increaseValue * static_cast<float>(Square(level)) + static_cast<float>(m_cost.initialValue);
         return detail::TruncateToInt64(price);
     }
     // The step times the level is a 32-bit product; it saturates rather than wrapping, so a

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "core/savedata/Pelloc.h"
 #include "core/format/Format.h"
+#include "core/savedata/Pelloc.h"
 #include "economy/Numeric.h"
 #include "economy/SimpleBank.h"
 #include "platform/content/Reflection.h"
@@ -27,7 +27,9 @@ IOfflineEarningsPopUpService*& PopUpService() {
 
 StringDelegate UpgradeManager::UpgradeUpgraded;
 
-void UpgradeManager::Reflect(eng::TypeBuilder<UpgradeManager>& t) { t.Field("m_upgradeData", &UpgradeManager::m_upgradeData); }
+void UpgradeManager::Reflect(eng::TypeBuilder<UpgradeManager>& t) {
+    t.Field("m_upgradeData", &UpgradeManager::m_upgradeData);
+}
 
 void UpgradeManager::SetUnixTimeSource(UnixTimeSource source) { TimeSource() = std::move(source); }
 
@@ -47,7 +49,8 @@ void UpgradeManager::Register(const std::string& name, UpgradeData* upgradeData)
     // The highest level a player can hold: the first one whose next price no loadable balance
     // pays (a price curve that never gets there stops at the fixed cap).
     int highest = 0;
-    while (highest < MAX_LOADED_UPGRADE_LEVEL && upgradeData->GetCost(highest) <= SimpleBank::MAX_LOADED_MONEY) ++highest;
+    while (highest < MAX_LOADED_UPGRADE_LEVEL && upgradeData->GetCost(highest) <= SimpleBank::MAX_LOADED_MONEY)
+        ++highest;
     const int stored = PLCore::Pelloc::GetInt(UPGRADE_MANAGER_UPGRADE, 0, name);
     const int level = detail::ClampLoaded(std::string(UPGRADE_MANAGER_UPGRADE) + name, stored, 0, highest);
     if (level != stored) PLCore::Pelloc::SetInt(UPGRADE_MANAGER_UPGRADE, level, name);
@@ -146,7 +149,8 @@ int UpgradeManager::NowSeconds() {
 void UpgradeManager::CheckOfflineEarnings() {
     const int now = NowSeconds();
     // A stamp from the future would hold the earnings back until then.
-    const int stamp = detail::ClampLoaded(WHILE_AWAY_TIME_STAMP, PLCore::Pelloc::GetInt(WHILE_AWAY_TIME_STAMP, now), 0, now);
+    const int stamp =
+        detail::ClampLoaded(WHILE_AWAY_TIME_STAMP, PLCore::Pelloc::GetInt(WHILE_AWAY_TIME_STAMP, now), 0, now);
     const int away = detail::WrappingSub(now, stamp);
     if (!(static_cast<float>(away) > m_minTimeAway)) return;
     const int seconds = static_cast<float>(away) > m_maxTimeAway ? static_cast<int>(m_maxTimeAway) : away;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
     const fs::path file = dir / "preferences.json";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     eng::Preferences loaded(file);
     for (const auto& [key, value] : loaded.Entries()) {
         (void)loaded.GetInt(key);

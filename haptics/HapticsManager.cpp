@@ -72,8 +72,8 @@ void HapticsManager::TriggerBurst(int hapticBurstAmount, float timeBetweenHaptic
     StartRoutine(BurstRoutine(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime));
 }
 
-eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetweenHapticsBurst,
-                                          HapticType hapticType, bool useRealTime) {
+eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
+                                          bool useRealTime) {
     eng::RandomGenerator random(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int i = 0; i < hapticBurstAmount; ++i) {
         Trigger(hapticType);

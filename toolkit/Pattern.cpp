@@ -92,10 +92,8 @@ bool Pattern::Play() {
     auto done = [self](float leftover) {
         if (Pattern* p = self.Get()) p->OnMovementFinished(leftover);
     };
-    if (m_backWards)
-        mv->PlayBackwards(done, off, m_speedMultiplier);
-    else
-        mv->Play(done, off, m_speedMultiplier);
+    if (m_backWards) mv->PlayBackwards(done, off, m_speedMultiplier);
+    else mv->Play(done, off, m_speedMultiplier);
     return true;
 }
 

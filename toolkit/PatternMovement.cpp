@@ -41,20 +41,13 @@ void PatternMovement::Reflect(eng::TypeBuilder<PatternMovement>& t) {
 
 Vector3 UpHint(const eng::Transform& transform, int direction) {
     switch (direction) {
-        case 0:
-            return transform.Up();
-        case 1:
-            return -transform.Up();
-        case 2:
-            return transform.Forward();
-        case 3:
-            return -transform.Forward();
-        case 4:
-            return -transform.Right();
-        case 5:
-            return transform.Right();
-        default:
-            return Vector3(0);
+        case 0: return transform.Up();
+        case 1: return -transform.Up();
+        case 2: return transform.Forward();
+        case 3: return -transform.Forward();
+        case 4: return -transform.Right();
+        case 5: return transform.Right();
+        default: return Vector3(0);
     }
 }
 
@@ -116,15 +109,9 @@ void PatternMovement::Update() {
             const float ratio = m_duration > 0.0f ? std::min(local / m_duration, 1.0f) : 1.0f;
             eng::Transform& target = Target();
             switch (m_type) {
-                case TYPE::ROTATION:
-                    target.SetLocalRotation(eng::Quat::Euler(GetValue(ratio)));
-                    break;
-                case TYPE::SCALE:
-                    target.SetLocalScale(GetValue(ratio));
-                    break;
-                case TYPE::POSITION:
-                    target.SetLocalPosition(GetValue(ratio));
-                    break;
+                case TYPE::ROTATION: target.SetLocalRotation(eng::Quat::Euler(GetValue(ratio))); break;
+                case TYPE::SCALE: target.SetLocalScale(GetValue(ratio)); break;
+                case TYPE::POSITION: target.SetLocalPosition(GetValue(ratio)); break;
                 case TYPE::SPLINE:
                     if (const Spline* spline = m_spline.Get()) {
                         const float s = EvaluateCurve(m_internalReversed ? 1.0f - ratio : ratio);
@@ -132,8 +119,7 @@ void PatternMovement::Update() {
                         if (m_orientateToSplineDirection) SplineRotation(s);
                     }
                     break;
-                case TYPE::DELAY:
-                    break;
+                case TYPE::DELAY: break;
             }
         }
     }
@@ -175,36 +161,21 @@ void PatternMovement::Stop(bool reset) {
     if (!reset) return;
     eng::Transform& target = Target();
     switch (m_type) {
-        case TYPE::ROTATION:
-            target.SetLocalRotation(eng::Quat::Euler(m_initial));
-            break;
-        case TYPE::SCALE:
-            target.SetLocalScale(m_initial);
-            break;
-        case TYPE::POSITION:
-            target.SetLocalPosition(m_initial);
-            break;
+        case TYPE::ROTATION: target.SetLocalRotation(eng::Quat::Euler(m_initial)); break;
+        case TYPE::SCALE: target.SetLocalScale(m_initial); break;
+        case TYPE::POSITION: target.SetLocalPosition(m_initial); break;
         case TYPE::SPLINE:
             if (const Spline* spline = m_spline.Get()) target.SetLocalPosition(spline->GetPoint(0.0f));
             target.SetLocalRotation(eng::Quat::Identity());
             break;
-        case TYPE::DELAY:
-            break;
+        case TYPE::DELAY: break;
     }
 }
 
-void PatternMovement::GrabRotationInitial() {
-    m_initial = Target().LocalEulerAngles();
-}
-void PatternMovement::GrabRotationEnd() {
-    m_end = Target().LocalEulerAngles();
-}
-void PatternMovement::GrabScaleInitial() {
-    m_initial = Target().LocalScale();
-}
-void PatternMovement::GrabScaleEnd() {
-    m_end = Target().LocalScale();
-}
+void PatternMovement::GrabRotationInitial() { m_initial = Target().LocalEulerAngles(); }
+void PatternMovement::GrabRotationEnd() { m_end = Target().LocalEulerAngles(); }
+void PatternMovement::GrabScaleInitial() { m_initial = Target().LocalScale(); }
+void PatternMovement::GrabScaleEnd() { m_end = Target().LocalScale(); }
 
 void PatternMovement::ApplyOffset(const Vector3& offset) {
     m_initial += offset;

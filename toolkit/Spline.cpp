@@ -128,10 +128,8 @@ void Spline::SetControlPointMode(int index, BezierControlPointMode mode) {
     }
     m_modes[m] = mode;
     if (m_loop) {
-        if (m == 0)
-            m_modes.back() = mode;
-        else if (m == m_modes.size() - 1)
-            m_modes.front() = mode;
+        if (m == 0) m_modes.back() = mode;
+        else if (m == m_modes.size() - 1) m_modes.front() = mode;
     }
     EnforceMode(index);
 }
@@ -186,8 +184,7 @@ void Spline::AddPointAtIndex(int point) {
     CalculateDistribution();
 }
 
-Vector3 Spline::GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
-                         float t) {
+Vector3 Spline::GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     const float u = 1.0f - t;
     return u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3;
@@ -222,9 +219,8 @@ Vector3 Spline::GetPointInternal(float t, bool distributedEvaluation) const {
             } else {
                 // The first k whose running sum reaches t (the last segment at most).
                 const float* sums = m_distributionSums.data();
-                const size_t k =
-                    std::min<size_t>(static_cast<size_t>(std::lower_bound(sums + 1, sums + n, t) - sums),
-                                     static_cast<size_t>(n - 1));
+                const size_t k = std::min<size_t>(static_cast<size_t>(std::lower_bound(sums + 1, sums + n, t) - sums),
+                                                  static_cast<size_t>(n - 1));
                 const float prev = sums[k - 1];
                 const float local = d[k] > 0.0f ? (t - prev) / d[k] : 0.0f;
                 tp = w * static_cast<float>(k) + w * local;
@@ -260,8 +256,7 @@ Vector3 Spline::GetVelocity(float t) const {
         i = static_cast<size_t>(3 * seg);
         s = x - static_cast<float>(seg);
     }
-    const Vector3 local =
-        GetFirstDerivative(m_points[i], m_points[i + 1], m_points[i + 2], m_points[i + 3], s);
+    const Vector3 local = GetFirstDerivative(m_points[i], m_points[i + 1], m_points[i + 2], m_points[i + 3], s);
     return m_isInWorldSpace ? GetTransform().TransformVector(local) : local;
 }
 

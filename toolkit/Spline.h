@@ -72,8 +72,8 @@ private:
     bool Evaluable() const { return m_points.size() >= 4; }
     static eng::Vector3 GetPoint(const eng::Vector3& p0, const eng::Vector3& p1, const eng::Vector3& p2,
                                  const eng::Vector3& p3, float t);
-    static eng::Vector3 GetFirstDerivative(const eng::Vector3& p0, const eng::Vector3& p1,
-                                           const eng::Vector3& p2, const eng::Vector3& p3, float t);
+    static eng::Vector3 GetFirstDerivative(const eng::Vector3& p0, const eng::Vector3& p1, const eng::Vector3& p2,
+                                           const eng::Vector3& p3, float t);
 
     std::vector<eng::Vector3> m_points;
     std::vector<BezierControlPointMode> m_modes;

@@ -25,8 +25,7 @@ eng::LineRenderer* FindLine(eng::GameObject* copy) {
     return copy ? copy->GetComponentInChildren<eng::LineRenderer>(true) : nullptr;
 }
 
-eng::LineRenderer* CreateLine(eng::Component& owner, eng::MaterialAsset* material,
-                              const eng::AnimationCurve& curve) {
+eng::LineRenderer* CreateLine(eng::Component& owner, eng::MaterialAsset* material, const eng::AnimationCurve& curve) {
     eng::World* world = owner.GetWorld();
     if (!world) return nullptr;
     eng::GameObject* object = world->CreateGameObject("LineRender", &owner.GetTransform());
@@ -56,8 +55,7 @@ void SplineDrawer::Start() {
     }
     if (m_accuracy > MAX_ACCURACY) {
         eng::Log::Error(GetGameObject().Path() + ": SplineDrawer: m_accuracy " + std::to_string(m_accuracy) +
-                        " is more than " + std::to_string(static_cast<int>(MAX_ACCURACY)) +
-                        " samples; using that");
+                        " is more than " + std::to_string(static_cast<int>(MAX_ACCURACY)) + " samples; using that");
         m_accuracy = MAX_ACCURACY;
     }
     if (const eng::Prefab* prefab = m_lineRenderTemplate.Get()) {
@@ -120,8 +118,7 @@ void SplinePlacer::Start() {
     if (!ok || !(m_density > 0.0f)) return;
     if (m_density > MAX_DENSITY) {
         eng::Log::Error(GetGameObject().Path() + ": SplinePlacer: m_density " + std::to_string(m_density) +
-                        " is more than " + std::to_string(static_cast<int>(MAX_DENSITY)) +
-                        " copies; using that");
+                        " is more than " + std::to_string(static_cast<int>(MAX_DENSITY)) + " copies; using that");
         m_density = MAX_DENSITY;
     }
     const float step = 1.0f / m_density;
@@ -137,8 +134,7 @@ void SplinePlacer::Place(float t) {
     const Spline* spline = m_spline.Get();
     const eng::Prefab* prefab = m_objectToSpawn.Get();
     if (!spline || !prefab) return;
-    eng::GameObject* copy =
-        eng::Instantiate(*prefab, spline->GetPoint(t), eng::Quat::Identity(), &GetTransform());
+    eng::GameObject* copy = eng::Instantiate(*prefab, spline->GetPoint(t), eng::Quat::Identity(), &GetTransform());
     if (!copy) return;
     m_placed.push_back(copy);
     if (!m_faceDirection) return;
@@ -189,8 +185,6 @@ void Chunk::Reflect(eng::TypeBuilder<Chunk>& t) {
         .Method("HandleCleanChunks", &Chunk::HandleCleanChunks);
 }
 
-void Chunk::HandleCleanChunks() {
-    eng::Destroy(&GetGameObject());
-}
+void Chunk::HandleCleanChunks() { eng::Destroy(&GetGameObject()); }
 
 }  // namespace PLGameplay

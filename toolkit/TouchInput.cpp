@@ -38,10 +38,8 @@ void SwipeDetector::Update() {
         // The frame's events in order: a press and release within one frame keep their own
         // positions (the frame's final position alone would make every such swipe zero long).
         for (const eng::PointerEvent& e : events) {
-            if (e.type == eng::PointerEvent::Type::Down)
-                PressStarted(e.position, now);
-            else if (e.type == eng::PointerEvent::Type::Up)
-                PressEnded(e.position, now);
+            if (e.type == eng::PointerEvent::Type::Down) PressStarted(e.position, now);
+            else if (e.type == eng::PointerEvent::Type::Up) PressEnded(e.position, now);
         }
         return;
     }
@@ -77,10 +75,8 @@ void SwipeDetector::PressEnded(Vector2 position, float now) {
         return;
     }
     const float b = std::acos(std::clamp(glm::dot(d, Vector2(0, 1)), -1.0f, 1.0f)) * kDegrees;
-    if (b < m_maxAngleDiff)
-        m_onSwipeUp.Invoke();
-    else if (180.0f - b < m_maxAngleDiff)
-        m_onSwipeDown.Invoke();
+    if (b < m_maxAngleDiff) m_onSwipeUp.Invoke();
+    else if (180.0f - b < m_maxAngleDiff) m_onSwipeDown.Invoke();
 }
 
 // ---- InfinityControls ----
@@ -95,8 +91,7 @@ void InfinityControls::Reflect(eng::TypeBuilder<InfinityControls>& t) {
 void InfinityControls::Awake() {
     m_body = GetComponent<eng::Rigidbody>();
     m_camera = eng::Camera::Main();
-    if (!m_body)
-        eng::Log::Error(GetGameObject().Path() + ": InfinityControls: no Rigidbody on the object to push");
+    if (!m_body) eng::Log::Error(GetGameObject().Path() + ": InfinityControls: no Rigidbody on the object to push");
 }
 
 Vector3 InfinityControls::ViewportPosition(Vector2 screen) {
@@ -141,11 +136,7 @@ namespace PLGameplay {
 
 TouchArea::InputEvent TouchArea::Input;
 
-void TouchArea::OnPointerDown(Vector2) {
-    SendInputEvent(PressType::DOWN);
-}
-void TouchArea::OnPointerUp(Vector2) {
-    SendInputEvent(PressType::UP);
-}
+void TouchArea::OnPointerDown(Vector2) { SendInputEvent(PressType::DOWN); }
+void TouchArea::OnPointerUp(Vector2) { SendInputEvent(PressType::UP); }
 
 }  // namespace PLGameplay

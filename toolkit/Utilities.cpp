@@ -27,9 +27,7 @@ eng::Rect CameraAutoFit::FitViewport(float screenWidth, float screenHeight) {
     return {(1.0f - 1.0f / a) / 2.0f, 0.0f, 1.0f / a, 1.0f};
 }
 
-void CameraAutoFit::Start() {
-    Fit();
-}
+void CameraAutoFit::Start() { Fit(); }
 
 void CameraAutoFit::Update() {
     if (eng::Screen::Width() != m_fittedWidth || eng::Screen::Height() != m_fittedHeight) Fit();
@@ -45,22 +43,16 @@ void CameraAutoFit::Fit() {
 
 // ---- SceneHelper ----
 
-void SceneHelper::ReloadScene() {
-    eng::SceneManager::ReloadScene();
-}
+void SceneHelper::ReloadScene() { eng::SceneManager::ReloadScene(); }
 
 bool SceneHelper::LoadSceneByName(const std::string& m_name, eng::LoadSceneMode mode) {
     if (!IsSceneValid(m_name)) return false;
     return eng::SceneManager::LoadScene(m_name, mode);
 }
 
-bool SceneHelper::IsSceneValid(const std::string& m_name) {
-    return eng::SceneManager::IsSceneInBuild(m_name);
-}
+bool SceneHelper::IsSceneValid(const std::string& m_name) { return eng::SceneManager::IsSceneInBuild(m_name); }
 
-bool SceneHelper::UnloadScene(const std::string& m_name) {
-    return eng::SceneManager::UnloadSceneAsync(m_name);
-}
+bool SceneHelper::UnloadScene(const std::string& m_name) { return eng::SceneManager::UnloadSceneAsync(m_name); }
 
 // ---- ColliderExtension ----
 
@@ -79,9 +71,9 @@ Vector3 ColliderExtension::RandomPointInBounds(const eng::Bounds& box) {
 
 // ---- CollisionHelper ----
 
-bool CollisionHelper::DoesIntersectWithOtherSpawnedObjects(
-    const eng::GameObject& target, const std::vector<eng::Ref<eng::GameObject>>& objectsToCheck,
-    float distance) {
+bool CollisionHelper::DoesIntersectWithOtherSpawnedObjects(const eng::GameObject& target,
+                                                           const std::vector<eng::Ref<eng::GameObject>>& objectsToCheck,
+                                                           float distance) {
     const eng::Collider* own = target.GetComponent<eng::Collider>();
     if (!own) return true;
     const eng::Transform& tt = target.GetTransform();
@@ -96,14 +88,14 @@ bool CollisionHelper::DoesIntersectWithOtherSpawnedObjects(
         const eng::Collider* collider = other->GetComponent<eng::Collider>();
         if (!collider) continue;
         if (const auto* mesh = dynamic_cast<const eng::MeshCollider*>(collider); mesh && !mesh->Convex()) {
-            eng::Log::Warning("Overlapping will happen. " + other->Name() +
-                              " needs a convex mesh collider (" + other->Path() + ")");
+            eng::Log::Warning("Overlapping will happen. " + other->Name() + " needs a convex mesh collider (" +
+                              other->Path() + ")");
             continue;
         }
         Vector3 direction(0);
         float separation = 0.0f;
-        if (eng::Physics::ComputePenetration(*own, position, rotation, *collider, ot.Position(),
-                                             ot.Rotation(), direction, separation))
+        if (eng::Physics::ComputePenetration(*own, position, rotation, *collider, ot.Position(), ot.Rotation(),
+                                             direction, separation))
             return true;
     }
     return false;
@@ -111,9 +103,7 @@ bool CollisionHelper::DoesIntersectWithOtherSpawnedObjects(
 
 // ---- KillMePlease, ExecuteWhenTriggered, EventPropagator ----
 
-void KillMePlease::Reflect(eng::TypeBuilder<KillMePlease>& t) {
-    t.Field("m_killTime", &KillMePlease::m_killTime);
-}
+void KillMePlease::Reflect(eng::TypeBuilder<KillMePlease>& t) { t.Field("m_killTime", &KillMePlease::m_killTime); }
 
 void KillMePlease::Awake() {
     if (eng::World* world = GetWorld()) world->Destroy(&GetGameObject(), m_killTime);
@@ -123,9 +113,7 @@ void ExecuteWhenTriggered::Reflect(eng::TypeBuilder<ExecuteWhenTriggered>& t) {
     t.Field("m_events", &ExecuteWhenTriggered::m_events);
 }
 
-void ExecuteWhenTriggered::OnTriggerEnter(eng::Collider&) {
-    m_events.Invoke();
-}
+void ExecuteWhenTriggered::OnTriggerEnter(eng::Collider&) { m_events.Invoke(); }
 
 void EventPropagator::Reflect(eng::TypeBuilder<EventPropagator>& t) {
     t.Field("m_event", &EventPropagator::m_event).Method("PropagateEvent", &EventPropagator::PropagateEvent);
@@ -142,9 +130,7 @@ void Analytics::Awake() {
     });
 }
 
-void Analytics::Start() {
-    eng::AnalyticsSdk::Current().Initialize();
-}
+void Analytics::Start() { eng::AnalyticsSdk::Current().Initialize(); }
 
 void Analytics::OnApplicationPause(bool paused) {
     if (paused) return;

@@ -40,8 +40,7 @@ private:
 class SceneHelper {
 public:
     static void ReloadScene();
-    static bool LoadSceneByName(const std::string& m_name,
-                                eng::LoadSceneMode mode = eng::LoadSceneMode::Single);
+    static bool LoadSceneByName(const std::string& m_name, eng::LoadSceneMode mode = eng::LoadSceneMode::Single);
     static bool IsSceneValid(const std::string& m_name);
     static bool UnloadScene(const std::string& m_name);
 };
@@ -66,9 +65,9 @@ class CollisionHelper {
 public:
     // Whether `target`'s collider overlaps the collider of any object in the list nearer than
     // `distance`; true when the target has no collider to test with.
-    static bool DoesIntersectWithOtherSpawnedObjects(
-        const eng::GameObject& target, const std::vector<eng::Ref<eng::GameObject>>& objectsToCheck,
-        float distance);
+    static bool DoesIntersectWithOtherSpawnedObjects(const eng::GameObject& target,
+                                                     const std::vector<eng::Ref<eng::GameObject>>& objectsToCheck,
+                                                     float distance);
 };
 
 // Destroys its object m_killTime seconds (scaled) after it is created.

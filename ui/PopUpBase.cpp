@@ -58,7 +58,8 @@ PopUpBase* PopUpBase::Show(const eng::GameObject* popupTemplate, Finder find, Ac
     copy->GetTransform().SetAsLastSibling();
     PopUpBase* popup = find(*copy);
     if (!popup) {
-        eng::Log::Error("PopUpBase: the popup '" + std::string(what) + "' has no popup component of the requested type on its root");
+        eng::Log::Error("PopUpBase: the popup '" + std::string(what) +
+                        "' has no popup component of the requested type on its root");
         return nullptr;
     }
     popup->Initialise(std::move(closedCallback));

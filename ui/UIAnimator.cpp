@@ -122,8 +122,8 @@ void UIAnimator::AddState(const std::string& name) {
 void UIAnimator::ChangeAnimaState(int index, const std::string& animationName) {
     UIAnimState* state = StateAt(index);
     if (!state) {
-        eng::Log::Error("UIAnimator on '" + Name() + "': ChangeAnimaState: no state at index " +
-                        std::to_string(index) + " (the list holds " + std::to_string(m_animStates.size()) + ")");
+        eng::Log::Error("UIAnimator on '" + Name() + "': ChangeAnimaState: no state at index " + std::to_string(index) +
+                        " (the list holds " + std::to_string(m_animStates.size()) + ")");
         return;
     }
     state->animationName = animationName;

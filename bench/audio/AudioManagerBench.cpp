@@ -23,13 +23,12 @@ struct Scene {
         world.AddSystem(&audio);
         auto* object = world.CreateGameObject("Audio Interface");
         iface = object->AddComponent<PLAudio::Interface::AudioInterface>();
-        const nlohmann::json fields = {
-            {"m_audioMixer", "Audio/MainMixer"},
-            {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
-            {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
-            {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
-            {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
-            {"m_audioSoundList", "Audio/SoundList"}};
+        const nlohmann::json fields = {{"m_audioMixer", "Audio/MainMixer"},
+                                       {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
+                                       {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
+                                       {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
+                                       {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
+                                       {"m_audioSoundList", "Audio/SoundList"}};
         eng::ReadContext ctx;
         for (auto it = fields.begin(); it != fields.end(); ++it)
             iface->GetType().FindField(it.key())->Read(*it, *iface, ctx);
@@ -52,8 +51,8 @@ void BM_FrameWithMusic(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) scene.world.Step(1.0f / 60.0f);
     const long long before = bench::Allocations();
     for (auto _ : state) scene.world.Step(1.0f / 60.0f);
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FrameWithMusic);
 
@@ -63,14 +62,15 @@ void BM_FrameWithEffects(benchmark::State& state) {
     int ended = 0;
     const long long before = bench::Allocations();
     for (auto _ : state) {
-        scene.manager.Play(scene.list->ButtonPositive, PLAudio::AudioManager::CHANNEL_SFX, 0, true, false,
-                           [&ended] { ++ended; }, 1.0f);
+        scene.manager.Play(
+            scene.list->ButtonPositive, PLAudio::AudioManager::CHANNEL_SFX, 0, true, false, [&ended] { ++ended; },
+            1.0f);
         scene.manager.PlayOneShot(scene.list->AutoButton, PLAudio::AudioManager::CHANNEL_SFX, 1.0f, 1.0f);
         scene.world.Step(1.0f / 60.0f);
     }
     benchmark::DoNotOptimize(ended);
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FrameWithEffects);
 

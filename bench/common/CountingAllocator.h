@@ -4,10 +4,10 @@
 // can show that a steady-state frame allocates nothing. Include in exactly one translation unit
 // of an executable (glibc). Under AddressSanitizer, which owns malloc, nothing is counted and
 // `bench::kCounting` is false.
+#include <malloc.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LATHER_COUNTING_MALLOC 0

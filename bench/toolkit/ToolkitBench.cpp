@@ -23,8 +23,7 @@ std::vector<Vector3> WavyPoints(int segments) {
     for (int i = 0; i <= segments * 3; ++i) {
         const float x = static_cast<float>(i);
         // Uneven segment lengths, so the length mapping has work to do.
-        p.emplace_back(x * (1.0f + 0.5f * std::sin(x * 0.37f)), 2.0f * std::sin(x * 0.21f),
-                       std::cos(x * 0.13f));
+        p.emplace_back(x * (1.0f + 0.5f * std::sin(x * 0.37f)), 2.0f * std::sin(x * 0.21f), std::cos(x * 0.13f));
     }
     return p;
 }
@@ -67,15 +66,15 @@ void BM_HandWrittenPointByLength(benchmark::State& state) {
     const int n = kSegments;
     float t = 0.0f;
     for (auto _ : state) {
-        const size_t k = std::min<size_t>(
-            static_cast<size_t>(std::lower_bound(sums.begin(), sums.end(), t) - sums.begin()),
-            static_cast<size_t>(n - 1));
+        const size_t k =
+            std::min<size_t>(static_cast<size_t>(std::lower_bound(sums.begin(), sums.end(), t) - sums.begin()),
+                             static_cast<size_t>(n - 1));
         const float prev = k ? sums[k - 1] : 0.0f;
         const float s = std::clamp((t - prev) / (sums[k] - prev), 0.0f, 1.0f);
         const float u = 1.0f - s;
         const size_t i = 3 * k;
-        benchmark::DoNotOptimize(u * u * u * p[i] + 3.0f * u * u * s * p[i + 1] +
-                                 3.0f * u * s * s * p[i + 2] + s * s * s * p[i + 3]);
+        benchmark::DoNotOptimize(u * u * u * p[i] + 3.0f * u * u * s * p[i + 1] + 3.0f * u * s * s * p[i + 2] +
+                                 s * s * s * p[i + 3]);
         t += 0.000377f;
         if (t >= 1.0f) t -= 1.0f;
     }
@@ -110,8 +109,8 @@ void BM_PatternMovementFrame(benchmark::State& state) {
         world.Step(1.0f / 60.0f);
         ++frames;
     }
-    state.counters["allocations_per_frame"] = static_cast<double>(bench::Allocations() - before) /
-                                              static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
     state.SetLabel("1,000 objects");
 }
 BENCHMARK(BM_PatternMovementFrame)->Unit(benchmark::kMicrosecond);

@@ -108,8 +108,7 @@ private:
             if (!next) return;
             std::shared_ptr<const List> desired;
             if (!next->empty()) desired = std::move(next);
-            if (m_list.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
-                                             std::memory_order_acquire)) {
+            if (m_list.compare_exchange_weak(current, desired, std::memory_order_acq_rel, std::memory_order_acquire)) {
                 return;
             }
             // `current` now holds the list another writer stored; build again from it.

@@ -134,17 +134,14 @@ std::string Fixed(const Decimal& d, int minInt, int minFrac, int maxFrac, bool g
     std::string fraction;
     for (int j = 0; j < maxFrac; ++j) {
         const int index = d.point + j;
-        fraction.push_back(index >= 0 && index < static_cast<int>(d.digits.size())
-                               ? d.digits[static_cast<std::size_t>(index)]
-                               : '0');
+        fraction.push_back(
+            index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(index)] : '0');
     }
     while (static_cast<int>(fraction.size()) > minFrac && fraction.back() == '0') fraction.pop_back();
     return fraction.empty() ? integer : integer + "." + fraction;
 }
 
-std::string WithSign(const Decimal& d, std::string body) {
-    return d.negative && !d.IsZero() ? "-" + body : body;
-}
+std::string WithSign(const Decimal& d, std::string body) { return d.negative && !d.IsZero() ? "-" + body : body; }
 
 std::string General(Decimal d, int precision) {
     RoundAt(d, precision);

@@ -17,13 +17,11 @@ void BucketBase::RegisterKey(KeyBucketMap& keyBucketDict, const std::string& key
     if (!inserted && it->second != this) {
         // Keeping the first owner lets every other key still load and save.
         eng::Log::Error("Save data: item key \"" + key + "\" of bucket \"" + GetBucketKey() +
-                        "\" is already registered by bucket \"" + it->second->GetBucketKey() +
-                        "\"; it stays there");
+                        "\" is already registered by bucket \"" + it->second->GetBucketKey() + "\"; it stays there");
     }
 }
 
-bool BucketBase::CompareKeysGreater(const JsonTable& serverData, const std::string& param,
-                                    const std::string& append) {
+bool BucketBase::CompareKeysGreater(const JsonTable& serverData, const std::string& param, const std::string& append) {
     const std::string key = param + append;
     const auto server = serverData.find(key);
     const auto local = m_data.find(key);
@@ -60,9 +58,10 @@ std::optional<std::string> BucketBase::BuildStoredText(std::string* why) const {
     std::optional<std::string> json = JsonSerializer::JsonEncode(JsonValue(m_data));
     if (!json) {
         if (why)
-            *why = "it holds a value that cannot be written (a float that is not finite, text that is not UTF-8 "
-                   "or nesting deeper than " +
-                   std::to_string(JsonSerializer::MAX_DEPTH) + ")";
+            *why =
+                "it holds a value that cannot be written (a float that is not finite, text that is not UTF-8 "
+                "or nesting deeper than " +
+                std::to_string(JsonSerializer::MAX_DEPTH) + ")";
         return std::nullopt;
     }
     if (json->size() > Compression::MAX_DECOMPRESSED_SIZE) {
@@ -138,11 +137,9 @@ bool BucketBase::SaveToDisk() {
     return true;
 }
 
-std::optional<JsonTable> BucketBase::BuildDecompressedData(const JsonTable& document,
-                                                           std::string& error) {
+std::optional<JsonTable> BucketBase::BuildDecompressedData(const JsonTable& document, std::string& error) {
     const auto compressed = document.find(KEY_COMPRESSED);
-    if (compressed == document.end() || !compressed->second.IsBool() ||
-        !compressed->second.AsBool()) {
+    if (compressed == document.end() || !compressed->second.IsBool() || !compressed->second.AsBool()) {
         return document;
     }
     const auto data = document.find(KEY_DATA);
@@ -156,7 +153,8 @@ std::optional<JsonTable> BucketBase::BuildDecompressedData(const JsonTable& docu
         return std::nullopt;
     }
     std::string inflateError;
-    std::optional<std::string> json = Compression::GZipDecompress(*gzip, Compression::MAX_DECOMPRESSED_SIZE, &inflateError);
+    std::optional<std::string> json =
+        Compression::GZipDecompress(*gzip, Compression::MAX_DECOMPRESSED_SIZE, &inflateError);
     if (!json) {
         error = "the \"data\" member does not decompress: " + inflateError;
         return std::nullopt;
@@ -223,8 +221,8 @@ void BucketBase::NormalizeSwitch(const std::string& fullKey) {
     if (it == m_data.end() || !it->second.IsInt()) return;
     const std::int32_t value = it->second.AsInt();
     if (value == 0 || value == 1) return;
-    eng::Log::Warning("Save data: bucket \"" + GetBucketKey() + "\", key \"" + fullKey + "\" = " +
-                      std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
+    eng::Log::Warning("Save data: bucket \"" + GetBucketKey() + "\", key \"" + fullKey +
+                      "\" = " + std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
     it->second = JsonValue(std::int32_t{0});
     m_needsSaveToDisk = true;
 }
@@ -252,8 +250,8 @@ void BucketBase::HandleServerData(const JsonTable& data) {
     std::string error;
     std::optional<JsonTable> server = BuildDecompressedData(data, error);
     if (!server) {
-        eng::Log::Error("Save data: server copy of bucket \"" + GetBucketKey() +
-                        "\" could not be read (" + error + ")");
+        eng::Log::Error("Save data: server copy of bucket \"" + GetBucketKey() + "\" could not be read (" + error +
+                        ")");
         return;
     }
     for (const auto& [key, value] : *server) {

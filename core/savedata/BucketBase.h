@@ -41,13 +41,10 @@ public:
     virtual void ProcessDataFromDisk() {}
     virtual void HandleLegacyServerData(const JsonTable& /*data*/) {}
     virtual void HandleBucketServerData(const JsonTable& /*data*/) {}
-    virtual std::optional<std::string> CutLegacyKey(const std::string& /*fullKey*/) {
-        return std::nullopt;
-    }
+    virtual std::optional<std::string> CutLegacyKey(const std::string& /*fullKey*/) { return std::nullopt; }
     // Takes the server's 32-bit integer under param + append when both tables hold one there and
     // the server's is larger (marks the bucket dirty). Returns whether it was taken.
-    virtual bool CompareKeysGreater(const JsonTable& serverData, const std::string& param,
-                                    const std::string& append);
+    virtual bool CompareKeysGreater(const JsonTable& serverData, const std::string& param, const std::string& append);
 
     const JsonTable& GetData() const { return m_data; }
     // The document a save would store (version, compressed, data), or none if it cannot be built.
@@ -91,8 +88,7 @@ public:
     // A document (or plain table) decoded to the bucket's table; none with `error` set when the
     // stored text is unusable.
     static std::optional<JsonTable> DecodeStoredText(std::string_view text, std::string& error);
-    static std::optional<JsonTable> BuildDecompressedData(const JsonTable& document,
-                                                          std::string& error);
+    static std::optional<JsonTable> BuildDecompressedData(const JsonTable& document, std::string& error);
 
 protected:
     void KeepUnreadable(std::string_view bytes, const std::string& what);

@@ -9,10 +9,10 @@ void BucketDevice::AddKeys(KeyBucketMap& keyBucketDict) {
 
 void BucketUseStats::AddKeys(KeyBucketMap& keyBucketDict) {
     BucketBase::AddKeys(keyBucketDict);
-    for (const char* key : {SESSION_COUNT, BOOT_COUNT, INSTALL_TIME, SESSION_COUNT_THIS_VERSION,
-                            BOOT_COUNT_THIS_VERSION, SESSION_FINISHED_TIME_STAMP,
-                            ACCUMULATIVE_SESSION_TIME, TOTAL_NUMBER_OF_PLAYS, INTERSTITIALS_WATCHED,
-                            CURRENT_INSTALL_VERSION, ORIGINAL_INSTALL_VERSION}) {
+    for (const char* key :
+         {SESSION_COUNT, BOOT_COUNT, INSTALL_TIME, SESSION_COUNT_THIS_VERSION, BOOT_COUNT_THIS_VERSION,
+          SESSION_FINISHED_TIME_STAMP, ACCUMULATIVE_SESSION_TIME, TOTAL_NUMBER_OF_PLAYS, INTERSTITIALS_WATCHED,
+          CURRENT_INSTALL_VERSION, ORIGINAL_INSTALL_VERSION}) {
         RegisterKey(keyBucketDict, key);
     }
 }

@@ -21,8 +21,7 @@ void SetError(std::string* error, const char* what) {
 std::optional<std::string> Compression::GZipCompress(std::string_view data) {
     if (data.size() > UINT_MAX / 2) return std::nullopt;
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return std::nullopt;
     }
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
@@ -38,8 +37,7 @@ std::optional<std::string> Compression::GZipCompress(std::string_view data) {
     return out;
 }
 
-std::optional<std::string> Compression::GZipDecompress(std::string_view gzip, std::size_t maxSize,
-                                                       std::string* error) {
+std::optional<std::string> Compression::GZipDecompress(std::string_view gzip, std::size_t maxSize, std::string* error) {
     if (gzip.size() > UINT_MAX) {
         SetError(error, "compressed data too large");
         return std::nullopt;

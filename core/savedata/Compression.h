@@ -19,8 +19,7 @@ public:
     static std::optional<std::string> GZipCompress(std::string_view data);
     // The content of one GZip member. None when the stream is not GZip, is corrupt or truncated,
     // fails its CRC or length check, has bytes after the member, or inflates past `maxSize`.
-    static std::optional<std::string> GZipDecompress(std::string_view gzip,
-                                                     std::size_t maxSize = MAX_DECOMPRESSED_SIZE,
+    static std::optional<std::string> GZipDecompress(std::string_view gzip, std::size_t maxSize = MAX_DECOMPRESSED_SIZE,
                                                      std::string* error = nullptr);
 
     static std::string Base64Encode(std::string_view data);

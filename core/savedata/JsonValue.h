@@ -61,9 +61,7 @@ public:
 
 private:
     // Order matches Type.
-    std::variant<std::nullptr_t, bool, std::int32_t, std::int64_t, float, std::string, JsonList,
-                 JsonTable>
-        m_value;
+    std::variant<std::nullptr_t, bool, std::int32_t, std::int64_t, float, std::string, JsonList, JsonTable> m_value;
 };
 
 }  // namespace PLCore

@@ -61,15 +61,13 @@ void Pelloc::SetFloat(std::string_view bucketKey, float value, std::string_view 
     if (Umbrella::CoreAccess* core = CoreOrReport("SetFloat")) core->SetFloat(bucketKey, value, subKey);
 }
 
-std::optional<std::string> Pelloc::GetString(std::string_view bucketKey,
-                                             const std::optional<std::string>& defaultValue,
+std::optional<std::string> Pelloc::GetString(std::string_view bucketKey, const std::optional<std::string>& defaultValue,
                                              std::string_view subKey) {
     Umbrella::CoreAccess* core = CoreOrReport("GetString");
     return core ? core->GetString(bucketKey, defaultValue, subKey) : defaultValue;
 }
 
-void Pelloc::SetString(std::string_view bucketKey, const std::optional<std::string>& value,
-                       std::string_view subKey) {
+void Pelloc::SetString(std::string_view bucketKey, const std::optional<std::string>& value, std::string_view subKey) {
     if (Umbrella::CoreAccess* core = CoreOrReport("SetString")) core->SetString(bucketKey, value, subKey);
 }
 
@@ -86,22 +84,23 @@ void Pelloc::Save() {
     if (Umbrella::CoreAccess* core = CoreOrReport("Save")) core->SaveBucketData();
 }
 
-void Pelloc::PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                     bool looping, std::function<void()> callback, int channel, float pitch) {
+void Pelloc::PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                     std::function<void()> callback, int channel, float pitch) {
     if (Umbrella::AudioAccess* audio = AudioOrReport("PlaySFX")) {
         audio->PlaySFX(clipRef, delay, force, looping, std::move(callback), channel, pitch);
     }
 }
 
-void Pelloc::PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                       bool looping, std::function<void()> callback, int channel, float pitch) {
+void Pelloc::PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                       std::function<void()> callback, int channel, float pitch) {
     if (Umbrella::AudioAccess* audio = AudioOrReport("PlayMusic")) {
         audio->PlayMusic(clipRef, delay, force, looping, std::move(callback), channel, pitch);
     }
 }
 
 void Pelloc::PlayOneShotSFX(const PLAudio::AudioClipReference& clip, float volume, int channel, float pitch) {
-    if (Umbrella::AudioAccess* audio = AudioOrReport("PlayOneShotSFX")) audio->PlayOneShotSFX(clip, volume, channel, pitch);
+    if (Umbrella::AudioAccess* audio = AudioOrReport("PlayOneShotSFX"))
+        audio->PlayOneShotSFX(clip, volume, channel, pitch);
 }
 
 void Pelloc::TriggerHaptics(HapticType type) {
@@ -111,7 +110,8 @@ void Pelloc::TriggerHaptics(HapticType type) {
 }
 
 void Pelloc::ShowPopUpInfo(std::function<void()> closedCallback, const std::optional<std::string>& overrideBodyText) {
-    if (Umbrella::CoreAccess* core = CoreOrReport("ShowPopUpInfo")) core->ShowPopUpInfo(std::move(closedCallback), overrideBodyText);
+    if (Umbrella::CoreAccess* core = CoreOrReport("ShowPopUpInfo"))
+        core->ShowPopUpInfo(std::move(closedCallback), overrideBodyText);
 }
 
 bool Pelloc::CheckCanPlay(std::function<void()> closeCallback) {

@@ -52,7 +52,8 @@ public:
     }
     template <class K, class V>
     static void SetDictionary(std::string_view bucketKey, const std::map<K, V>& value, std::string_view subKey = {}) {
-        if (Umbrella::CoreAccess* core = CoreOrReport("SetDictionary")) core->SetDictionary<K, V>(bucketKey, value, subKey);
+        if (Umbrella::CoreAccess* core = CoreOrReport("SetDictionary"))
+            core->SetDictionary<K, V>(bucketKey, value, subKey);
     }
 
     // Reads (default 0), adds `increment` and writes back; returns the new value. Wraps around
@@ -61,10 +62,10 @@ public:
     // Writes the dirty buckets and flushes the preferences store.
     static void Save();
 
-    static void PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                        bool looping, std::function<void()> callback, int channel, float pitch);
-    static void PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                          bool looping, std::function<void()> callback, int channel, float pitch);
+    static void PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                        std::function<void()> callback, int channel, float pitch);
+    static void PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                          std::function<void()> callback, int channel, float pitch);
     static void PlayOneShotSFX(const PLAudio::AudioClipReference& clip, float volume, int channel, float pitch);
     static void TriggerHaptics(HapticType type);
     static void ShowPopUpInfo(std::function<void()> closedCallback,

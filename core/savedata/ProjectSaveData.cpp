@@ -2,8 +2,8 @@
 
 void BucketGameplaySubmodule::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
     BucketBase::AddKeys(keyBucketDict);
-    for (const char* key : {SIMPLE_BANK_MONEY, PROGRESS_MANAGER_LEVEL, UPGRADE_MANAGER_UPGRADE,
-                            WHILE_AWAY_TIME_STAMP, UPGRADE_PURCHASED}) {
+    for (const char* key : {SIMPLE_BANK_MONEY, PROGRESS_MANAGER_LEVEL, UPGRADE_MANAGER_UPGRADE, WHILE_AWAY_TIME_STAMP,
+                            UPGRADE_PURCHASED}) {
         RegisterKey(keyBucketDict, key);
     }
 }
@@ -20,8 +20,7 @@ void BucketGameplay::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
     RegisterKey(keyBucketDict, SAMPLE_KEY);
 }
 
-void ProjectSaveDataInterface::CreateProjectBuckets(
-    std::vector<std::unique_ptr<PLCore::BucketBase>>& bucketsToAdd) {
+void ProjectSaveDataInterface::CreateProjectBuckets(std::vector<std::unique_ptr<PLCore::BucketBase>>& bucketsToAdd) {
     bucketsToAdd.push_back(std::make_unique<BucketGameplaySubmodule>());
     bucketsToAdd.push_back(std::make_unique<BucketGameplay>());
 }

@@ -183,8 +183,7 @@ BucketBase* SaveDataManager::GetBucketByStorageKey(std::string_view bucketKey) c
 
 // ------------------------------------------------------------------ lookups and reports
 
-std::string_view SaveDataManager::FullKey(std::string_view key, std::string_view subKey,
-                                          std::string& scratch) {
+std::string_view SaveDataManager::FullKey(std::string_view key, std::string_view subKey, std::string& scratch) {
     if (subKey.empty()) return key;
     scratch.reserve(key.size() + subKey.size());
     scratch.assign(key);
@@ -192,8 +191,8 @@ std::string_view SaveDataManager::FullKey(std::string_view key, std::string_view
     return scratch;
 }
 
-const JsonValue* SaveDataManager::Find(std::string_view key, std::string_view subKey,
-                                       BucketBase*& bucket, std::string& fullKeyScratch) const {
+const JsonValue* SaveDataManager::Find(std::string_view key, std::string_view subKey, BucketBase*& bucket,
+                                       std::string& fullKeyScratch) const {
     bucket = GetBucketForKey(key);
     if (!bucket) {
         ReportUnregistered(key, "read");
@@ -202,12 +201,10 @@ const JsonValue* SaveDataManager::Find(std::string_view key, std::string_view su
     return bucket->FindValue(FullKey(key, subKey, fullKeyScratch));
 }
 
-void SaveDataManager::ReportMismatch(const BucketBase& bucket, std::string_view key,
-                                     std::string_view subKey, const JsonValue& value,
-                                     const char* wanted) const {
+void SaveDataManager::ReportMismatch(const BucketBase& bucket, std::string_view key, std::string_view subKey,
+                                     const JsonValue& value, const char* wanted) const {
     eng::Log::Error("Save data: bucket \"" + bucket.GetBucketKey() + "\", key " + Quote(key, subKey) +
-                    ": the stored value is a " + value.TypeName() + ", not a " + wanted +
-                    "; the default is used");
+                    ": the stored value is a " + value.TypeName() + ", not a " + wanted + "; the default is used");
 }
 
 void SaveDataManager::ReportUnregistered(std::string_view key, const char* operation) const {
@@ -215,8 +212,8 @@ void SaveDataManager::ReportUnregistered(std::string_view key, const char* opera
                     "\": no bucket registers that key");
 }
 
-const JsonValue* SaveDataManager::FindShaped(std::string_view key, std::string_view subKey,
-                                             const char* member, BucketBase*& bucket) const {
+const JsonValue* SaveDataManager::FindShaped(std::string_view key, std::string_view subKey, const char* member,
+                                             BucketBase*& bucket) const {
     std::string scratch;
     const JsonValue* value = Find(key, subKey, bucket, scratch);
     if (!value) return nullptr;
@@ -291,8 +288,7 @@ std::optional<std::string> SaveDataManager::GetString(std::string_view key, std:
     return defaultValue;
 }
 
-std::int64_t SaveDataManager::GetLong(std::string_view key, std::string_view subKey,
-                                      std::int64_t defaultValue) const {
+std::int64_t SaveDataManager::GetLong(std::string_view key, std::string_view subKey, std::int64_t defaultValue) const {
     BucketBase* bucket = nullptr;
     std::string scratch;
     const JsonValue* value = Find(key, subKey, bucket, scratch);
@@ -302,8 +298,8 @@ std::int64_t SaveDataManager::GetLong(std::string_view key, std::string_view sub
         return defaultValue;
     }
     if (std::optional<std::int64_t> parsed = ParseDecimalLong(value->AsString())) return *parsed;
-    eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) +
-                    ": \"" + value->AsString() + "\" is not a decimal integer; it reads as 0");
+    eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) + ": \"" +
+                    value->AsString() + "\" is not a decimal integer; it reads as 0");
     return 0;
 }
 
@@ -319,8 +315,8 @@ bool SaveDataManager::SetValue(std::string_view key, std::string_view subKey, Js
                           ? Unstorable(value)
                           : "a key that is not UTF-8 cannot be stored";
     if (why) {
-        eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) + ": " +
-                        why + "; nothing is stored");
+        eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) + ": " + why +
+                        "; nothing is stored");
         return false;
     }
     std::string scratch;

@@ -142,13 +142,12 @@ private:
     // item key is not registered).
     const JsonValue* Find(std::string_view key, std::string_view subKey, BucketBase*& bucket,
                           std::string& fullKeyScratch) const;
-    void ReportMismatch(const BucketBase& bucket, std::string_view key, std::string_view subKey,
-                        const JsonValue& value, const char* wanted) const;
+    void ReportMismatch(const BucketBase& bucket, std::string_view key, std::string_view subKey, const JsonValue& value,
+                        const char* wanted) const;
     void ReportUnregistered(std::string_view key, const char* operation) const;
-    static std::string_view FullKey(std::string_view key, std::string_view subKey,
-                                    std::string& scratch);
-    const JsonValue* FindShaped(std::string_view key, std::string_view subKey,
-                                const char* member, BucketBase*& bucket) const;
+    static std::string_view FullKey(std::string_view key, std::string_view subKey, std::string& scratch);
+    const JsonValue* FindShaped(std::string_view key, std::string_view subKey, const char* member,
+                                BucketBase*& bucket) const;
     template <class T>
     bool ReadElements(const JsonValue& list, std::vector<T>& out) const;
 

@@ -31,10 +31,9 @@ enum class HapticType : int {
 class IAudioService {
 public:
     virtual ~IAudioService() = default;
-    virtual void Play(const PLAudio::AudioClipReference& clipRef, int channel, std::uint64_t delay,
-                      bool force, bool looping, std::function<void()> callback, float pitch) = 0;
-    virtual void PlayOneShot(const PLAudio::AudioClipReference& clip, int channel, float volume,
-                             float pitch) = 0;
+    virtual void Play(const PLAudio::AudioClipReference& clipRef, int channel, std::uint64_t delay, bool force,
+                      bool looping, std::function<void()> callback, float pitch) = 0;
+    virtual void PlayOneShot(const PLAudio::AudioClipReference& clip, int channel, float volume, float pitch) = 0;
     virtual void Stop(int channel) = 0;
     virtual const PLAudio::AudioSoundList* AudioSoundList() const = 0;
     virtual bool SFXEnabled() const = 0;
@@ -48,8 +47,8 @@ class IHapticsService {
 public:
     virtual ~IHapticsService() = default;
     virtual void Trigger(HapticType type) = 0;
-    virtual void TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst,
-                              HapticType hapticType, bool useRealTime) = 0;
+    virtual void TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
+                              bool useRealTime) = 0;
     virtual bool Supported() const = 0;
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;

@@ -38,22 +38,20 @@ bool Umbrella::CoreAccess::IsAirplaneMode() const {
 
 // ------------------------------------------------------------------ audio access
 
-void Umbrella::AudioAccess::PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay,
-                                    bool force, bool looping, std::function<void()> callback,
-                                    int channel, float pitch) {
+void Umbrella::AudioAccess::PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
+                                    bool looping, std::function<void()> callback, int channel, float pitch) {
     if (!m_audioManager) return ReportMissing("audio manager", "PlaySFX");
     m_audioManager->Play(clipRef, channel, delay, force, looping, std::move(callback), pitch);
 }
 
-void Umbrella::AudioAccess::PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay,
-                                      bool force, bool looping, std::function<void()> callback,
-                                      int channel, float pitch) {
+void Umbrella::AudioAccess::PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
+                                      bool looping, std::function<void()> callback, int channel, float pitch) {
     if (!m_audioManager) return ReportMissing("audio manager", "PlayMusic");
     m_audioManager->Play(clipRef, channel, delay, force, looping, std::move(callback), pitch);
 }
 
-void Umbrella::AudioAccess::PlayOneShotSFX(const PLAudio::AudioClipReference& clip, float volume,
-                                           int channel, float pitch) {
+void Umbrella::AudioAccess::PlayOneShotSFX(const PLAudio::AudioClipReference& clip, float volume, int channel,
+                                           float pitch) {
     if (!m_audioManager) return ReportMissing("audio manager", "PlayOneShotSFX");
     m_audioManager->PlayOneShot(clip, channel, volume, pitch);
 }
@@ -118,8 +116,8 @@ void Umbrella::HapticsAccess::Trigger(HapticType type) {
     if (IHapticsService* manager = Manager("Trigger")) manager->Trigger(type);
 }
 
-void Umbrella::HapticsAccess::TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst,
-                                           HapticType hapticType, bool useRealTime) {
+void Umbrella::HapticsAccess::TriggerBurst(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
+                                           bool useRealTime) {
     if (IHapticsService* manager = Manager("TriggerBurst"))
         manager->TriggerBurst(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime);
 }

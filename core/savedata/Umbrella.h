@@ -35,9 +35,8 @@ public:
         // The device settings manager is a scene component: held as an engine reference, so the
         // access reads none once it is destroyed.
         CoreAccess(SaveDataManager* saveDataManager, UseStatsManager* useStatsManager,
-                   eng::Ref<DeviceSettingsManager> deviceSettingsManager,
-                   LocalPushNotification* localPushNotification, ICoreUIService* coreUI,
-                   INetworkSettingsService* networkSettingsManager)
+                   eng::Ref<DeviceSettingsManager> deviceSettingsManager, LocalPushNotification* localPushNotification,
+                   ICoreUIService* coreUI, INetworkSettingsService* networkSettingsManager)
             : m_saveDataManager(saveDataManager),
               m_useStatsManager(useStatsManager),
               m_deviceSettingsManager(deviceSettingsManager),
@@ -51,7 +50,8 @@ public:
         void SetInt(std::string_view bucketKey, int value, std::string_view subKey = {}) {
             if (m_saveDataManager) m_saveDataManager->SetInt(bucketKey, subKey, value);
         }
-        std::int64_t GetLong(std::string_view bucketKey, std::int64_t defaultValue, std::string_view subKey = {}) const {
+        std::int64_t GetLong(std::string_view bucketKey, std::int64_t defaultValue,
+                             std::string_view subKey = {}) const {
             return m_saveDataManager ? m_saveDataManager->GetLong(bucketKey, subKey, defaultValue) : defaultValue;
         }
         // The store keeps 64-bit amounts as their decimal text.
@@ -74,7 +74,8 @@ public:
                                              std::string_view subKey = {}) const {
             return m_saveDataManager ? m_saveDataManager->GetString(bucketKey, subKey, defaultValue) : defaultValue;
         }
-        void SetString(std::string_view bucketKey, const std::optional<std::string>& value, std::string_view subKey = {}) {
+        void SetString(std::string_view bucketKey, const std::optional<std::string>& value,
+                       std::string_view subKey = {}) {
             if (m_saveDataManager) m_saveDataManager->SetString(bucketKey, subKey, value);
         }
         template <class T>
@@ -133,11 +134,11 @@ public:
             if (!m_audioManager) m_audioManager = audioManager;
         }
 
-        void PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                     bool looping, std::function<void()> callback, int channel, float pitch);
+        void PlaySFX(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                     std::function<void()> callback, int channel, float pitch);
         // Music and effects differ only by the channel the caller passes.
-        void PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force,
-                       bool looping, std::function<void()> callback, int channel, float pitch);
+        void PlayMusic(const PLAudio::AudioClipReference& clipRef, std::uint64_t delay, bool force, bool looping,
+                       std::function<void()> callback, int channel, float pitch);
         void PlayOneShotSFX(const PLAudio::AudioClipReference& clip, float volume, int channel, float pitch);
         void Stop(int channel);
         const PLAudio::AudioSoundList* AudioSoundList() const;

@@ -166,7 +166,8 @@ void Bootstrap::Start() {
 void Bootstrap::AskAndroidPermissions() {
     if (eng::PlayerPrefs::GetInt(PERMISSIONS_ASKED_KEY, 0) != 0) return;
     DeviceSettingsManager* settings = m_deviceSettingsManager.Get();
-    const bool hasPermission = settings ? settings->HasStoragePermission() : DevicePlatform::Current().HasStoragePermission();
+    const bool hasPermission =
+        settings ? settings->HasStoragePermission() : DevicePlatform::Current().HasStoragePermission();
     if (hasPermission) return;
     eng::PlayerPrefs::SetInt(PERMISSIONS_ASKED_KEY, 1);
     DevicePlatform& platform = DevicePlatform::Current();

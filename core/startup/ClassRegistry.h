@@ -32,6 +32,6 @@ public:
 
 #define PLCORE_REGISTER_CLASS_CONCAT2(a, b) a##b
 #define PLCORE_REGISTER_CLASS_CONCAT(a, b) PLCORE_REGISTER_CLASS_CONCAT2(a, b)
-#define PLCORE_REGISTER_CLASS(Type)                                                                   \
+#define PLCORE_REGISTER_CLASS(Type)                                                                       \
     [[maybe_unused]] static const bool PLCORE_REGISTER_CLASS_CONCAT(plcore_class_registered_, __LINE__) = \
         ::PLCore::ClassRegistry::Register<Type>(#Type);

@@ -33,19 +33,13 @@ public:
     // The same with the game's enumeration.
     template <class E>
         requires std::is_enum_v<E>
-    static void Log(E system, std::string_view message) {
-        Log(static_cast<int>(system), message);
-    }
+    static void Log(E system, std::string_view message) { Log(static_cast<int>(system), message); }
     template <class E>
         requires std::is_enum_v<E>
-    static void LogWarning(E system, std::string_view message) {
-        LogWarning(static_cast<int>(system), message);
-    }
+    static void LogWarning(E system, std::string_view message) { LogWarning(static_cast<int>(system), message); }
     template <class E>
         requires std::is_enum_v<E>
-    static void LogError(E system, std::string_view message) {
-        LogError(static_cast<int>(system), message);
-    }
+    static void LogError(E system, std::string_view message) { LogError(static_cast<int>(system), message); }
 
     // Back to the uninitialised state (tests).
     static void Reset();

@@ -35,9 +35,9 @@ void AppDelegateLoudspeaker::OnApplicationFocus(bool focused) {
 
 void LocalPushNotification::CreateLocalPushNotification(const std::string& title, const std::string& body,
                                                         std::int64_t delaySeconds) {
-    Debugger::Log(SharedSystems::Systems::PUSH_NOTIFICATIONS,
-                  "no notification centre on this platform; dropped '" + title + "' (" + body + ") in " +
-                      std::to_string(delaySeconds) + " s");
+    Debugger::Log(SharedSystems::Systems::PUSH_NOTIFICATIONS, "no notification centre on this platform; dropped '" +
+                                                                  title + "' (" + body + ") in " +
+                                                                  std::to_string(delaySeconds) + " s");
 }
 
 void CoreUIInterface::Reflect(eng::TypeBuilder<CoreUIInterface>& t) { t.Field("m_canvas", &CoreUIInterface::m_canvas); }

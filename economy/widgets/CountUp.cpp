@@ -2,8 +2,8 @@
 
 #include "core/format/Format.h"
 #include "platform/content/Reflection.h"
-#include "platform/ui/Graphic.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Graphic.h"
 
 ENG_DEFINE_TYPE(PLGameplay::CounterWidget, PLCore::BaseBehaviour)
 

@@ -1,7 +1,7 @@
 #include "economy/widgets/UpgradeButton.h"
 
-#include "core/savedata/Pelloc.h"
 #include "core/format/Format.h"
+#include "core/savedata/Pelloc.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "platform/content/Reflection.h"
@@ -110,7 +110,8 @@ void UpgradeButton::OnPressed() {
         return;
     }
     upgrades->Upgrade(m_type);
-    if (!PLCore::Pelloc::GetBool(UPGRADE_PURCHASED, false, m_type)) PLCore::Pelloc::SetBool(UPGRADE_PURCHASED, true, m_type);
+    if (!PLCore::Pelloc::GetBool(UPGRADE_PURCHASED, false, m_type))
+        PLCore::Pelloc::SetBool(UPGRADE_PURCHASED, true, m_type);
     // Price and level reach the disk together, before anything else can happen.
     PLCore::Pelloc::Save();
     UpdateUI();

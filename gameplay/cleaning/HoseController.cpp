@@ -15,8 +15,8 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/ParticleSystem.h"
-#include "platform/physics/Collision.h"
 #include "platform/physics/Colliders.h"
+#include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
 
@@ -107,9 +107,8 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     m_hasStreamHit = false;
     if (eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this)) {
         const eng::Vector3 d = eng::Vec3::Normalized(hoseAimPoint - camPos);
-        if (const auto hit = physics->Simulation().Raycast(camPos, d, MAX_RAY_DIST,
-                                                           static_cast<uint32_t>(m_targetLayerMask),
-                                                           eng::QueryTriggers::Ignore)) {
+        if (const auto hit = physics->Simulation().Raycast(
+                camPos, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), eng::QueryTriggers::Ignore)) {
             m_hasStreamHit = true;
             m_streamHitPoint = hit->point;
         }
@@ -142,8 +141,8 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
         const eng::Vector3 p = centre + right * a;
         const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
         ++m_lastRayCount;
-        if (const auto hit = simulation.Raycast(rayStart, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask),
-                                                triggers)) {
+        if (const auto hit =
+                simulation.Raycast(rayStart, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), triggers)) {
             eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
             // A sud burst by an earlier ray of this fan is back in the pool, inactive.
             Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;

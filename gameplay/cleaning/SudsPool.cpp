@@ -27,7 +27,8 @@ void SudsPool::BuildPool() {
     if (m_pool) return;
     Sud* sudTemplate = SudTemplate();
     if (!sudTemplate) {
-        eng::Log::Error(GetGameObject().Path() + ": SudsPool: m_sud: no sud template (a template whose root has a Sud)");
+        eng::Log::Error(GetGameObject().Path() +
+                        ": SudsPool: m_sud: no sud template (a template whose root has a Sud)");
         return;
     }
     m_pool = std::make_unique<PLGameplay::Pool>(true, sudTemplate, POOL_SIZE, &GetTransform());

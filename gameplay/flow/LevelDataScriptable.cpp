@@ -36,7 +36,8 @@ std::vector<std::string> LevelDataScriptable::Validate(bool checkSuds) const {
     const eng::GameObject* root = target->Root();
     const CleaningTarget* cleaning = root ? root->GetComponent<CleaningTarget>() : nullptr;
     if (!cleaning) {
-        errors.push_back(file + "Target: the template '" + target->ResourcePath() + "' has no CleaningTarget at its root");
+        errors.push_back(file + "Target: the template '" + target->ResourcePath() +
+                         "' has no CleaningTarget at its root");
         return errors;
     }
     if (checkSuds)

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/events/GameplayEvents.h"
-#include "core/savedata/Pelloc.h"
 #include "core/format/Format.h"
+#include "core/savedata/Pelloc.h"
 #include "economy/GameProgressManager.h"
 #include "economy/Numeric.h"
 #include "economy/ProjectUpgrades.h"
@@ -51,7 +51,8 @@ bool LevelManager::CheckContent() {
     m_levelErrors.clear();
     bool playable = true;
     if (m_levelRepeatBuffer < 1) {
-        m_contentErrors.push_back("m_levelRepeatBuffer: must be at least 1, got " + std::to_string(m_levelRepeatBuffer));
+        m_contentErrors.push_back("m_levelRepeatBuffer: must be at least 1, got " +
+                                  std::to_string(m_levelRepeatBuffer));
         playable = false;
     }
     // Every level plays with the game's tuning: without usable tuning none can be played.
@@ -140,7 +141,8 @@ eng::Routine LevelManager::SpawnNewObject() {
     if (!level) co_return;
     eng::Prefab* prefab = level->Target.Get();
     if (!prefab) {
-        eng::Log::Error(eng::Resources::FileLabel(level->ResourcePath()) + ": Target: the level names no target template");
+        eng::Log::Error(eng::Resources::FileLabel(level->ResourcePath()) +
+                        ": Target: the level names no target template");
         co_return;
     }
     eng::GameObject* spawned = eng::Instantiate(*prefab, m_platform.Get(), false);

@@ -25,7 +25,8 @@ std::vector<std::string> LocalGameSettings::Validate() const {
         if (!(value >= lo && value <= hi))
             errors.push_back(file + field + ": must be " + range + ", got " + number(value));
     };
-    within("TurnTableSpeed", TurnTableSpeed, -MAX_SPIN_SPEED, MAX_SPIN_SPEED, "between -3600 and 3600 degrees a second");
+    within("TurnTableSpeed", TurnTableSpeed, -MAX_SPIN_SPEED, MAX_SPIN_SPEED,
+           "between -3600 and 3600 degrees a second");
     within("DesignTableRotateSpeed", DesignTableRotateSpeed, -MAX_SPIN_SPEED, MAX_SPIN_SPEED,
            "between -3600 and 3600 degrees a second");
     if (!(FireRate > 0.0f && FireRate <= MAX_FIRE_RATE))

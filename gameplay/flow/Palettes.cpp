@@ -44,14 +44,17 @@ ProjectPaletteManager* ProjectPaletteManager::Instance() {
 ProjectPalette* ProjectPaletteManager::GetPalette(int index) {
     SimplePaletteScriptable* palette = GetPaletteForLevel(index);
     auto* typed = dynamic_cast<ProjectPalette*>(palette);
-    if (palette && !typed) throw std::logic_error("ProjectPaletteManager: palette " + std::to_string(index) + " is not a ProjectPalette");
+    if (palette && !typed)
+        throw std::logic_error("ProjectPaletteManager: palette " + std::to_string(index) + " is not a ProjectPalette");
     return typed;
 }
 
 eng::Color ProjectPaletteManager::GetColourForlocation(int paletteIndex, Location location) const {
     if (paletteIndex < 0 || paletteIndex >= static_cast<int>(m_projectPalettes.size()))
-        throw std::out_of_range("ProjectPaletteManager: m_projectPalettes has no entry " + std::to_string(paletteIndex));
-    const auto* palette = dynamic_cast<const ProjectPalette*>(m_projectPalettes[static_cast<size_t>(paletteIndex)].Get());
+        throw std::out_of_range("ProjectPaletteManager: m_projectPalettes has no entry " +
+                                std::to_string(paletteIndex));
+    const auto* palette =
+        dynamic_cast<const ProjectPalette*>(m_projectPalettes[static_cast<size_t>(paletteIndex)].Get());
     if (!palette)
         throw std::logic_error("ProjectPaletteManager: m_projectPalettes entry " + std::to_string(paletteIndex) +
                                " is not a ProjectPalette");

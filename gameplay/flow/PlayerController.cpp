@@ -145,7 +145,8 @@ void PlayerController::WashingStep() {
 
     // Aim through a point above the finger, so the finger does not cover where the water lands.
     const int halfHeight = eng::Screen::Height() / 2;
-    const eng::Vector3 aimScreen(pointer.x, pointer.y + static_cast<float>(halfHeight) * FINGER_TO_HOSE_OFFSET, pointer.z);
+    const eng::Vector3 aimScreen(pointer.x, pointer.y + static_cast<float>(halfHeight) * FINGER_TO_HOSE_OFFSET,
+                                 pointer.z);
     const eng::Camera::Ray ray = camera->ScreenPointToRay(aimScreen);
     const eng::Vector3 aim = camPos + ray.direction * HoseController::MAX_RAY_DIST;
 

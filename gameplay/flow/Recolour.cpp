@@ -54,7 +54,8 @@ void Recolour::Colour() {
     if (!level) return;
     ProjectPaletteManager* palettes = ProjectPaletteManager::Instance();
     if (!palettes) {
-        eng::Log::Error(GetGameObject().Path() + ": Recolour: the scene's palette manager is not a ProjectPaletteManager");
+        eng::Log::Error(GetGameObject().Path() +
+                        ": Recolour: the scene's palette manager is not a ProjectPaletteManager");
         return;
     }
     const eng::Color colour = palettes->GetColourForlocation(static_cast<int>(level->LevelPalette), m_location);
@@ -84,7 +85,8 @@ void Recolour::Colour() {
         auto* renderer = m_meshRenderers[i].Get();
         if (!renderer) continue;
         if (eng::MaterialAsset* own = renderer->GetMaterial()) own->SetColor(colour);
-        else eng::Log::Error(GetGameObject().Path() + ": Recolour: m_meshRenderers[" + std::to_string(i) +
-                             "]: the renderer has no material");
+        else
+            eng::Log::Error(GetGameObject().Path() + ": Recolour: m_meshRenderers[" + std::to_string(i) +
+                            "]: the renderer has no material");
     }
 }

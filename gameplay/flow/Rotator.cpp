@@ -27,6 +27,7 @@ void Rotator::Update() {
 }
 
 void Rotator::PlayEndSequenceAnim(std::function<void()> callback) {
-    if (PLCore::UIAnimator* animator = m_uiAnimator.Get()) animator->PlayAnimation(ANIM_CLEAN_SPIN, std::move(callback), 0.0f, false);
+    if (PLCore::UIAnimator* animator = m_uiAnimator.Get())
+        animator->PlayAnimation(ANIM_CLEAN_SPIN, std::move(callback), 0.0f, false);
     if (eng::GameObject* particles = m_particleObject.Get()) particles->SetActive(true);
 }

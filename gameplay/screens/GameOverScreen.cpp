@@ -4,10 +4,6 @@
 
 ENG_DEFINE_TYPE(GameOverScreen, UI::Screen)
 
-void GameOverScreen::Reflect(eng::TypeBuilder<GameOverScreen>& t) {
-    t.Method("ResetGame", &GameOverScreen::ResetGame);
-}
+void GameOverScreen::Reflect(eng::TypeBuilder<GameOverScreen>& t) { t.Method("ResetGame", &GameOverScreen::ResetGame); }
 
-void GameOverScreen::ResetGame() {
-    GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false);
-}
+void GameOverScreen::ResetGame() { GameScreenManager::ReplaceScreen(GameScreenManager::ScreenID::START_SCREEN, false); }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/savedata/Pelloc.h"
 #include "core/format/Format.h"
+#include "core/savedata/Pelloc.h"
 #include "economy/SimpleBank.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/core/GameObject.h"
@@ -24,9 +24,7 @@ void LevelCompleteScreen::Reflect(eng::TypeBuilder<LevelCompleteScreen>& t) {
         .Method("ResetGame", &LevelCompleteScreen::ResetGame);
 }
 
-std::string LevelCompleteScreen::FormatReward(std::int64_t money) {
-    return PLGameplay::Format(MONEY_FORMAT, money);
-}
+std::string LevelCompleteScreen::FormatReward(std::int64_t money) { return PLGameplay::Format(MONEY_FORMAT, money); }
 
 void LevelCompleteScreen::Start() {
     LevelManager* levels = LevelManager::Instance();

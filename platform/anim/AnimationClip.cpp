@@ -77,8 +77,10 @@ Json WriteArgument(const MethodArgument& arg) {
 
 void AnimationClip::Reflect(TypeBuilder<AnimationClip>& t) {
     t.Field("length", &AnimationClip::m_length).Field("loop", &AnimationClip::m_loop);
-    t.Type().AddField(std::make_unique<ClipListField>("curves", &AnimationClip::ReadCurves, &AnimationClip::WriteCurves));
-    t.Type().AddField(std::make_unique<ClipListField>("events", &AnimationClip::ReadEvents, &AnimationClip::WriteEvents));
+    t.Type().AddField(
+        std::make_unique<ClipListField>("curves", &AnimationClip::ReadCurves, &AnimationClip::WriteCurves));
+    t.Type().AddField(
+        std::make_unique<ClipListField>("events", &AnimationClip::ReadEvents, &AnimationClip::WriteEvents));
 }
 
 float AnimationClip::Length() const { return m_length >= 0 ? m_length : m_lastKeyTime; }
@@ -138,8 +140,8 @@ void AnimationClip::ReadCurves(const Json& value, ReadContext& ctx) {
         auto path = j.find("path");
         auto type = j.find("type");
         auto property = j.find("property");
-        if ((path != j.end() && !path->is_string()) || type == j.end() || !type->is_string() ||
-            property == j.end() || !property->is_string()) {
+        if ((path != j.end() && !path->is_string()) || type == j.end() || !type->is_string() || property == j.end() ||
+            !property->is_string()) {
             ctx.Error("a curve needs a \"type\" and a \"property\" name (and a \"path\" string if any), got " +
                       detail::Describe(j));
             continue;
@@ -213,7 +215,8 @@ Json AnimationClip::WriteCurves() const {
         Json entry = {{"path", c.path}, {"type", c.type}, {"property", c.property}};
         const bool stepByProperty = c.binding.property && c.binding.property->discrete;
         if (c.step && !stepByProperty) entry["step"] = true;
-        if (c.channels.size() == 1 && (c.binding.channel >= 0 || !c.binding.property || c.binding.property->channels == 1)) {
+        if (c.channels.size() == 1 &&
+            (c.binding.channel >= 0 || !c.binding.property || c.binding.property->channels == 1)) {
             entry["curve"] = detail::WriteCurve(Unstepped(c.channels[0]));
         } else {
             Json list = Json::array();

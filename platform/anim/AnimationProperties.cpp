@@ -59,7 +59,9 @@ void RegisterBuiltins(Registry& r) {
                [](const Transform& t) { return t.LocalEulerAngles(); });
     r.Add(
         "Transform", "localRotation", 4,
-        [](Component& c, const float* v) { static_cast<Transform&>(c).SetLocalRotation(Quaternion(v[3], v[0], v[1], v[2])); },
+        [](Component& c, const float* v) {
+            static_cast<Transform&>(c).SetLocalRotation(Quaternion(v[3], v[0], v[1], v[2]));
+        },
         [](const Component& c, float* v) {
             const Quaternion& q = static_cast<const Transform&>(c).LocalRotation();
             v[0] = q.x;
@@ -85,10 +87,14 @@ Registry& GetRegistry() {
 int ChannelOfSuffix(std::string_view suffix) {
     if (suffix.size() != 1) return -1;
     switch (suffix[0]) {
-        case 'x': case 'r': return 0;
-        case 'y': case 'g': return 1;
-        case 'z': case 'b': return 2;
-        case 'w': case 'a': return 3;
+        case 'x':
+        case 'r': return 0;
+        case 'y':
+        case 'g': return 1;
+        case 'z':
+        case 'b': return 2;
+        case 'w':
+        case 'a': return 3;
         default: return -1;
     }
 }
@@ -132,8 +138,8 @@ bool AnimationProperties::Resolve(std::string_view typeName, std::string_view sp
         for (std::string_view type : chain)
             if (const AnimatedProperty* p = Find(type, base)) {
                 if (channel < 0 || channel >= p->channels) {
-                    why = "'" + std::string(spelled) + "': " + std::string(typeName) + "." + std::string(base) + " has " +
-                          std::to_string(p->channels) + " channel" + (p->channels == 1 ? "" : "s") +
+                    why = "'" + std::string(spelled) + "': " + std::string(typeName) + "." + std::string(base) +
+                          " has " + std::to_string(p->channels) + " channel" + (p->channels == 1 ? "" : "s") +
                           " and no channel '" + std::string(spelled.substr(dot + 1)) + "'";
                     return false;
                 }

@@ -126,7 +126,8 @@ void Animator::Bind() {
             }
             Component* target = nullptr;
             if (c.type == "Transform" || c.type == "GameObject") target = at;
-            else if (const TypeInfo* type = TypeRegistry::Find(c.type)) target = at->GetGameObject().GetComponent(*type);
+            else if (const TypeInfo* type = TypeRegistry::Find(c.type))
+                target = at->GetGameObject().GetComponent(*type);
             if (!target) {
                 if (report)
                     Log::Warning(Describe(*this) + ": clip " + ClipName(*clip) + ": no " + c.type + " on '" +
@@ -176,7 +177,8 @@ void Animator::StartDefaultState() {
 bool Animator::PlayIndex(int index, int layer, float normalizedTime, const char* what) {
     AnimatorController* ctrl = m_controller.Get();
     if (index < 0) {
-        Log::Warning(Describe(*this) + ": Play: no state " + what + (ctrl ? " in '" + ctrl->Name() + "'" : std::string()));
+        Log::Warning(Describe(*this) + ": Play: no state " + what +
+                     (ctrl ? " in '" + ctrl->Name() + "'" : std::string()));
         return false;
     }
     const AnimationClip* clip = ctrl->States()[index].clip.Get();
@@ -235,7 +237,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     if (!s) return info;
     info.shortNameHash = s->nameHash;
     info.fullPathHash = static_cast<size_t>(m_state) < m_boundStates.size() ? m_boundStates[m_state].fullPathHash
-                                                                           : StringToHash("Base Layer." + s->name);
+                                                                            : StringToHash("Base Layer." + s->name);
     info.speed = s->speed;
     if (const AnimationClip* clip = s->clip.Get()) {
         info.length = clip->Length();
@@ -373,8 +375,8 @@ bool Animator::Dispatch(const AnimationClip& clip, const AnimationClip::AnimEven
         try {
             method->invoke(*c, e.arg);
         } catch (const std::exception& ex) {
-            Log::Error("exception in " + c->Name() + " (" + c->TypeName() + ")." + e.method + " (animation event): " +
-                       ex.what());
+            Log::Error("exception in " + c->Name() + " (" + c->TypeName() + ")." + e.method +
+                       " (animation event): " + ex.what());
         } catch (...) {
             Log::Error("unknown exception in " + c->Name() + "." + e.method + " (animation event)");
         }

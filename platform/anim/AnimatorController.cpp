@@ -129,7 +129,8 @@ Json AnimatorController::WriteStates() const {
     Json out = Json::array();
     for (const State& s : m_states) {
         Json entry = {{"name", s.name}};
-        if (AnimationClip* clip = s.clip.Get(); clip && !clip->ResourcePath().empty()) entry["clip"] = clip->ResourcePath();
+        if (AnimationClip* clip = s.clip.Get(); clip && !clip->ResourcePath().empty())
+            entry["clip"] = clip->ResourcePath();
         if (s.speed != 1) entry["speed"] = detail::FloatJson(s.speed);
         if (!s.next.empty()) entry["next"] = s.next;
         out.push_back(std::move(entry));

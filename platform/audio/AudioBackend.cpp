@@ -20,8 +20,7 @@ void PutU32(std::string& out, uint32_t v) {
 }
 }  // namespace
 
-bool WriteWavFile(const std::string& path, const float* samples, std::size_t frames, int channels,
-                  int sampleRate) {
+bool WriteWavFile(const std::string& path, const float* samples, std::size_t frames, int channels, int sampleRate) {
     const uint64_t dataBytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) * 4u;
     if (dataBytes > 0xFFFFFFFFull - 36u) {
         Log::Error("audio: " + path + ": too long for a WAV file");
@@ -86,8 +85,8 @@ void CaptureAudioBackend::Consume(const float* stereo, int frames) {
 }
 
 bool CaptureAudioBackend::WriteWav(const std::string& path) const {
-    return WriteWavFile(path, m_samples.data(), static_cast<std::size_t>(FrameCount()),
-                        AudioMixer::kChannels, AudioMixer::kOutputRate);
+    return WriteWavFile(path, m_samples.data(), static_cast<std::size_t>(FrameCount()), AudioMixer::kChannels,
+                        AudioMixer::kOutputRate);
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(AudioMixer& mixer) {

@@ -87,7 +87,6 @@ private:
 
 // Writes interleaved float frames as a 32-bit float WAV file. Shared by the capture backend
 // and tools that make sounds.
-bool WriteWavFile(const std::string& path, const float* samples, std::size_t frames, int channels,
-                  int sampleRate);
+bool WriteWavFile(const std::string& path, const float* samples, std::size_t frames, int channels, int sampleRate);
 
 }  // namespace eng

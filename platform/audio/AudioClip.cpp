@@ -24,8 +24,8 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Reports a decode failure; the caller returns none.
@@ -50,9 +50,9 @@ float DecodeSample(const unsigned char* p, uint16_t format, int bits) {
         case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit WAV is unsigned
         case 16: return static_cast<int16_t>(ReadU16(p)) / 32768.0f;
         case 24: {
-            int32_t v = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) |
-                                             (static_cast<uint32_t>(p[1]) << 16) |
-                                             (static_cast<uint32_t>(p[2]) << 24)) >> 8;
+            int32_t v = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                                             (static_cast<uint32_t>(p[2]) << 24)) >>
+                        8;
             return static_cast<float>(v) / 8388608.0f;
         }
         default: return static_cast<float>(static_cast<int32_t>(ReadU32(p))) / 2147483648.0f;
@@ -60,8 +60,8 @@ float DecodeSample(const unsigned char* p, uint16_t format, int bits) {
 }
 
 // `name` labels messages (the path when loaded from disk); `clipName` names the clip.
-std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size,
-                                     const std::string& name, const std::string& clipName) {
+std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size, const std::string& name,
+                                     const std::string& clipName) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
         return Fail(name, "not a RIFF WAVE file");
     const unsigned char* fmt = nullptr;
@@ -100,21 +100,17 @@ std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size
         format = ReadU16(fmt + 24);  // first two bytes of the sub-format GUID
     }
     if (format != kFormatPcm && format != kFormatFloat)
-        return Fail(name, "unsupported sample format " + std::to_string(format) +
-                              " (PCM and IEEE float only)");
-    const bool bitsOk = format == kFormatPcm
-                            ? (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-                            : (bits == 32 || bits == 64);
+        return Fail(name, "unsupported sample format " + std::to_string(format) + " (PCM and IEEE float only)");
+    const bool bitsOk =
+        format == kFormatPcm ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits == 32 || bits == 64);
     if (!bitsOk) return Fail(name, "unsupported sample size of " + std::to_string(bits) + " bits");
     if (channels != 1 && channels != 2)
-        return Fail(name, "unsupported channel count " + std::to_string(channels) +
-                              " (mono or stereo only)");
+        return Fail(name, "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)");
     if (rate == 0 || rate > 768000) return Fail(name, "bad sample rate " + std::to_string(rate));
     const int bytesPerSample = bits / 8;
     if (blockAlign != bytesPerSample * channels)
-        return Fail(name, "block size " + std::to_string(blockAlign) + " does not match " +
-                              std::to_string(channels) + " channels of " + std::to_string(bits) +
-                              " bits");
+        return Fail(name, "block size " + std::to_string(blockAlign) + " does not match " + std::to_string(channels) +
+                              " channels of " + std::to_string(bits) + " bits");
     const std::size_t frames = sampleBytes / static_cast<std::size_t>(blockAlign);
     if (frames == 0) return Fail(name, "no samples");
 
@@ -124,22 +120,20 @@ std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size
     return AudioClip::CreateUnique(clipName, std::move(out), channels, static_cast<int>(rate));
 }
 
-std::unique_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size,
-                                        const std::string& name, const std::string& clipName) {
+std::unique_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size, const std::string& name,
+                                        const std::string& clipName) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(name, "file too large");
     int channels = 0;
     int rate = 0;
     short* decoded = nullptr;
-    const int frames =
-        stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &decoded);
+    const int frames = stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &decoded);
     if (frames <= 0 || !decoded) {
         std::free(decoded);
         return Fail(name, "not a readable Ogg Vorbis stream");
     }
     if (channels != 1 && channels != 2) {
         std::free(decoded);
-        return Fail(name, "unsupported channel count " + std::to_string(channels) +
-                              " (mono or stereo only)");
+        return Fail(name, "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)");
     }
     std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded[i] / 32768.0f;
@@ -158,12 +152,11 @@ AudioClip::AudioClip(std::string name, std::vector<float> data, int channels) {
     m_samples = std::move(samples);
 }
 
-std::vector<float> ResampleLinear(const std::vector<float>& samples, int channels, int fromRate,
-                                  int toRate) {
+std::vector<float> ResampleLinear(const std::vector<float>& samples, int channels, int fromRate, int toRate) {
     if (fromRate == toRate || samples.empty()) return samples;
     const auto inFrames = static_cast<int64_t>(samples.size()) / channels;
-    const auto outFrames = static_cast<int64_t>(
-        std::llround(static_cast<double>(inFrames) * toRate / static_cast<double>(fromRate)));
+    const auto outFrames =
+        static_cast<int64_t>(std::llround(static_cast<double>(inFrames) * toRate / static_cast<double>(fromRate)));
     std::vector<float> out(static_cast<std::size_t>(std::max<int64_t>(outFrames, 1) * channels));
     const double step = static_cast<double>(fromRate) / toRate;
     for (int64_t i = 0; i < static_cast<int64_t>(out.size()) / channels; ++i) {
@@ -181,8 +174,8 @@ std::vector<float> ResampleLinear(const std::vector<float>& samples, int channel
     return out;
 }
 
-std::unique_ptr<AudioClip> AudioClip::CreateUnique(std::string name, std::vector<float> samples,
-                                                   int channels, int sampleRate) {
+std::unique_ptr<AudioClip> AudioClip::CreateUnique(std::string name, std::vector<float> samples, int channels,
+                                                   int sampleRate) {
     if (channels != 1 && channels != 2)
         return Fail("audio clip " + name, "channel count must be 1 or 2, not " + std::to_string(channels));
     if (sampleRate <= 0) return Fail("audio clip " + name, "sample rate must be positive");
@@ -194,8 +187,8 @@ std::unique_ptr<AudioClip> AudioClip::CreateUnique(std::string name, std::vector
     return std::unique_ptr<AudioClip>(new AudioClip(std::move(name), std::move(data), channels));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
-                                             int channels, int sampleRate) {
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int channels,
+                                             int sampleRate) {
     return CreateUnique(std::move(name), std::move(samples), channels, sampleRate);
 }
 
@@ -209,16 +202,14 @@ std::unique_ptr<AudioClip> Decode(const void* data, std::size_t size, const std:
 }
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, std::size_t size,
-                                                 const std::string& name) {
+std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, std::size_t size, const std::string& name) {
     return Decode(data, size, "audio clip " + name, name);
 }
 
 std::unique_ptr<AudioClip> AudioClip::LoadUnique(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(path, "cannot open the file");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return Fail(path, "read error");
     return Decode(bytes.data(), bytes.size(), path, std::filesystem::path(path).stem().string());
 }

@@ -30,20 +30,19 @@ public:
     // From samples made in code (interleaved when stereo). Resampled to kOutputRate when
     // sampleRate differs. Returns none (and logs) for a channel count other than 1 or 2,
     // a non-positive rate, or a sample count that is not a whole number of frames.
-    static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples,
-                                             int channels, int sampleRate = kOutputRate);
+    static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples, int channels,
+                                             int sampleRate = kOutputRate);
 
     // The same, owned by the caller.
-    static std::unique_ptr<AudioClip> CreateUnique(std::string name, std::vector<float> samples,
-                                                   int channels, int sampleRate = kOutputRate);
+    static std::unique_ptr<AudioClip> CreateUnique(std::string name, std::vector<float> samples, int channels,
+                                                   int sampleRate = kOutputRate);
 
     // From a file: RIFF WAV (PCM 8/16/24/32-bit, IEEE float 32/64-bit, extensible headers)
     // or Ogg Vorbis, told apart by their first bytes. A bad file logs one error naming it
     // and returns none. The clip is named after the file's stem ("click" for "ui/click.wav").
     static std::shared_ptr<AudioClip> Load(const std::string& path);
     // The same from bytes already in memory; `name` is used in messages and as the clip's name.
-    static std::shared_ptr<AudioClip> FromMemory(const void* data, std::size_t size,
-                                                 const std::string& name);
+    static std::shared_ptr<AudioClip> FromMemory(const void* data, std::size_t size, const std::string& name);
 
     // The same from a file, owned by the caller (the resource store's ".wav"/".ogg" loader).
     static std::unique_ptr<AudioClip> LoadUnique(const std::string& path);
@@ -74,7 +73,6 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 void RegisterAudioLoaders();
 
 // Linear-interpolation rate conversion of interleaved frames. Exposed for tests and tools.
-std::vector<float> ResampleLinear(const std::vector<float>& samples, int channels, int fromRate,
-                                  int toRate);
+std::vector<float> ResampleLinear(const std::vector<float>& samples, int channels, int fromRate, int toRate);
 
 }  // namespace eng

@@ -40,8 +40,7 @@ AudioVoice* AudioEngine::CreateVoice() {
 }
 
 void AudioEngine::DestroyVoice(AudioVoice* source) {
-    auto it = std::find_if(m_voices.begin(), m_voices.end(),
-                           [&](const auto& owned) { return owned.get() == source; });
+    auto it = std::find_if(m_voices.begin(), m_voices.end(), [&](const auto& owned) { return owned.get() == source; });
     if (it == m_voices.end()) return;
     m_mixer.RemoveVoice(source);
     m_voices.erase(it);
@@ -65,10 +64,8 @@ void AudioEngine::Update(float dtSeconds) {
     {
         std::lock_guard lock(m_mixer.Mutex());
         for (const auto& source : m_voices) {
-            if (source->CollectLocked() && source->m_onFinished)
-                m_pendingCallbacks.push_back(source->m_onFinished);
-            if (source->m_autoDestroy && !source->m_main.active && !source->m_paused)
-                ended.push_back(source.get());
+            if (source->CollectLocked() && source->m_onFinished) m_pendingCallbacks.push_back(source->m_onFinished);
+            if (source->m_autoDestroy && !source->m_main.active && !source->m_paused) ended.push_back(source.get());
         }
     }
     for (AudioVoice* source : ended) DestroyVoice(source);

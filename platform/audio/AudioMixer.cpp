@@ -48,9 +48,7 @@ void AudioMixerSnapshot::SetGain(int groupIndex, float linear) {
     m_gains[static_cast<std::size_t>(groupIndex)] = std::isfinite(linear) ? std::max(0.0f, linear) : 0.0f;
 }
 
-void AudioMixerSnapshot::SetGainDb(int groupIndex, float decibels) {
-    SetGain(groupIndex, DbToLinear(decibels));
-}
+void AudioMixerSnapshot::SetGainDb(int groupIndex, float decibels) { SetGain(groupIndex, DbToLinear(decibels)); }
 
 AudioMixer::AudioMixer(std::string name) : m_name(std::move(name)) {
     static uint64_t s_nextSerial = 1;  // mixers are made on the main thread
@@ -71,8 +69,7 @@ void AudioMixer::ResizeBuses() {
 
 AudioMixerGroup* AudioMixer::AddGroup(std::string name) {
     if (name.empty() || FindGroup(name)) {
-        Log::Warning("audio mixer " + m_name + ": refused group \"" + name +
-                     "\" (empty or already present)");
+        Log::Warning("audio mixer " + m_name + ": refused group \"" + name + "\" (empty or already present)");
         return nullptr;
     }
     std::lock_guard lock(m_mutex);
@@ -103,12 +100,11 @@ std::vector<AudioMixerGroup*> AudioMixer::FindMatchingGroups(std::string_view pa
 
 AudioMixerSnapshot* AudioMixer::AddSnapshot(std::string name) {
     if (name.empty() || FindSnapshot(name)) {
-        Log::Warning("audio mixer " + m_name + ": refused snapshot \"" + name +
-                     "\" (empty or already present)");
+        Log::Warning("audio mixer " + m_name + ": refused snapshot \"" + name + "\" (empty or already present)");
         return nullptr;
     }
-    m_snapshots.push_back(std::unique_ptr<AudioMixerSnapshot>(
-        new AudioMixerSnapshot(std::move(name), m_groups.size())));
+    m_snapshots.push_back(
+        std::unique_ptr<AudioMixerSnapshot>(new AudioMixerSnapshot(std::move(name), m_groups.size())));
     return m_snapshots.back().get();
 }
 
@@ -192,8 +188,8 @@ void AudioMixer::RenderBlock(float* out, int frames) {
                 m_gains = m_to;  // same size: no allocation
                 m_transitionFrames = 0;
             } else {
-                const float t = static_cast<float>(static_cast<double>(elapsed) /
-                                                   static_cast<double>(m_transitionFrames));
+                const float t =
+                    static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(m_transitionFrames));
                 for (std::size_t g = 0; g < groups; ++g) m_gains[g] = m_from[g] + (m_to[g] - m_from[g]) * t;
             }
         }

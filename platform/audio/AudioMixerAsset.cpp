@@ -15,8 +15,8 @@ bool AudioMixerAsset::ApplyTo(AudioMixer& mixer) const {
     const std::string label = "audio mixer " + (ResourcePath().empty() ? Name() : ResourcePath());
     bool ok = true;
     if (!m_groups.empty() && m_groups.front() != mixer.Master()->Name()) {
-        Log::Error(label + ": the first group must be \"" + mixer.Master()->Name() + "\", not \"" +
-                   m_groups.front() + "\"");
+        Log::Error(label + ": the first group must be \"" + mixer.Master()->Name() + "\", not \"" + m_groups.front() +
+                   "\"");
         ok = false;
     }
     for (std::size_t i = 1; i < m_groups.size(); ++i) {

@@ -75,8 +75,7 @@ AudioMixerGroup* AudioVoice::OutputAudioMixerGroup() const {
 
 void AudioVoice::StartLocked(uint64_t delay) {
     if (!m_main.clip || m_main.clip->frames == 0) return;
-    if (m_main.active || m_main.position >= static_cast<double>(m_main.clip->frames))
-        m_main.position = 0.0;
+    if (m_main.active || m_main.position >= static_cast<double>(m_main.clip->frames)) m_main.position = 0.0;
     m_main.active = true;
     m_main.startFrame = m_mixer.m_mixPosition + delay;
     m_paused = false;
@@ -188,8 +187,7 @@ bool AudioVoice::CollectLocked() {
     return finished;
 }
 
-bool AudioVoice::MixVoice(Voice& voice, float gain, bool loop, float* bus, int frames,
-                           uint64_t blockStart) {
+bool AudioVoice::MixVoice(Voice& voice, float gain, bool loop, float* bus, int frames, uint64_t blockStart) {
     const AudioSamples& clip = *voice.clip;
     const int64_t length = clip.frames;
     const double end = static_cast<double>(length);

@@ -84,9 +84,9 @@ private:
 
     struct Voice {
         std::shared_ptr<const AudioSamples> clip;  // released on the main thread only
-        double position = 0.0;   // in clip frames
-        uint64_t startFrame = 0; // absolute mix frame of the first output sample
-        float gain = 1.0f;       // one-shot volume scale
+        double position = 0.0;                     // in clip frames
+        uint64_t startFrame = 0;                   // absolute mix frame of the first output sample
+        float gain = 1.0f;                         // one-shot volume scale
         bool active = false;
     };
 

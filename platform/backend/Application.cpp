@@ -222,7 +222,8 @@ void Application::Frame() {
     float dt = m_options.fixedFrameTime;
     if (dt <= 0) {
         uint64_t now = SDL_GetPerformanceCounter();
-        dt = static_cast<float>(static_cast<double>(now - m_lastCounter) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        dt = static_cast<float>(static_cast<double>(now - m_lastCounter) /
+                                static_cast<double>(SDL_GetPerformanceFrequency()));
         m_lastCounter = now;
         if (dt > 0.25f) dt = 0.25f;  // a stall (debugger, drag) is not a time jump
     }
@@ -244,7 +245,8 @@ void Application::Frame() {
     m_display->Present();
     // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
     // already have done it). Fixed-step runs are paced by nothing.
-    if (const int target = m_world->Time().targetFrameRate; target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+    if (const int target = m_world->Time().targetFrameRate;
+        target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
                                static_cast<double>(SDL_GetPerformanceFrequency());
         const double rest = 1.0 / target - elapsed;
@@ -259,7 +261,8 @@ void Application::TellSaveFailure(const std::string& what) {
     m_toldSaveFailure = true;
     // A message box does not wrap: one line per part of the reason keeps it as wide as a phone.
     std::string lines = what;
-    for (size_t at = lines.find(": "); at != std::string::npos; at = lines.find(": ", at + 2)) lines.replace(at, 2, ":\n");
+    for (size_t at = lines.find(": "); at != std::string::npos; at = lines.find(": ", at + 2))
+        lines.replace(at, 2, ":\n");
     m_display->ShowSaveFailure("Your progress could not be saved.\n\n" + lines +
                                "\n\nThe game keeps playing and tries again at the next save.");
 }
@@ -272,8 +275,8 @@ int Application::Run() {
     // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
     if (m_prefs->SaveFailures() > 0) {
-        Log::Error(std::to_string(m_prefs->SaveFailures()) + " save(s) failed in this run; the last: " +
-                   m_prefs->LastSaveFailure());
+        Log::Error(std::to_string(m_prefs->SaveFailures()) +
+                   " save(s) failed in this run; the last: " + m_prefs->LastSaveFailure());
         return std::max(1, m_world->ExitCode());
     }
     return m_world->ExitCode();

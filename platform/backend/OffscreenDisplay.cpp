@@ -17,6 +17,8 @@ std::unique_ptr<OffscreenDisplay> OffscreenDisplay::Create(int width, int height
 // buffers until it catches up), so each frame is finished here.
 void OffscreenDisplay::Present() { m_context->Finish(); }
 
-bool OffscreenDisplay::WritePng(const std::string& path, std::string& error) { return m_context->WritePng(path, &error); }
+bool OffscreenDisplay::WritePng(const std::string& path, std::string& error) {
+    return m_context->WritePng(path, &error);
+}
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 #include "platform/backend/SdlWindow.h"
 
-#include <SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL.h>
 
 #include <vector>
 
@@ -35,14 +35,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     auto self = std::unique_ptr<SdlWindow>(new SdlWindow());
     self->m_impl = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    self->m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                            height, flags);
+    self->m_impl->window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!self->m_impl->window && samples > 1) {
         // Some drivers refuse multisampling; try once more without it.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        self->m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                width, height, flags);
+        self->m_impl->window =
+            SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     }
     if (!self->m_impl->window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -99,7 +99,8 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
     for (const PointerEvent& pe : waiting) queue(pe);
     auto pointer = [&](PointerEvent::Type type, int x, int y) {
         // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
-        queue(PointerEvent{now, type,
+        queue(PointerEvent{now,
+                           type,
                            {static_cast<float>(x) * m_pixelScaleX,
                             static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}});
     };

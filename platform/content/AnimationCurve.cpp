@@ -6,7 +6,8 @@
 namespace eng {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : m_keys(std::move(keys)) {
-    std::stable_sort(m_keys.begin(), m_keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(m_keys.begin(), m_keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
@@ -19,8 +20,8 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 }
 
 int AnimationCurve::AddKey(const Keyframe& key) {
-    auto it = std::upper_bound(m_keys.begin(), m_keys.end(), key.time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+    auto it =
+        std::upper_bound(m_keys.begin(), m_keys.end(), key.time, [](float t, const Keyframe& k) { return t < k.time; });
     it = m_keys.insert(it, key);
     return static_cast<int>(it - m_keys.begin());
 }
@@ -52,8 +53,8 @@ float AnimationCurve::Evaluate(float time) const {
     const float start = m_keys.front().time, end = m_keys.back().time;
     if (time < start) time = Wrap(time, start, end, preWrapMode);
     else if (time > end) time = Wrap(time, start, end, postWrapMode);
-    auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+    auto it =
+        std::upper_bound(m_keys.begin(), m_keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
     if (it == m_keys.begin()) return m_keys.front().value;
     if (it == m_keys.end()) return m_keys.back().value;
     const Keyframe& k0 = *(it - 1);

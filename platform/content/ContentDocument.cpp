@@ -50,9 +50,7 @@ struct ContentDocument::Impl {
     nlohmann::json* Find(const std::string& type, bool create) {
         return Search([&](nlohmann::json& root) { return Fields(root, type, create); });
     }
-    const nlohmann::json* Find(const std::string& type) const {
-        return const_cast<Impl*>(this)->Find(type, false);
-    }
+    const nlohmann::json* Find(const std::string& type) const { return const_cast<Impl*>(this)->Find(type, false); }
 };
 
 ContentDocument::ContentDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -29,9 +29,9 @@ struct ReadContext {
     std::string object;  // path of the object being read: "Target/Suds"
     std::string field;   // field being read, nested as "m_clips[2].volume"
     PathMode mode = PathMode::None;
-    GameObject* root = nullptr;             // Relative: the template root
-    std::vector<GameObject*> sceneRoots;    // Absolute: the roots being loaded
-    World* world = nullptr;                 // Absolute: also searched (objects that survived)
+    GameObject* root = nullptr;           // Relative: the template root
+    std::vector<GameObject*> sceneRoots;  // Absolute: the roots being loaded
+    World* world = nullptr;               // Absolute: also searched (objects that survived)
     int errors = 0;
     size_t objectDepth = 0;    // how deep the object being read sits (a root is 1)
     size_t deepestObject = 0;  // the deepest object read so far, nested templates included
@@ -77,7 +77,7 @@ struct WriteContext {
     const GameObject* root = nullptr;  // Relative: the template root
     // When set, every asset a written field refers to is added (the resource store's sweep).
     std::unordered_set<const Asset*>* referencedAssets = nullptr;
-    mutable std::string error;         // last problem met (a reference that can't be written)
+    mutable std::string error;  // last problem met (a reference that can't be written)
 
     // The path string for an object under the mode ("" when it lies outside).
     std::string PathOf(const GameObject& object) const;

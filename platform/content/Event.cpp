@@ -13,7 +13,8 @@ void Event::Invoke() const {
         if (!target) continue;
         const MethodInfo* method = target->GetType().FindMethod(call.method);
         if (!method) {
-            Log::Error("Event: " + target->Name() + " (" + target->TypeName() + ") has no method '" + call.method + "'");
+            Log::Error("Event: " + target->Name() + " (" + target->TypeName() + ") has no method '" + call.method +
+                       "'");
             continue;
         }
         method->invoke(*target, call.arg);

@@ -1,11 +1,11 @@
 #include "platform/content/Prefab.h"
 
-#include <algorithm>
-#include <typeinfo>
-#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <typeinfo>
 
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
@@ -225,8 +225,8 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
                 continue;
             }
             for (size_t i = 0; i < it->size(); ++i)
-                if (auto child = BuildObject((*it)[i], pointer + "/children/" + std::to_string(i), ctx, "GameObject",
-                                             prefab))
+                if (auto child =
+                        BuildObject((*it)[i], pointer + "/children/" + std::to_string(i), ctx, "GameObject", prefab))
                     object->AddChild(std::move(child));
         } else {
             Log::Warning(ctx.file + ": " + ctx.object + ": unknown key '" + key + "' (ignored)");
@@ -243,7 +243,8 @@ struct ClonePair {
     Component* copy;
 };
 
-std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneContext& ctx, std::vector<ClonePair>& pairs) {
+std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneContext& ctx,
+                                          std::vector<ClonePair>& pairs) {
     auto copy = GameObject::CreateDetached(original.Name());
     copy->SetTag(original.Tag());
     copy->SetLayer(original.Layer());
@@ -267,8 +268,9 @@ std::unique_ptr<GameObject> CopyStructure(const GameObject& original, CloneConte
         const Object& made = *created;
         const Component& source = *c;
         if (typeid(made) != typeid(source)) {
-            Log::Error("Instantiate: " + original.Name() + ": a component of a class derived from " + type.Name() +
-                       " can't be copied (the class has no type record of its own: ENG_OBJECT_TYPE and ENG_DEFINE_TYPE)");
+            Log::Error(
+                "Instantiate: " + original.Name() + ": a component of a class derived from " + type.Name() +
+                " can't be copied (the class has no type record of its own: ENG_OBJECT_TYPE and ENG_DEFINE_TYPE)");
             continue;
         }
         auto* component = static_cast<Component*>(created.release());
@@ -468,7 +470,8 @@ bool Prefab::Save() {
         auto& entry = document[nlohmann::ordered_json::json_pointer(r.pointer)];
         for (const char* key : {"position", "rotation", "scale"}) {
             if (r.transform.is_object() && r.transform.value(key, Json()) == now[key]) continue;
-            if (!entry.contains("transform") || !entry["transform"].is_object()) entry["transform"] = nlohmann::ordered_json::object();
+            if (!entry.contains("transform") || !entry["transform"].is_object())
+                entry["transform"] = nlohmann::ordered_json::object();
             entry["transform"][key] = Ordered(now[key]);
         }
     }
@@ -486,7 +489,8 @@ bool Prefab::Save() {
             if (!w.error.empty())
                 Log::Warning(label + ": " + c->GetGameObject().Path() + ": " + f->Name() + ": " + w.error);
             if (r.fields.is_object() && r.fields.contains(f->Name()) && r.fields[f->Name()] == now) continue;
-            if (!entry.contains("fields") || !entry["fields"].is_object()) entry["fields"] = nlohmann::ordered_json::object();
+            if (!entry.contains("fields") || !entry["fields"].is_object())
+                entry["fields"] = nlohmann::ordered_json::object();
             entry["fields"][f->Name()] = Ordered(now);
         }
     }

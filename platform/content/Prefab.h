@@ -99,7 +99,6 @@ private:
     bool m_loading = false;
 };
 
-
 // A copy of the template in the current world (or `world`), under `parent`. Fields are copied
 // before the copy joins the world, so Awake sees them. nullptr (and a log line) without a world.
 GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr, bool worldPositionStays = false);
@@ -116,8 +115,8 @@ GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr,
 
 // Copies the component's object and returns the copy's matching component.
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& component, Transform* parent = nullptr,
+                                                        bool worldPositionStays = false) {
     CloneContext ctx;
     World* world = component.GetGameObject().GetWorld();
     if (!detail::InstantiateCopy(component.GetGameObject(), world, parent, worldPositionStays, ctx)) return nullptr;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -53,9 +53,7 @@ GameObject* FindBelow(GameObject& from, std::string_view rest) {
 GameObject* ReadContext::ResolveObject(std::string_view path, std::string& why) const {
     std::string quoted = "'" + std::string(path) + "'";
     switch (mode) {
-        case PathMode::None:
-            why = "a data asset cannot refer to scene objects (" + quoted + ")";
-            return nullptr;
+        case PathMode::None: why = "a data asset cannot refer to scene objects (" + quoted + ")"; return nullptr;
         case PathMode::Relative: {
             if (!root) {
                 why = "no template root to resolve " + quoted;
@@ -96,8 +94,9 @@ GameObject* ReadContext::ResolveObject(std::string_view path, std::string& why) 
     return nullptr;
 }
 
-Component* ReadContext::ResolveComponent(std::string_view reference, const std::function<bool(const Component&)>& accepts,
-                                         const TypeInfo* required, std::string& why) const {
+Component* ReadContext::ResolveComponent(std::string_view reference,
+                                         const std::function<bool(const Component&)>& accepts, const TypeInfo* required,
+                                         std::string& why) const {
     size_t hash = reference.find('#');
     std::string_view objectPath = reference.substr(0, hash);
     GameObject* o = ResolveObject(objectPath, why);
@@ -288,7 +287,8 @@ bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, u
         double d = j.get<double>();
         // 3.0 is an integer written by a tool that knows only numbers; 2.5 is not.
         if (std::isfinite(d) && d == std::trunc(d)) {
-            if (d < static_cast<double>(min) || d > static_cast<double>(max) || (!isSigned && d < 0)) return outOfRange();
+            if (d < static_cast<double>(min) || d > static_cast<double>(max) || (!isSigned && d < 0))
+                return outOfRange();
             outSigned = static_cast<int64_t>(d);
             outUnsigned = d < 0 ? 0 : static_cast<uint64_t>(d);
             return true;
@@ -505,9 +505,11 @@ bool ReadCurve(const Json& j, AnimationCurve& out, ReadContext& ctx) {
 
 Json WriteCurve(const AnimationCurve& curve) {
     Json keys = Json::array();
-    for (const Keyframe& k : curve.Keys()) keys.push_back({FloatJson(k.time), FloatJson(k.value), FloatJson(k.inTangent), FloatJson(k.outTangent)});
+    for (const Keyframe& k : curve.Keys())
+        keys.push_back({FloatJson(k.time), FloatJson(k.value), FloatJson(k.inTangent), FloatJson(k.outTangent)});
     if (curve.preWrapMode == WrapMode::Clamp && curve.postWrapMode == WrapMode::Clamp) return keys;
-    return {{"keys", keys}, {"preWrapMode", WrapName(curve.preWrapMode)}, {"postWrapMode", WrapName(curve.postWrapMode)}};
+    return {
+        {"keys", keys}, {"preWrapMode", WrapName(curve.preWrapMode)}, {"postWrapMode", WrapName(curve.postWrapMode)}};
 }
 
 // ---- events ----

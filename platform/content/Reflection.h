@@ -79,8 +79,8 @@ std::string Describe(const Json& value);
 std::string ShortNumber(float value);
 // A number as a float; false (and an error) when it lies outside the float range.
 bool ReadFloat(const Json& j, float& out, ReadContext& ctx);
-bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned,
-                 bool isSigned, ReadContext& ctx);
+bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned, bool isSigned,
+                 ReadContext& ctx);
 bool ReadFloats(const Json& j, float* out, size_t n, ReadContext& ctx);
 bool ReadColor(const Json& j, Color& out, ReadContext& ctx);
 Json WriteFloats(const float* v, size_t n);
@@ -105,8 +105,7 @@ struct Codec<V> {
         int64_t s = 0;
         uint64_t u = 0;
         if (!detail::ReadInteger(j, static_cast<int64_t>(std::numeric_limits<V>::min()),
-                                 static_cast<uint64_t>(std::numeric_limits<V>::max()), s, u,
-                                 std::is_signed_v<V>, ctx))
+                                 static_cast<uint64_t>(std::numeric_limits<V>::max()), s, u, std::is_signed_v<V>, ctx))
             return false;
         out = std::is_signed_v<V> ? static_cast<V>(s) : static_cast<V>(u);
         return true;
@@ -396,7 +395,9 @@ template <class R>
 class StructBuilder;
 
 template <class R>
-concept ReflectedStruct = requires(StructBuilder<R>& b) { R::Reflect(b); };
+concept ReflectedStruct = requires(StructBuilder<R>& b) {
+    R::Reflect(b);
+};
 
 namespace detail {
 template <class R>
@@ -414,9 +415,7 @@ struct Member final : MemberBase<R> {
     Member(std::string n, V R::*p) : MemberBase<R>(std::move(n)), ptr(p) {}
     void Read(const Json& j, R& r, ReadContext& ctx) const override { Codec<V>::Read(j, r.*ptr, ctx); }
     Json Write(const R& r, WriteContext& ctx) const override { return Codec<V>::Write(r.*ptr, ctx); }
-    void Copy(const R& src, R& dst, const CloneContext& ctx) const override {
-        Codec<V>::Copy(src.*ptr, dst.*ptr, ctx);
-    }
+    void Copy(const R& src, R& dst, const CloneContext& ctx) const override { Codec<V>::Copy(src.*ptr, dst.*ptr, ctx); }
     V R::*ptr;
 };
 
@@ -555,20 +554,17 @@ public:
     explicit TypeBuilder(TypeInfo& type) : m_type(type) {}
 
     template <class V, class Owner>
-        requires std::is_base_of_v<Owner, C>
-    TypeBuilder& Field(std::string name, V Owner::*member) {
+    requires std::is_base_of_v<Owner, C> TypeBuilder& Field(std::string name, V Owner::*member) {
         m_type.AddField(std::make_unique<eng::Field<C, V>>(std::move(name), static_cast<V C::*>(member)));
         return *this;
     }
 
     template <class R, class Owner, class... A>
-        requires std::is_base_of_v<Owner, C>
-    TypeBuilder& Method(std::string name, R (Owner::*fn)(A...)) {
+    requires std::is_base_of_v<Owner, C> TypeBuilder& Method(std::string name, R (Owner::*fn)(A...)) {
         return AddMethod<A...>(std::move(name), [fn](C& c, auto&&... a) { (c.*fn)(a...); });
     }
     template <class R, class Owner, class... A>
-        requires std::is_base_of_v<Owner, C>
-    TypeBuilder& Method(std::string name, R (Owner::*fn)(A...) const) {
+    requires std::is_base_of_v<Owner, C> TypeBuilder& Method(std::string name, R (Owner::*fn)(A...) const) {
         return AddMethod<A...>(std::move(name), [fn](C& c, auto&&... a) { (c.*fn)(a...); });
     }
 
@@ -605,7 +601,7 @@ TypeInfo* MakeTypeInfo(const char* spelled) {
     auto* info = new TypeInfo(CleanTypeName(spelled), &Base::StaticType());
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         info->SetFactory([] { return std::unique_ptr<Object>(new T()); });
-    if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); }) {
         TypeBuilder<T> builder(*info);
         T::Reflect(builder);
     }
@@ -620,24 +616,24 @@ TypeInfo* MakeTypeInfo(const char* spelled) {
 #define ENG_CONTENT_CONCAT(a, b) ENG_CONTENT_CONCAT2(a, b)
 
 // Defines Type::StaticType() and registers the type by its spelled name at start-up.
-#define ENG_DEFINE_TYPE(Type, Base)                                                              \
-    const ::eng::TypeInfo& Type::StaticType() {                                                  \
-        static ::eng::TypeInfo* const info = ::eng::detail::MakeTypeInfo<Type, Base>(#Type);    \
-        return *info;                                                                            \
-    }                                                                                            \
+#define ENG_DEFINE_TYPE(Type, Base)                                                            \
+    const ::eng::TypeInfo& Type::StaticType() {                                                \
+        static ::eng::TypeInfo* const info = ::eng::detail::MakeTypeInfo<Type, Base>(#Type);   \
+        return *info;                                                                          \
+    }                                                                                          \
     [[maybe_unused]] static const bool ENG_CONTENT_CONCAT(eng_type_registered_, __COUNTER__) = \
         (Type::StaticType(), true);
 
 // Names an enumeration's values for content files; list every value, in any order.
-#define ENG_ENUM(Type, ...)                                                                     \
-    [[maybe_unused]] inline const ::eng::EnumNames& EngEnumNames(Type*) {                       \
-        static const ::eng::EnumNames names = [] {                                              \
-            using enum Type;                                                                    \
-            const Type values[] = {__VA_ARGS__};                                                \
-            constexpr size_t count = sizeof(values) / sizeof(values[0]);                        \
-            int64_t raw[count];                                                                 \
-            for (size_t i = 0; i < count; ++i) raw[i] = static_cast<int64_t>(values[i]);        \
-            return ::eng::detail::ParseEnumNames(#__VA_ARGS__, raw, count);                     \
-        }();                                                                                    \
-        return names;                                                                           \
+#define ENG_ENUM(Type, ...)                                                              \
+    [[maybe_unused]] inline const ::eng::EnumNames& EngEnumNames(Type*) {                \
+        static const ::eng::EnumNames names = [] {                                       \
+            using enum Type;                                                             \
+            const Type values[] = {__VA_ARGS__};                                         \
+            constexpr size_t count = sizeof(values) / sizeof(values[0]);                 \
+            int64_t raw[count];                                                          \
+            for (size_t i = 0; i < count; ++i) raw[i] = static_cast<int64_t>(values[i]); \
+            return ::eng::detail::ParseEnumNames(#__VA_ARGS__, raw, count);              \
+        }();                                                                             \
+        return names;                                                                    \
     }

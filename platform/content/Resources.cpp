@@ -50,7 +50,8 @@ bool CheckPath(std::string_view path, std::string& why) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == "..") {
             why = "refused resource path " + quoted + ": '..' would leave the resource root";
             return false;
@@ -68,8 +69,7 @@ bool Inside(const fs::path& root, const fs::path& candidate) {
     return true;
 }
 
-std::unique_ptr<Asset> LoadDataAsset(const std::string& path, const Json& document, std::string& why,
-                                     Store& store) {
+std::unique_ptr<Asset> LoadDataAsset(const std::string& path, const Json& document, std::string& why, Store& store) {
     const std::string file = Resources::FileLabel(path);
     auto typeIt = document.find("asset");
     if (!typeIt->is_string()) {
@@ -204,7 +204,9 @@ struct LoadScope {
     LoadScope& operator=(const LoadScope&) = delete;
 };
 
-std::string BaseName(const std::string& key) { return key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1); }
+std::string BaseName(const std::string& key) {
+    return key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1);
+}
 
 }  // namespace
 

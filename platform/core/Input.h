@@ -27,8 +27,8 @@ struct InputState {
     int screenWidth = 540;
     int screenHeight = 960;
     bool multiTouchEnabled = true;
-    std::vector<PointerEvent> pending;     // queued for the next frame
-    std::vector<PointerEvent> thisFrame;   // applied at the start of this frame, in order
+    std::vector<PointerEvent> pending;    // queued for the next frame
+    std::vector<PointerEvent> thisFrame;  // applied at the start of this frame, in order
 
     void Queue(const PointerEvent& e) { pending.push_back(e); }
     // Moves the queued events into the frame state. Down and up in one frame both read true.

@@ -76,8 +76,8 @@ int CeilToInt(float v);
 }  // namespace Mathf
 
 namespace Vec3 {
-inline const Vector3 zero{0, 0, 0}, one{1, 1, 1}, up{0, 1, 0}, down{0, -1, 0}, right{1, 0, 0},
-    left{-1, 0, 0}, forward{0, 0, 1}, back{0, 0, -1};
+inline const Vector3 zero{0, 0, 0}, one{1, 1, 1}, up{0, 1, 0}, down{0, -1, 0}, right{1, 0, 0}, left{-1, 0, 0},
+    forward{0, 0, 1}, back{0, 0, -1};
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);  // t clamped
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance);
 Vector3 Normalized(const Vector3& v);  // zero stays zero

@@ -24,6 +24,8 @@ float Time::UnscaledTime() { return static_cast<float>(State().unscaledTime); }
 float Time::RealtimeSinceStartup() { return static_cast<float>(State().realtimeSinceStartup); }
 uint64_t Time::FrameCount() { return State().frameCount; }
 int Time::TargetFrameRate() { return State().targetFrameRate; }
-void Time::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1; }
+void Time::SetTargetFrameRate(int framesPerSecond) {
+    State().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
+}
 
 }  // namespace eng

@@ -5,12 +5,12 @@ namespace eng {
 
 // The clock of the running world. Scaled time stops at a time scale of 0; unscaled time never does.
 struct TimeState {
-    float deltaTime = 0.0f;          // scaled; fixedDeltaTime while inside a fixed step
+    float deltaTime = 0.0f;  // scaled; fixedDeltaTime while inside a fixed step
     float unscaledDeltaTime = 0.0f;
     float timeScale = 1.0f;
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;  // caps the fixed steps taken in one frame
-    double time = 0.0;           // scaled seconds since start
+    double time = 0.0;                     // scaled seconds since start
     double unscaledTime = 0.0;
     double fixedTime = 0.0;
     double realtimeSinceStartup = 0.0;

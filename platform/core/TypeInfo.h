@@ -80,7 +80,7 @@ public:
 
 // In a class body: declares the type record accessors (define them with ENG_DEFINE_TYPE from
 // platform/content/Reflection.h, or by hand in the engine core).
-#define ENG_OBJECT_TYPE(Type)                                     \
-public:                                                           \
-    static const ::eng::TypeInfo& StaticType();                   \
+#define ENG_OBJECT_TYPE(Type)                   \
+public:                                         \
+    static const ::eng::TypeInfo& StaticType(); \
     const ::eng::TypeInfo& GetType() const override { return StaticType(); }

@@ -1,7 +1,7 @@
 #include "platform/core/World.h"
 
-#include <algorithm>
 #include <cxxabi.h>
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 
@@ -73,8 +73,8 @@ bool World::Guard(Component* component, const char* what, const std::function<vo
         Log::Error(std::string("exception in ") + (component ? component->Name() : std::string("?")) + " (" +
                    (component ? Demangled(*component) : std::string("?")) + ")." + what + ": " + e.what());
     } catch (...) {
-        Log::Error(std::string("unknown exception in ") + (component ? component->Name() : std::string("?")) +
-                   "." + what);
+        Log::Error(std::string("unknown exception in ") + (component ? component->Name() : std::string("?")) + "." +
+                   what);
     }
     return false;
 }

@@ -18,10 +18,10 @@ class World;
 class System {
 public:
     virtual ~System() = default;
-    virtual void OnFrameBegin(World&) {}              // after input, before any update
+    virtual void OnFrameBegin(World&) {}               // after input, before any update
     virtual void OnFixedStep(World&, float /*dt*/) {}  // after FixedUpdate, once per fixed step
-    virtual void OnUpdate(World&) {}                  // after Update and routines, before LateUpdate
-    virtual void OnLateUpdate(World&) {}              // after LateUpdate
+    virtual void OnUpdate(World&) {}                   // after Update and routines, before LateUpdate
+    virtual void OnLateUpdate(World&) {}               // after LateUpdate
     virtual void OnRender(World&) {}
     virtual void OnFrameEnd(World&) {}                // after end-of-frame routines, before destruction
     virtual void OnComponentDestroyed(Component&) {}  // just before the component is freed
@@ -53,8 +53,7 @@ public:
 
     GameObject* CreateGameObject(std::string name = "GameObject", Transform* parent = nullptr);
     // Takes ownership of a detached tree, parents it and wakes what is active.
-    GameObject* Adopt(std::unique_ptr<GameObject> root, Transform* parent = nullptr,
-                      bool worldPositionStays = false);
+    GameObject* Adopt(std::unique_ptr<GameObject> root, Transform* parent = nullptr, bool worldPositionStays = false);
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return m_roots; }
 
     // Deferred to the end of the frame (children go with their object).

@@ -36,11 +36,26 @@ Mesh& Mesh::operator=(const Mesh& other) {
     return *this;
 }
 
-void Mesh::SetPositions(std::vector<glm::vec3> v) { m_positions = std::move(v); Touch(); }
-void Mesh::SetNormals(std::vector<glm::vec3> v) { m_normals = std::move(v); Touch(); }
-void Mesh::SetUvs(std::vector<glm::vec2> v) { m_uvs = std::move(v); Touch(); }
-void Mesh::SetColors(std::vector<glm::vec4> v) { m_colors = std::move(v); Touch(); }
-void Mesh::SetIndices(std::vector<uint32_t> v) { m_indices = std::move(v); Touch(); }
+void Mesh::SetPositions(std::vector<glm::vec3> v) {
+    m_positions = std::move(v);
+    Touch();
+}
+void Mesh::SetNormals(std::vector<glm::vec3> v) {
+    m_normals = std::move(v);
+    Touch();
+}
+void Mesh::SetUvs(std::vector<glm::vec2> v) {
+    m_uvs = std::move(v);
+    Touch();
+}
+void Mesh::SetColors(std::vector<glm::vec4> v) {
+    m_colors = std::move(v);
+    Touch();
+}
+void Mesh::SetIndices(std::vector<uint32_t> v) {
+    m_indices = std::move(v);
+    Touch();
+}
 
 void Mesh::RecalculateNormals() {
     std::vector<glm::vec3> normals(m_positions.size(), glm::vec3(0.0f));

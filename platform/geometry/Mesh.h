@@ -14,7 +14,7 @@ namespace eng {
 class Mesh {
 public:
     Mesh();
-    Mesh(const Mesh& other);             // a copy is a separate mesh with its own GPU copy
+    Mesh(const Mesh& other);  // a copy is a separate mesh with its own GPU copy
     Mesh& operator=(const Mesh& other);
 
     const std::vector<glm::vec3>& Positions() const { return m_positions; }

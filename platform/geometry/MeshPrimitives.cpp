@@ -70,7 +70,8 @@ struct Builder {
         uint32_t first = static_cast<uint32_t>(positions.size());
         for (int s = 0; s <= segments; ++s) {
             float a = static_cast<float>(s) / segments * 2.0f * kPi;
-            Add({std::cos(a) * radius, y, -std::sin(a) * radius}, n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+            Add({std::cos(a) * radius, y, -std::sin(a) * radius}, n,
+                {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
         }
         for (int s = 0; s < segments; ++s) Triangle(centre, first + s, first + s + 1);
     }

@@ -64,13 +64,15 @@ std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string& error)
                 }
                 normals.push_back(n);
                 glm::vec2 uv(0.0f);
-                if (idx.texcoord_index >= 0 && static_cast<size_t>(2 * idx.texcoord_index + 1) < attrib.texcoords.size()) {
+                if (idx.texcoord_index >= 0 &&
+                    static_cast<size_t>(2 * idx.texcoord_index + 1) < attrib.texcoords.size()) {
                     const size_t ti = static_cast<size_t>(idx.texcoord_index);
                     uv = {attrib.texcoords[2 * ti], attrib.texcoords[2 * ti + 1]};
                     anyUv = true;
                 }
                 uvs.push_back(uv);
-                if (hasColors) colors.emplace_back(attrib.colors[3 * v], attrib.colors[3 * v + 1], attrib.colors[3 * v + 2], 1.0f);
+                if (hasColors)
+                    colors.emplace_back(attrib.colors[3 * v], attrib.colors[3 * v + 1], attrib.colors[3 * v + 2], 1.0f);
                 uint32_t index = static_cast<uint32_t>(positions.size() - 1);
                 unique.emplace(key, index);
                 indices.push_back(index);

@@ -25,22 +25,25 @@ std::string WithoutFile(std::string error, const std::filesystem::path& file) {
 }  // namespace
 
 void RegisterGraphicsLoaders() {
-    Resources::RegisterLoader(".png", [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
-        std::string error;
-        auto texture = Texture2D::LoadFile(file.string(), error);
-        if (!texture) Log::Error(Resources::FileLabel(path, ".png") + ": " + WithoutFile(error, file));
-        return texture;
-    });
-    Resources::RegisterLoader(".obj", [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
-        std::string error;
-        auto mesh = Mesh::LoadObj(file.string(), error);
-        if (!mesh) {
-            Log::Error(Resources::FileLabel(path, ".obj") + ": " + WithoutFile(error, file));
-            return nullptr;
-        }
-        mesh->name = path;
-        return std::make_unique<MeshAsset>(std::move(mesh));
-    });
+    Resources::RegisterLoader(".png",
+                              [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
+                                  std::string error;
+                                  auto texture = Texture2D::LoadFile(file.string(), error);
+                                  if (!texture)
+                                      Log::Error(Resources::FileLabel(path, ".png") + ": " + WithoutFile(error, file));
+                                  return texture;
+                              });
+    Resources::RegisterLoader(".obj",
+                              [](const std::filesystem::path& file, const std::string& path) -> std::unique_ptr<Asset> {
+                                  std::string error;
+                                  auto mesh = Mesh::LoadObj(file.string(), error);
+                                  if (!mesh) {
+                                      Log::Error(Resources::FileLabel(path, ".obj") + ": " + WithoutFile(error, file));
+                                      return nullptr;
+                                  }
+                                  mesh->name = path;
+                                  return std::make_unique<MeshAsset>(std::move(mesh));
+                              });
 }
 
 namespace {
@@ -91,9 +94,7 @@ MeshAsset* MeshAsset::BuiltIn(std::string_view primitive) {
 void MeshAsset::Build() {
     auto f = [](float v, float fallback) { return v > 0 ? v : fallback; };
     auto n = [](int v, int fallback) { return v > 0 ? v : fallback; };
-    auto v3 = [](const Vector3& v, const Vector3& fallback) {
-        return v.x > 0 && v.y > 0 && v.z > 0 ? v : fallback;
-    };
+    auto v3 = [](const Vector3& v, const Vector3& fallback) { return v.x > 0 && v.y > 0 && v.z > 0 ? v : fallback; };
     std::string p = m_primitive;
     std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (p == "sphere") m_mesh = Mesh::Sphere(f(m_radius, 0.5f), n(m_segments, 32), n(m_rings, 16));

@@ -26,8 +26,8 @@
 #include "platform/content/Asset.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Math.h"
-#include "platform/render/Material.h"
 #include "platform/geometry/Mesh.h"
+#include "platform/render/Material.h"
 #include "platform/render/Texture.h"
 
 namespace eng {

@@ -30,7 +30,9 @@ void RegisterGraphicsAnimationProperties() {
         AnimationProperties::Register(
             "SpriteRenderer", "color", 4,
             [toColor](Component& c, const float* v) { static_cast<SpriteRenderer&>(c).SetColor(toColor(v)); },
-            [fromColor](const Component& c, float* v) { fromColor(static_cast<const SpriteRenderer&>(c).GetColor(), v); });
+            [fromColor](const Component& c, float* v) {
+                fromColor(static_cast<const SpriteRenderer&>(c).GetColor(), v);
+            });
         AnimationProperties::Register(
             "LineRenderer", "color", 4,
             [toColor](Component& c, const float* v) {
@@ -38,19 +40,27 @@ void RegisterGraphicsAnimationProperties() {
                 l.SetStartColor(toColor(v));
                 l.SetEndColor(toColor(v));
             },
-            [fromColor](const Component& c, float* v) { fromColor(static_cast<const LineRenderer&>(c).StartColor(), v); });
+            [fromColor](const Component& c, float* v) {
+                fromColor(static_cast<const LineRenderer&>(c).StartColor(), v);
+            });
         AnimationProperties::Register(
             "LineRenderer", "startColor", 4,
             [toColor](Component& c, const float* v) { static_cast<LineRenderer&>(c).SetStartColor(toColor(v)); },
-            [fromColor](const Component& c, float* v) { fromColor(static_cast<const LineRenderer&>(c).StartColor(), v); });
+            [fromColor](const Component& c, float* v) {
+                fromColor(static_cast<const LineRenderer&>(c).StartColor(), v);
+            });
         AnimationProperties::Register(
             "LineRenderer", "endColor", 4,
             [toColor](Component& c, const float* v) { static_cast<LineRenderer&>(c).SetEndColor(toColor(v)); },
-            [fromColor](const Component& c, float* v) { fromColor(static_cast<const LineRenderer&>(c).EndColor(), v); });
+            [fromColor](const Component& c, float* v) {
+                fromColor(static_cast<const LineRenderer&>(c).EndColor(), v);
+            });
         AnimationProperties::Register(
             "Camera", "backgroundColor", 4,
             [toColor](Component& c, const float* v) { static_cast<Camera&>(c).SetBackgroundColor(toColor(v)); },
-            [fromColor](const Component& c, float* v) { fromColor(static_cast<const Camera&>(c).BackgroundColor(), v); });
+            [fromColor](const Component& c, float* v) {
+                fromColor(static_cast<const Camera&>(c).BackgroundColor(), v);
+            });
         AnimationProperties::Register(
             "Light", "intensity", 1, [](Component& c, const float* v) { static_cast<Light&>(c).SetIntensity(v[0]); },
             [](const Component& c, float* v) { v[0] = static_cast<const Light&>(c).Intensity(); });

@@ -31,7 +31,9 @@ void LineRenderer::OnEnable() { Lines().Add(this, m_activeSlot); }
 void LineRenderer::OnDisable() { Lines().Remove(m_activeSlot); }
 const std::vector<LineRenderer*>& LineRenderer::ActiveRenderers() { return Lines().Items(); }
 
-void LineRenderer::SetPositionCount(int count) { m_positions.resize(static_cast<size_t>(std::max(0, count)), Vector3(0)); }
+void LineRenderer::SetPositionCount(int count) {
+    m_positions.resize(static_cast<size_t>(std::max(0, count)), Vector3(0));
+}
 
 Vector3 LineRenderer::GetPosition(int index) const {
     if (index < 0 || index >= PositionCount()) return Vector3(0);
@@ -74,8 +76,9 @@ void LineRenderer::BuildStrip(std::vector<Vector3>& points, std::vector<float>& 
     for (size_t i = 0; i < points.size(); ++i) {
         if (i > 0) along += glm::length(points[i] - points[i - 1]);
         // Coincident points (a rope at rest) fall back to spacing by index.
-        float t = total > 1e-6f ? along / total
-                                : (points.size() > 1 ? static_cast<float>(i) / static_cast<float>(points.size() - 1) : 0.0f);
+        float t = total > 1e-6f
+                      ? along / total
+                      : (points.size() > 1 ? static_cast<float>(i) / static_cast<float>(points.size() - 1) : 0.0f);
         widths.push_back(WidthAt(t));
         colors.push_back(start + (end - start) * t);
     }

@@ -93,8 +93,8 @@ void ParticleSystem::Apply() {
     s.startRotation = {m_startRotation.min * Mathf::Deg2Rad, m_startRotation.max * Mathf::Deg2Rad};
     s.startColor = ToLinear(m_startColor);
     s.gravityModifier = m_gravityModifier;
-    s.simulationSpace = m_simulationSpace == ParticleSimulationSpace::World ? eng::SimulationSpace::World
-                                                                            : eng::SimulationSpace::Local;
+    s.simulationSpace =
+        m_simulationSpace == ParticleSimulationSpace::World ? eng::SimulationSpace::World : eng::SimulationSpace::Local;
     s.rateOverTime = m_rateOverTime;
     s.bursts.clear();
     for (const auto& b : m_bursts) s.bursts.push_back({b.time, b.count});

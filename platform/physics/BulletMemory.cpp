@@ -18,10 +18,10 @@
 namespace eng {
 namespace {
 
-constexpr int kClasses = 13;                    // 32 bytes .. 128 KiB
+constexpr int kClasses = 13;  // 32 bytes .. 128 KiB
 constexpr std::size_t kSmallest = 32;
-constexpr std::size_t kHeader = 16;             // keeps the block 16-byte aligned
-constexpr std::uint32_t kLarge = 0xFFFFFFFFu;   // too big to keep: straight to the heap
+constexpr std::size_t kHeader = 16;            // keeps the block 16-byte aligned
+constexpr std::uint32_t kLarge = 0xFFFFFFFFu;  // too big to keep: straight to the heap
 
 struct FreeBlock {
     FreeBlock* next;

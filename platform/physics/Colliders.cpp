@@ -212,8 +212,8 @@ std::filesystem::path LocateObj(std::string path, std::string& error) {
     namespace fs = std::filesystem;
     if (path.size() > 4 && Lower(path.substr(path.size() - 4)) == ".obj") path.resize(path.size() - 4);
     const fs::path relative(path);
-    bool bad = path.empty() || relative.is_absolute() || relative.has_root_name() ||
-               path.find('\\') != std::string::npos;
+    bool bad =
+        path.empty() || relative.is_absolute() || relative.has_root_name() || path.find('\\') != std::string::npos;
     for (const fs::path& part : relative)
         if (part == "..") bad = true;
     if (bad) {

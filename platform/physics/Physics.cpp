@@ -134,7 +134,8 @@ bool Physics::ComputePenetration(const Collider& colliderA, const Vector3& posit
     b.position = positionB;
     b.rotation = rotationB;
     b.scale = colliderB.GetTransform().LossyScale();
-    const std::optional<Penetration> p = s->Simulation().ComputePenetration(colliderA.Handle(), a, colliderB.Handle(), b);
+    const std::optional<Penetration> p =
+        s->Simulation().ComputePenetration(colliderA.Handle(), a, colliderB.Handle(), b);
     if (!p) return false;
     direction = p->direction;
     distance = p->distance;

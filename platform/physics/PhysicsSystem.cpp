@@ -5,8 +5,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Collision.h"
 #include "platform/physics/Colliders.h"
+#include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/Rope.h"
@@ -138,8 +138,7 @@ ColliderDesc PhysicsSystem::DescFor(const Collider& collider) const {
 Rigidbody* PhysicsSystem::FindBodyFor(const Collider& collider, const Rigidbody* excluding) const {
     for (const GameObject* o = &collider.GetGameObject(); o; o = o->Parent())
         for (const auto& c : o->Components())
-            if (auto* b = dynamic_cast<Rigidbody*>(c.get()); b && b != excluding && b->m_system == this)
-                return b;
+            if (auto* b = dynamic_cast<Rigidbody*>(c.get()); b && b != excluding && b->m_system == this) return b;
     return nullptr;
 }
 
@@ -155,8 +154,8 @@ void PhysicsSystem::RegisterCollider(Collider& collider) {
     Rigidbody* body = FindBodyFor(collider);
     // Joining a body fixes the offset from the body's simulated pose, which must be current.
     if (body) SyncTransforms();
-    const ColliderHandle h =
-        m_world.CreateCollider(DescFor(collider), PoseOf(collider.GetTransform()), body ? body->m_handle : BodyHandle{});
+    const ColliderHandle h = m_world.CreateCollider(DescFor(collider), PoseOf(collider.GetTransform()),
+                                                    body ? body->m_handle : BodyHandle{});
     if (!h) return;
     collider.m_system = this;
     collider.m_handle = h;
@@ -561,7 +560,8 @@ void PhysicsSystem::OnFixedStep(World& world, float dt) {
         if (r->m_frozen) continue;
         const Transform* start = r->m_startAnchor.Get();
         m_world.SetRopeAnchor(r->m_handle, RopeEnd::Start, (start ? *start : r->GetTransform()).Position());
-        if (const Transform* end = r->m_endAnchor.Get()) m_world.SetRopeAnchor(r->m_handle, RopeEnd::End, end->Position());
+        if (const Transform* end = r->m_endAnchor.Get())
+            m_world.SetRopeAnchor(r->m_handle, RopeEnd::End, end->Position());
     }
     for (Rigidbody* b : m_bodies) b->m_preStepVelocity = m_world.BodyVelocity(b->m_handle);
     m_world.Step(dt);
@@ -608,8 +608,8 @@ void PhysicsSystem::DeliverEvents(World& world) {
         const Ref<Collider> a = ColliderFromUserValue(e.userValueA);
         const Ref<Collider> b = ColliderFromUserValue(e.userValueB);
         if (!a || !b) continue;
-        const bool collision = e.type == ContactEventType::CollisionEnter || e.type == ContactEventType::CollisionStay ||
-                               e.type == ContactEventType::CollisionExit;
+        const bool collision = e.type == ContactEventType::CollisionEnter ||
+                               e.type == ContactEventType::CollisionStay || e.type == ContactEventType::CollisionExit;
         if (collision) {
             const char* name = e.type == ContactEventType::CollisionEnter  ? "OnCollisionEnter"
                                : e.type == ContactEventType::CollisionStay ? "OnCollisionStay"

@@ -99,7 +99,7 @@ private:
         Component* component = nullptr;
         Kind kind = Kind::Collider;
         int node = -1;
-        int next = -1;  // next entity on the same node
+        int next = -1;      // next entity on the same node
         FrameHandle frame;  // colliders: the frame they were put in
     };
 
@@ -136,7 +136,7 @@ private:
 
     PhysicsWorld m_world;
     std::vector<Node> m_nodes;
-    std::unordered_map<uint64_t, int> m_nodeIndex;  // transform handle -> node
+    std::unordered_map<uint64_t, int> m_nodeIndex;       // transform handle -> node
     std::unordered_map<uint64_t, FrameHandle> m_frames;  // transform handle -> its frame
     std::vector<Entity> m_entities;
     std::vector<int> m_freeEntities;

@@ -28,27 +28,21 @@ struct BodyHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
-    friend bool operator==(BodyHandle a, BodyHandle b) {
-        return a.index == b.index && a.generation == b.generation;
-    }
+    friend bool operator==(BodyHandle a, BodyHandle b) { return a.index == b.index && a.generation == b.generation; }
 };
 
 struct FrameHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
-    friend bool operator==(FrameHandle a, FrameHandle b) {
-        return a.index == b.index && a.generation == b.generation;
-    }
+    friend bool operator==(FrameHandle a, FrameHandle b) { return a.index == b.index && a.generation == b.generation; }
 };
 
 struct RopeHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
-    friend bool operator==(RopeHandle a, RopeHandle b) {
-        return a.index == b.index && a.generation == b.generation;
-    }
+    friend bool operator==(RopeHandle a, RopeHandle b) { return a.index == b.index && a.generation == b.generation; }
 };
 
 // A world pose. Scale is applied to the collider's shape (its sizes and centre).
@@ -63,11 +57,11 @@ enum class ShapeType { Sphere, Box, Capsule, Mesh };
 // Everything that describes a collider. Use the factories for the common cases.
 struct ColliderDesc {
     ShapeType type = ShapeType::Sphere;
-    glm::vec3 center{0.0f};        // in the collider's local space, before scale
-    float radius = 0.5f;           // sphere, capsule
-    glm::vec3 halfExtents{0.5f};   // box
-    float height = 2.0f;           // capsule: full height, caps included
-    int axis = 1;                  // capsule: 0 = x, 1 = y, 2 = z
+    glm::vec3 center{0.0f};           // in the collider's local space, before scale
+    float radius = 0.5f;              // sphere, capsule
+    glm::vec3 halfExtents{0.5f};      // box
+    float height = 2.0f;              // capsule: full height, caps included
+    int axis = 1;                     // capsule: 0 = x, 1 = y, 2 = z
     std::vector<glm::vec3> vertices;  // mesh, local space
     std::vector<uint32_t> indices;    // mesh, three per triangle
     bool convex = false;              // mesh: use the convex hull of the vertices
@@ -80,10 +74,8 @@ struct ColliderDesc {
 
     static ColliderDesc Sphere(float radius, glm::vec3 center = glm::vec3(0.0f));
     static ColliderDesc Box(glm::vec3 halfExtents, glm::vec3 center = glm::vec3(0.0f));
-    static ColliderDesc Capsule(float radius, float height, int axis = 1,
-                                glm::vec3 center = glm::vec3(0.0f));
-    static ColliderDesc Mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices,
-                             bool convex = false);
+    static ColliderDesc Capsule(float radius, float height, int axis = 1, glm::vec3 center = glm::vec3(0.0f));
+    static ColliderDesc Mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices, bool convex = false);
 };
 
 struct BodyDesc {
@@ -115,9 +107,9 @@ struct RayHit {
 };
 
 struct ContactPoint {
-    glm::vec3 point{0.0f};   // midway between the two surfaces
-    glm::vec3 normal{0.0f};  // unit, from B's surface towards A
-    float separation = 0.0f; // negative while penetrating
+    glm::vec3 point{0.0f};    // midway between the two surfaces
+    glm::vec3 normal{0.0f};   // unit, from B's surface towards A
+    float separation = 0.0f;  // negative while penetrating
 };
 
 enum class ContactEventType { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
@@ -153,9 +145,9 @@ struct RopeDesc {
     float mass = 1.0f;        // whole rope
     bool fixStart = true;     // anchored ends follow SetRopeAnchor; free ends hang
     bool fixEnd = true;
-    int iterations = 8;       // position solver iterations per step
-    int layer = 0;            // for collision with colliders
-    bool collide = false;     // whether the rope's nodes collide with solid colliders
+    int iterations = 8;    // position solver iterations per step
+    int layer = 0;         // for collision with colliders
+    bool collide = false;  // whether the rope's nodes collide with solid colliders
 };
 
 class PhysicsWorld {
@@ -267,22 +259,21 @@ public:
 
     // --- queries ---
     std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                      uint32_t layerMask = 0xFFFFFFFFu,
-                                      QueryTriggers triggers = QueryTriggers::Collide) const;
+                                  uint32_t layerMask = 0xFFFFFFFFu,
+                                  QueryTriggers triggers = QueryTriggers::Collide) const;
     // Every collider the ray meets, nearest first.
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                       uint32_t layerMask = 0xFFFFFFFFu,
-                                       QueryTriggers triggers = QueryTriggers::Collide) const;
+                                   uint32_t layerMask = 0xFFFFFFFFu,
+                                   QueryTriggers triggers = QueryTriggers::Collide) const;
     // The point of the collider nearest to `point`; a point inside a convex collider is its
     // own answer. Mesh colliders answer with the nearest point on their surface.
     glm::vec3 ClosestPoint(ColliderHandle collider, glm::vec3 point) const;
     // Whether A and B overlap at the given poses, and how to move A out of B.
-    std::optional<Penetration> ComputePenetration(ColliderHandle a, const Pose& poseA,
-                                                  ColliderHandle b, const Pose& poseB) const;
+    std::optional<Penetration> ComputePenetration(ColliderHandle a, const Pose& poseA, ColliderHandle b,
+                                                  const Pose& poseB) const;
     // The same at the colliders' current poses.
     std::optional<Penetration> ComputePenetration(ColliderHandle a, ColliderHandle b) const;
-    std::vector<ColliderHandle> OverlapSphere(glm::vec3 center, float radius,
-                                              uint32_t layerMask = 0xFFFFFFFFu,
+    std::vector<ColliderHandle> OverlapSphere(glm::vec3 center, float radius, uint32_t layerMask = 0xFFFFFFFFu,
                                               QueryTriggers triggers = QueryTriggers::Collide) const;
 
     // --- ropes ---

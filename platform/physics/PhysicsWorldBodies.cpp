@@ -68,8 +68,7 @@ void PhysicsWorld::Impl::RebuildBody(uint32_t index) {
         if (c.built.concave) ++b.concaveChildren;
     }
     b.maskBits = MaskOf(b.layerBits);
-    b.rigid->setCollisionShape(b.children.empty() ? static_cast<btCollisionShape*>(b.empty.get())
-                                                  : compound.get());
+    b.rigid->setCollisionShape(b.children.empty() ? static_cast<btCollisionShape*>(b.empty.get()) : compound.get());
     b.compound = std::move(compound);
     ApplyMass(b);
     world.addRigidBody(b.rigid.get(), int(b.layerBits), -1);
@@ -279,11 +278,11 @@ void PhysicsWorld::AddForce(BodyHandle body, glm::vec3 force, ForceMode mode) {
     btRigidBody& r = *b->rigid;
     const btVector3 f = ToBt(force);
     switch (mode) {
-    // Bullet clears accumulated forces at the end of every step, so these last one step.
-    case ForceMode::Force: r.applyCentralForce(f); break;
-    case ForceMode::Acceleration: r.applyCentralForce(f * btScalar(std::max(b->desc.mass, kMinMass))); break;
-    case ForceMode::Impulse: r.applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: r.setLinearVelocity(r.getLinearVelocity() + f); break;
+        // Bullet clears accumulated forces at the end of every step, so these last one step.
+        case ForceMode::Force: r.applyCentralForce(f); break;
+        case ForceMode::Acceleration: r.applyCentralForce(f * btScalar(std::max(b->desc.mass, kMinMass))); break;
+        case ForceMode::Impulse: r.applyCentralImpulse(f); break;
+        case ForceMode::VelocityChange: r.setLinearVelocity(r.getLinearVelocity() + f); break;
     }
     r.activate(true);
 }
@@ -294,10 +293,10 @@ void PhysicsWorld::AddTorque(BodyHandle body, glm::vec3 torque, ForceMode mode) 
     btRigidBody& r = *b->rigid;
     const btVector3 t = ToBt(torque);
     switch (mode) {
-    case ForceMode::Force: r.applyTorque(t); break;
-    case ForceMode::Acceleration: r.applyTorque(r.getInvInertiaTensorWorld().inverse() * t); break;
-    case ForceMode::Impulse: r.applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange: r.setAngularVelocity(r.getAngularVelocity() + t); break;
+        case ForceMode::Force: r.applyTorque(t); break;
+        case ForceMode::Acceleration: r.applyTorque(r.getInvInertiaTensorWorld().inverse() * t); break;
+        case ForceMode::Impulse: r.applyTorqueImpulse(t); break;
+        case ForceMode::VelocityChange: r.setAngularVelocity(r.getAngularVelocity() + t); break;
     }
     r.activate(true);
 }

@@ -17,64 +17,64 @@ BuiltShape BuildShape(const ColliderDesc& desc, glm::vec3 scale, bool forceConve
     built.offset = desc.center * scale;
     const float maxScale = std::max(s.x, std::max(s.y, s.z));
     switch (desc.type) {
-    case ShapeType::Sphere:
-        built.shape = std::make_unique<btSphereShape>(std::max(desc.radius * maxScale, 1e-4f));
-        break;
-    case ShapeType::Box:
-        built.shape = std::make_unique<btBoxShape>(ToBt(glm::max(desc.halfExtents * s, glm::vec3(1e-4f))));
-        break;
-    case ShapeType::Capsule: {
-        const int axis = std::clamp(desc.axis, 0, 2);
-        const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
-        const float radius = std::max(desc.radius * across, 1e-4f);
-        const float cylinder = std::max(desc.height * s[axis] - 2.0f * radius, 0.0f);
-        if (axis == 0) built.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
-        else if (axis == 1) built.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
-        else built.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-        break;
-    }
-    case ShapeType::Mesh: {
-        if (desc.convex || forceConvex) {
-            auto hull = std::make_unique<btConvexHullShape>();
-            for (const glm::vec3& v : desc.vertices) hull->addPoint(ToBt(v * scale), false);
-            hull->recalcLocalAabb();
-            // The default margin would inflate the hull by 4 cm; keep it tight.
-            hull->setMargin(0.005f);
-            if (desc.vertices.empty()) {
+        case ShapeType::Sphere:
+            built.shape = std::make_unique<btSphereShape>(std::max(desc.radius * maxScale, 1e-4f));
+            break;
+        case ShapeType::Box:
+            built.shape = std::make_unique<btBoxShape>(ToBt(glm::max(desc.halfExtents * s, glm::vec3(1e-4f))));
+            break;
+        case ShapeType::Capsule: {
+            const int axis = std::clamp(desc.axis, 0, 2);
+            const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            const float radius = std::max(desc.radius * across, 1e-4f);
+            const float cylinder = std::max(desc.height * s[axis] - 2.0f * radius, 0.0f);
+            if (axis == 0) built.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            else if (axis == 1) built.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            else built.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            break;
+        }
+        case ShapeType::Mesh: {
+            if (desc.convex || forceConvex) {
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (const glm::vec3& v : desc.vertices) hull->addPoint(ToBt(v * scale), false);
+                hull->recalcLocalAabb();
+                // The default margin would inflate the hull by 4 cm; keep it tight.
+                hull->setMargin(0.005f);
+                if (desc.vertices.empty()) {
+                    built.shape = std::make_unique<btEmptyShape>();
+                    built.concave = true;
+                } else {
+                    built.shape = std::move(hull);
+                }
+                break;
+            }
+            built.meshVertices.reserve(desc.vertices.size() * 3);
+            for (const glm::vec3& v : desc.vertices) {
+                const glm::vec3 p = v * scale;
+                built.meshVertices.insert(built.meshVertices.end(), {p.x, p.y, p.z});
+            }
+            size_t dropped = 0;
+            for (size_t i = 0; i + 2 < desc.indices.size(); i += 3) {
+                const uint32_t a = desc.indices[i], b = desc.indices[i + 1], c = desc.indices[i + 2];
+                if (a >= desc.vertices.size() || b >= desc.vertices.size() || c >= desc.vertices.size()) {
+                    ++dropped;
+                    continue;
+                }
+                built.meshIndices.insert(built.meshIndices.end(), {int(a), int(b), int(c)});
+            }
+            if (dropped > 0 || desc.indices.size() % 3 != 0)
+                Log::Warning("PhysicsWorld: mesh collider has triangles with indices out of range; they are ignored");
+            built.concave = true;
+            if (built.meshIndices.empty()) {
                 built.shape = std::make_unique<btEmptyShape>();
-                built.concave = true;
-            } else {
-                built.shape = std::move(hull);
+                break;
             }
+            built.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+                int(built.meshIndices.size() / 3), built.meshIndices.data(), int(3 * sizeof(int)),
+                int(desc.vertices.size()), built.meshVertices.data(), int(3 * sizeof(btScalar)));
+            built.shape = std::make_unique<btBvhTriangleMeshShape>(built.meshInterface.get(), true);
             break;
         }
-        built.meshVertices.reserve(desc.vertices.size() * 3);
-        for (const glm::vec3& v : desc.vertices) {
-            const glm::vec3 p = v * scale;
-            built.meshVertices.insert(built.meshVertices.end(), {p.x, p.y, p.z});
-        }
-        size_t dropped = 0;
-        for (size_t i = 0; i + 2 < desc.indices.size(); i += 3) {
-            const uint32_t a = desc.indices[i], b = desc.indices[i + 1], c = desc.indices[i + 2];
-            if (a >= desc.vertices.size() || b >= desc.vertices.size() || c >= desc.vertices.size()) {
-                ++dropped;
-                continue;
-            }
-            built.meshIndices.insert(built.meshIndices.end(), {int(a), int(b), int(c)});
-        }
-        if (dropped > 0 || desc.indices.size() % 3 != 0)
-            Log::Warning("PhysicsWorld: mesh collider has triangles with indices out of range; they are ignored");
-        built.concave = true;
-        if (built.meshIndices.empty()) {
-            built.shape = std::make_unique<btEmptyShape>();
-            break;
-        }
-        built.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-            int(built.meshIndices.size() / 3), built.meshIndices.data(), int(3 * sizeof(int)),
-            int(desc.vertices.size()), built.meshVertices.data(), int(3 * sizeof(btScalar)));
-        built.shape = std::make_unique<btBvhTriangleMeshShape>(built.meshInterface.get(), true);
-        break;
-    }
     }
     return built;
 }
@@ -139,8 +139,7 @@ ColliderDesc ColliderDesc::Mesh(std::vector<glm::vec3> vertices, std::vector<uin
 
 BuiltShape PhysicsWorld::Impl::RefreshShape(ColliderRec& c, bool force) {
     const bool wantConvex = c.desc.type == ShapeType::Mesh && !c.desc.convex && NeedsConvex(c);
-    if (!force && c.built.shape && c.built.scale == c.scale && c.built.forcedConvex == wantConvex)
-        return {};
+    if (!force && c.built.shape && c.built.scale == c.scale && c.built.forcedConvex == wantConvex) return {};
     if (wantConvex && !c.built.forcedConvex)
         Log::Warning("PhysicsWorld: a non-convex mesh collider on a dynamic body uses its convex hull");
     BuiltShape old = std::move(c.built);
@@ -433,14 +432,15 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         }
         c->object->setWorldTransform(w.ShapeTransform(*c));
         w.world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(c->object->getBroadphaseHandle(),
-                                                                                 &w.dispatcher);
+                                                                                &w.dispatcher);
         w.world.updateSingleAabb(c->object.get());
         w.MarkStaticChange(*c);
         return;
     }
     if (c->body != 0 && !rescale) {
         // Attached colliders only change their offset from the body: update it in place.
-        const btTransform local = w.BodyTransform(w.bodies[c->body]).inverse() * MakeTransform(pose.position, pose.rotation);
+        const btTransform local =
+            w.BodyTransform(w.bodies[c->body]).inverse() * MakeTransform(pose.position, pose.rotation);
         const glm::vec3 localPosition = ToGlm(local.getOrigin());
         const glm::quat localRotation = ToGlm(local.getRotation());
         c->position = pose.position;
@@ -454,7 +454,8 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         if (c->inWorld) {
             w.SyncTriggers(b);
         } else if (c->child >= 0) {
-            b.compound->updateChildTransform(c->child, local * btTransform(btQuaternion::getIdentity(), ToBt(c->built.offset)));
+            b.compound->updateChildTransform(c->child,
+                                             local * btTransform(btQuaternion::getIdentity(), ToBt(c->built.offset)));
             w.ApplyMass(b);
             if (b.inWorld) w.world.updateSingleAabb(b.rigid.get());
         }
@@ -469,7 +470,8 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         }
         r.scale = pose.scale;
         if (r.body != 0) {
-            const btTransform local = w.BodyTransform(w.bodies[r.body]).inverse() * MakeTransform(pose.position, pose.rotation);
+            const btTransform local =
+                w.BodyTransform(w.bodies[r.body]).inverse() * MakeTransform(pose.position, pose.rotation);
             r.localPosition = ToGlm(local.getOrigin());
             r.localRotation = ToGlm(local.getRotation());
         }

@@ -72,7 +72,8 @@ bool PhysicsWorld::Impl::PairAllowed(const btCollisionObject* o0, const btCollis
 }
 
 // The collider a contact or ray hit on `o` belongs to; 0 when there is none.
-uint32_t PhysicsWorld::Impl::Resolve(const btCollisionObject* o, int partId, int index, const btVector3& worldPoint) const {
+uint32_t PhysicsWorld::Impl::Resolve(const btCollisionObject* o, int partId, int index,
+                                     const btVector3& worldPoint) const {
     const int kind = o->getUserIndex();
     const uint32_t idx = uint32_t(o->getUserIndex2());
     if (kind == KindCollider) return idx;

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletSoftBody/btSoftBody.h>
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -208,7 +208,7 @@ struct PhysicsWorld::Impl {
     std::vector<GroupRec> groups;
     std::vector<uint32_t> freeColliders, freeBodies, freeRopes, freeFrames, freeGroups;
     mutable std::vector<const btDbvtNode*> rayStack;  // reused by every ray through a group
-    std::vector<float> ropeWeights;                    // reused by ChangeRopeLength
+    std::vector<float> ropeWeights;                   // reused by ChangeRopeLength
 
     // Bounds of solid static colliders that moved, appeared or went away since the last step:
     // Bullet never wakes a sleeping body for a static change, so Step does.
@@ -288,8 +288,7 @@ struct PhysicsWorld::Impl {
     btTransform BodyTransform(const BodyRec& b) const { return b.rigid->getWorldTransform(); }
 
     btTransform ColliderTransform(const ColliderRec& c) const {
-        if (c.body != 0)
-            return BodyTransform(bodies[c.body]) * MakeTransform(c.localPosition, c.localRotation);
+        if (c.body != 0) return BodyTransform(bodies[c.body]) * MakeTransform(c.localPosition, c.localRotation);
         if (c.frame != 0) return frames[c.frame].pose * MakeTransform(c.position, c.rotation);
         return MakeTransform(c.position, c.rotation);
     }
@@ -392,8 +391,8 @@ struct PhysicsWorld::Impl {
     bool QueryMayHit(const btCollisionObject* o, uint32_t layerMask, QueryTriggers triggers) const;
     // The nearest hit among grouped colliders, in closed form for spheres and boxes, nearest
     // nodes first; `best` is the distance to beat and becomes the hit's.
-    bool RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask,
-                       QueryTriggers triggers, RayHit& hit) const;
+    bool RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask, QueryTriggers triggers,
+                       RayHit& hit) const;
 
     // --- ropes ---
     void ApplyRest(RopeRec& r);

@@ -40,7 +40,7 @@ struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
     bool all = false;
     bool skipGroups = false;  // answered by RaycastGroups
     btVector3 from, to;
-    std::vector<RayHit> hits;     // every hit (all)
+    std::vector<RayHit> hits;       // every hit (all)
     std::optional<RayHit> nearest;  // the closest hit: no allocation for the common query
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -59,8 +59,8 @@ struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
         const btVector3 point = from.lerp(to, r.m_hitFraction);
         const uint32_t ci = impl->Resolve(o, part, index, point);
         if (ci == 0 || !impl->QueryAccepts(ci, layerMask, triggers)) return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 normal =
+            normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (normal.length2() > 0) normal.normalize();
         RayHit hit;
         hit.collider = impl->HandleOf(ci);
@@ -150,7 +150,8 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
     const bool inGroup = w.RaycastGroups(origin, unit, best, layerMask, triggers, grouped);
     // Everything else (meshes, triggers, bodies) through Bullet, only as far as the group hit.
     Impl::RayCallback cb;
-    if (!w.PrepareRay(cb, origin, unit, best, layerMask, triggers)) return inGroup ? std::optional<RayHit>(grouped) : std::nullopt;
+    if (!w.PrepareRay(cb, origin, unit, best, layerMask, triggers))
+        return inGroup ? std::optional<RayHit>(grouped) : std::nullopt;
     cb.skipGroups = true;
     w.world.rayTest(cb.from, cb.to, cb);
     if (cb.nearest && (!inGroup || cb.nearest->distance < grouped.distance)) return cb.nearest;
@@ -162,8 +163,7 @@ namespace {
 
 // Distance along a ray (given by its inverse direction) to where it enters an axis-aligned
 // box, or -1 when it misses the box before `limit`.
-inline float EnterBox(const btVector3& o, const btVector3& inv, const btVector3& mn, const btVector3& mx,
-                      float limit) {
+inline float EnterBox(const btVector3& o, const btVector3& inv, const btVector3& mn, const btVector3& mx, float limit) {
     float t0 = 0.0f, t1 = limit;
     for (int a = 0; a < 3; ++a) {
         float n = float((mn[a] - o[a]) * inv[a]), f = float((mx[a] - o[a]) * inv[a]);
@@ -283,7 +283,7 @@ bool PhysicsWorld::Impl::RaycastGroups(glm::vec3 origin, glm::vec3 direction, fl
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                 uint32_t layerMask, QueryTriggers triggers) const {
+                                             uint32_t layerMask, QueryTriggers triggers) const {
     Impl::RayCallback cb;
     cb.all = true;
     if (!m_impl->PrepareRay(cb, origin, direction, maxDistance, layerMask, triggers)) return {};
@@ -297,8 +297,7 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
     cb.hits.erase(std::unique(cb.hits.begin(), cb.hits.end(),
                               [](const RayHit& a, const RayHit& b) { return a.collider == b.collider; }),
                   cb.hits.end());
-    std::sort(cb.hits.begin(), cb.hits.end(),
-              [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return cb.hits;
 }
 
@@ -316,7 +315,8 @@ glm::vec3 PhysicsWorld::ClosestPoint(ColliderHandle collider, glm::vec3 point) c
     }
     if (shape->isConvex()) {
         btGjkEpaSolver2::sResults results;
-        const btScalar d = btGjkEpaSolver2::SignedDistance(ToBt(point), 0, static_cast<const btConvexShape*>(shape), t, results);
+        const btScalar d =
+            btGjkEpaSolver2::SignedDistance(ToBt(point), 0, static_cast<const btConvexShape*>(shape), t, results);
         if (d <= 0 || d == SIMD_INFINITY) return point;
         return ToGlm(results.witnesses[0]);
     }
@@ -324,7 +324,9 @@ glm::vec3 PhysicsWorld::ClosestPoint(ColliderHandle collider, glm::vec3 point) c
     if (c->built.meshIndices.empty()) return point;
     const glm::vec3 local = ToGlm(t.invXform(ToBt(point)));
     const std::vector<btScalar>& v = c->built.meshVertices;
-    auto vertex = [&](int i) { return glm::vec3(float(v[size_t(i) * 3]), float(v[size_t(i) * 3 + 1]), float(v[size_t(i) * 3 + 2])); };
+    auto vertex = [&](int i) {
+        return glm::vec3(float(v[size_t(i) * 3]), float(v[size_t(i) * 3 + 1]), float(v[size_t(i) * 3 + 2]));
+    };
     glm::vec3 best = local;
     float bestDistance = INFINITY;
     const std::vector<int>& idx = c->built.meshIndices;

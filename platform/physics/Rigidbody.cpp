@@ -47,9 +47,9 @@ void Rigidbody::ApplyConstraints() {
     if (!m_system) return;
     using namespace RigidbodyConstraints;
     auto free = [&](int bit) { return (m_constraints & bit) ? 0.0f : 1.0f; };
-    m_system->Simulation().SetBodyMotionFactors(
-        m_handle, {free(FreezePositionX), free(FreezePositionY), free(FreezePositionZ)},
-        {free(FreezeRotationX), free(FreezeRotationY), free(FreezeRotationZ)});
+    m_system->Simulation().SetBodyMotionFactors(m_handle,
+                                                {free(FreezePositionX), free(FreezePositionY), free(FreezePositionZ)},
+                                                {free(FreezeRotationX), free(FreezeRotationY), free(FreezeRotationZ)});
 }
 
 void Rigidbody::SetMass(float mass) {

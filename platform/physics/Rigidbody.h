@@ -85,13 +85,13 @@ private:
     bool m_useGravity = true;
     bool m_isKinematic = false;
     int m_constraints = RigidbodyConstraints::None;
-    Vector3 m_velocity{0.0f};         // kept while not in physics
+    Vector3 m_velocity{0.0f};  // kept while not in physics
     Vector3 m_angularVelocity{0.0f};
 
     PhysicsSystem* m_system = nullptr;
     BodyHandle m_handle;
     int m_entity = -1;
-    bool m_moveQueued = false;   // a kinematic MovePosition/MoveRotation awaits the step
+    bool m_moveQueued = false;  // a kinematic MovePosition/MoveRotation awaits the step
     Vector3 m_preStepVelocity{0.0f};
 };
 

@@ -50,8 +50,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -72,13 +72,11 @@ namespace fs = std::filesystem;
 
 // Floats are kept as 32-bit numbers in the document itself: nlohmann then prints the shortest
 // digits for a float and parses them back with strtof, which is what makes the round trip exact.
-using Json =
-    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 // Numbers are lexed as doubles, so the parser itself never overflows on a float entry, and each
 // float is then rounded from its own digits. This is the other half of the exact round trip.
-using WideJson =
-    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, double>;
+using WideJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, double>;
 
 // Stands in for a number no 32-bit float can hold, so that only its entry is skipped.
 constexpr std::string_view kOutOfRange = "\x01out of range:";
@@ -86,13 +84,9 @@ constexpr std::string_view kOutOfRange = "\x01out of range:";
 constexpr const char* kFormat = "lather-preferences";
 constexpr int kVersion = 1;
 
-std::string ErrorText(int err) {
-    return std::generic_category().message(err);
-}
+std::string ErrorText(int err) { return std::generic_category().message(err); }
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 fs::path WithSuffix(const fs::path& file, const char* suffix) {
     fs::path out = file;
@@ -277,11 +271,13 @@ public:
     bool number_float(double /*wide*/, const std::string& digits) {
         float f = 0.0f;
         const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), f);
-        if (result.ec == std::errc() && result.ptr == digits.data() + digits.size()) return m_dom.number_float(f, digits);
+        if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
+            return m_dom.number_float(f, digits);
         double wide = 0.0;
         const auto wideResult = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
         // Below the smallest float the nearest one is zero.
-        if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0) return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
+        if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0)
+            return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
         std::string marker(kOutOfRange);
         marker += digits;
         return m_dom.string(marker);
@@ -335,8 +331,7 @@ enum class ReadResult { Missing, Loaded, Unusable };
 
 // Reads a whole preferences file. Unusable covers "cannot be read", "does not parse" and "wrong
 // shape"; `why` then says which. Bad entries are skipped with a warning.
-ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries,
-                    std::string& why) {
+ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries, std::string& why) {
     entries.clear();
     std::error_code ec;
     const auto status = fs::status(file, ec);
@@ -509,8 +504,7 @@ bool RefreshBackup(const fs::path& file, const fs::path& backup, std::string& er
     if (::link(file.c_str(), scratch.c_str()) != 0) {
         const int linkErr = errno;
         // Some file systems (FAT storage, a few FUSE ones) have no hard links: copy instead.
-        if (linkErr != EPERM && linkErr != EXDEV && linkErr != ENOTSUP && linkErr != EMLINK &&
-            linkErr != ENOSYS) {
+        if (linkErr != EPERM && linkErr != EXDEV && linkErr != ENOTSUP && linkErr != EMLINK && linkErr != ENOSYS) {
             err = "cannot link " + Quoted(file) + " as " + Quoted(scratch) + ": " + ErrorText(linkErr);
             return false;
         }
@@ -533,15 +527,11 @@ std::atomic<Preferences*> g_store{nullptr};
 
 }  // namespace
 
-Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) {
-    Load();
-}
+Preferences::Preferences(std::filesystem::path file) : m_file(std::move(file)) { Load(); }
 
 Preferences::Preferences() = default;
 
-std::filesystem::path Preferences::BackupFile(const std::filesystem::path& file) {
-    return WithSuffix(file, ".bak");
-}
+std::filesystem::path Preferences::BackupFile(const std::filesystem::path& file) { return WithSuffix(file, ".bak"); }
 
 void Preferences::Load() {
     std::string why;
@@ -551,12 +541,11 @@ void Preferences::Load() {
         fs::path aside;
         std::string err;
         if (MoveAside(m_file, aside, err)) {
-            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + "); moved it to " +
-                       Quoted(aside));
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + "); moved it to " + Quoted(aside));
         } else {
             m_mainNeedsMoveAside = true;
-            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why +
-                       ") and could not be moved aside (" + err + "); it will not be replaced");
+            Log::Error("preferences: " + Quoted(m_file) + " is unusable (" + why + ") and could not be moved aside (" +
+                       err + "); it will not be replaced");
         }
     }
 
@@ -583,9 +572,7 @@ void Preferences::Load() {
     }
 }
 
-bool Preferences::HasKey(const std::string& key) const {
-    return m_entries.count(key) != 0;
-}
+bool Preferences::HasKey(const std::string& key) const { return m_entries.count(key) != 0; }
 
 int Preferences::GetInt(const std::string& key, int defaultValue) const {
     auto it = m_entries.find(key);
@@ -631,15 +618,9 @@ bool Preferences::Put(const std::string& key, Value value) {
     return true;
 }
 
-void Preferences::SetInt(const std::string& key, int value) {
-    Put(key, value);
-}
-void Preferences::SetFloat(const std::string& key, float value) {
-    Put(key, value);
-}
-void Preferences::SetString(const std::string& key, const std::string& value) {
-    Put(key, value);
-}
+void Preferences::SetInt(const std::string& key, int value) { Put(key, value); }
+void Preferences::SetFloat(const std::string& key, float value) { Put(key, value); }
+void Preferences::SetString(const std::string& key, const std::string& value) { Put(key, value); }
 void Preferences::DeleteKey(const std::string& key) {
     if (m_entries.erase(key) != 0) m_dirty = true;
 }
@@ -662,7 +643,8 @@ std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view lab
     }
     std::string safe;
     for (char c : label) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         safe += plain ? c : '_';
     }
     const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
@@ -717,8 +699,7 @@ bool Preferences::Flush() {
     const bool created = fs::create_directories(dir, dirError);
     if (dirError) return fail("cannot create directory " + Quoted(dir) + ": " + dirError.message());
     // A new directory's own entry must reach the disk too, or the file can vanish with it.
-    if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err))
-        return fail(err);
+    if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err)) return fail(err);
 
     const fs::path scratch = WithSuffix(m_file, ".tmp");
     if (!WriteDurably(scratch, text, err)) return fail(err);
@@ -742,9 +723,7 @@ bool Preferences::Flush() {
 
 // ------------------------------------------------------------------ data directory lock
 
-std::filesystem::path DataDirLock::LockFile(const std::filesystem::path& dir) {
-    return dir / "lather.lock";
-}
+std::filesystem::path DataDirLock::LockFile(const std::filesystem::path& dir) { return dir / "lather.lock"; }
 
 DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out,
                                          std::string& error) {
@@ -771,13 +750,9 @@ DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::
     return Result::Locked;
 }
 
-DataDirLock::~DataDirLock() {
-    ::close(m_fd);
-}
+DataDirLock::~DataDirLock() { ::close(m_fd); }
 
-void PlayerPrefs::SetStore(Preferences* store) {
-    g_store.store(store);
-}
+void PlayerPrefs::SetStore(Preferences* store) { g_store.store(store); }
 
 Preferences& PlayerPrefs::Store() {
     if (Preferences* store = g_store.load()) return *store;

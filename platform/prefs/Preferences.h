@@ -87,8 +87,7 @@ class DataDirLock {
 public:
     enum class Result { Locked, HeldByAnother, Failed };
     // Creates the directory if needed. `error` says why on HeldByAnother and Failed.
-    static Result Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out,
-                          std::string& error);
+    static Result Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out, std::string& error);
     ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;

@@ -31,7 +31,8 @@ std::string EglError(const char* what) {
 }
 }  // namespace
 
-std::unique_ptr<EglOffscreenContext> EglOffscreenContext::Create(int width, int height, std::string& error, int samples) {
+std::unique_ptr<EglOffscreenContext> EglOffscreenContext::Create(int width, int height, std::string& error,
+                                                                 int samples) {
     if (width <= 0 || height <= 0) {
         error = "offscreen target needs a positive size";
         return nullptr;
@@ -67,8 +68,19 @@ std::unique_ptr<EglOffscreenContext> EglOffscreenContext::Create(int width, int 
         error = EglError("eglBindAPI(GLES)");
         return nullptr;
     }
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_ES3_BIT,
+                                    EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(m.display, configAttribs, &config, 1, &count) || count == 0) {
@@ -168,13 +180,12 @@ Image EglOffscreenContext::ReadPixels() {
     image.pixels.resize(raw.size());
     const size_t row = static_cast<size_t>(m.width) * 4;
     for (int y = 0; y < m.height; ++y)
-        std::memcpy(&image.pixels[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(m.height - 1 - y) * row], row);
+        std::memcpy(&image.pixels[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(m.height - 1 - y) * row],
+                    row);
     return image;
 }
 
-void EglOffscreenContext::Finish() {
-    glFinish();
-}
+void EglOffscreenContext::Finish() { glFinish(); }
 
 bool EglOffscreenContext::WritePng(const std::string& path, std::string* error) {
     return ReadPixels().WritePng(path, error);

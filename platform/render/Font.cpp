@@ -26,8 +26,7 @@ std::vector<int> Codepoints() {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
     for (int c = 160; c <= 255; ++c) cps.push_back(c);
-    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122})
-        cps.push_back(c);
+    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122}) cps.push_back(c);
     // Icons: arrows ← ↑ → ↓, triangles ▲ ► ▼ ◄, ★ ⚙ ♪ ♫ ✓ ✕.
     for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x2605, 0x2699, 0x266A, 0x266B,
                   0x2713, 0x2715})
@@ -63,7 +62,10 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
         int value = 0;
         for (size_t j = 1 + k; j < 3 + k; ++j) {
             char ch = hex[j];
-            int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
             if (d < 0) return false;
             value = value * 16 + d;
         }
@@ -115,7 +117,8 @@ struct Font::Impl {
         const stbtt_packedchar& pc = packed[face][si][GlyphSlot(c.codepoint)];
         float a = pc.xadvance * (size / kBakedSizes[si]);
         if (next && next->bold == c.bold)
-            a += Scale(c.bold, size) * static_cast<float>(stbtt_GetCodepointKernAdvance(&FaceFor(c.bold).info, c.codepoint, next->codepoint));
+            a += Scale(c.bold, size) *
+                 static_cast<float>(stbtt_GetCodepointKernAdvance(&FaceFor(c.bold).info, c.codepoint, next->codepoint));
         return a;
     }
     float Ascent(float size) const {
@@ -146,8 +149,9 @@ struct Font::Impl {
                     else if (tag == "i") ++italic;
                     else if (tag == "/i") italic = std::max(italic - 1, 0);
                     else if (tag.substr(0, 6) == "color=" && ParseHexColor(tag.substr(6), c)) colors.push_back(c);
-                    else if (tag == "/color") { if (!colors.empty()) colors.pop_back(); }
-                    else known = false;
+                    else if (tag == "/color") {
+                        if (!colors.empty()) colors.pop_back();
+                    } else known = false;
                     if (known) {
                         i = close + 1;
                         continue;
@@ -156,7 +160,8 @@ struct Font::Impl {
             }
             int cp = NextCodepoint(text, i);
             if (cp == '\r') continue;
-            out.push_back({cp, bold > 0, italic > 0, !colors.empty(), colors.empty() ? glm::vec4(1.0f) : colors.back()});
+            out.push_back(
+                {cp, bold > 0, italic > 0, !colors.empty(), colors.empty() ? glm::vec4(1.0f) : colors.back()});
         }
     }
 
@@ -172,7 +177,9 @@ struct Font::Impl {
         size_t lineStart = 0;
         float width = 0.0f;
         size_t lastSpace = std::string::npos;
-        auto advanceAt = [&](size_t k) { return Advance(chars[k], k + 1 < chars.size() ? &chars[k + 1] : nullptr, size); };
+        auto advanceAt = [&](size_t k) {
+            return Advance(chars[k], k + 1 < chars.size() ? &chars[k + 1] : nullptr, size);
+        };
         auto trimmed = [&](size_t b, size_t e) {
             while (e > b && chars[e - 1].codepoint == ' ') --e;
             float w = 0.0f;
@@ -325,7 +332,8 @@ glm::vec2 Font::Measure(std::string_view text, float size, bool richText) const 
     return {w, static_cast<float>(lines.size()) * LineHeight(size)};
 }
 
-TextLayout Font::Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<UiQuad>& out) const {
+TextLayout Font::Layout(std::string_view text, const Rect& rect, const TextStyle& style,
+                        std::vector<UiQuad>& out) const {
     const Impl& m = *m_impl;
     thread_local std::vector<StyledChar> chars;
     thread_local std::vector<Impl::Line> lines;
@@ -379,7 +387,8 @@ TextLayout Font::Layout(std::string_view text, const Rect& rect, const TextStyle
     const size_t before = out.size();
     for (size_t li = 0; li < lines.size(); ++li) {
         const auto& line = lines[li];
-        float baseline = blockTop - static_cast<float>(li) * lineHeight - m.Ascent(size) - (lineHeight - m.LineHeight(size)) * 0.5f;
+        float baseline =
+            blockTop - static_cast<float>(li) * lineHeight - m.Ascent(size) - (lineHeight - m.LineHeight(size)) * 0.5f;
         float x = rect.x;
         if (style.horizontal == TextAlignH::Center) x = rect.x + (rect.width - line.width) * 0.5f;
         else if (style.horizontal == TextAlignH::Right) x = rect.x + rect.width - line.width;

@@ -32,11 +32,11 @@ struct TextStyle {
 };
 
 struct TextLayout {
-    float fontSize = 0.0f;    // the size used (after best fit)
-    glm::vec2 size{0.0f};     // extent of the laid-out lines
+    float fontSize = 0.0f;  // the size used (after best fit)
+    glm::vec2 size{0.0f};   // extent of the laid-out lines
     int lineCount = 0;
-    bool fits = true;         // everything inside the rect
-    size_t quadCount = 0;     // quads appended
+    bool fits = true;      // everything inside the rect
+    size_t quadCount = 0;  // quads appended
 };
 
 class Font {

@@ -26,7 +26,8 @@ glm::vec3 CameraData::Forward() const {
 
 Rect CameraData::PixelRect(int w, int h) const {
     float x0 = std::clamp(viewport.x, 0.0f, 1.0f), y0 = std::clamp(viewport.y, 0.0f, 1.0f);
-    float x1 = std::clamp(viewport.x + viewport.width, 0.0f, 1.0f), y1 = std::clamp(viewport.y + viewport.height, 0.0f, 1.0f);
+    float x1 = std::clamp(viewport.x + viewport.width, 0.0f, 1.0f),
+          y1 = std::clamp(viewport.y + viewport.height, 0.0f, 1.0f);
     float px0 = std::round(x0 * w), py0 = std::round(y0 * h);
     return {px0, py0, std::max(0.0f, std::round(x1 * w) - px0), std::max(0.0f, std::round(y1 * h) - py0)};
 }
@@ -40,7 +41,8 @@ float CameraData::AspectFor(int w, int h) const {
 glm::mat4 CameraData::Projection(int w, int h) const {
     float a = AspectFor(w, h);
     if (orthographic)
-        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip, farClip);
+        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip,
+                          farClip);
     return glm::perspective(glm::radians(fieldOfView), a, nearClip, farClip);
 }
 

@@ -8,8 +8,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Math.h"  // Ray, Rect
-#include "platform/render/Material.h"
 #include "platform/geometry/Mesh.h"
+#include "platform/render/Material.h"
 #include "platform/render/Texture.h"
 
 namespace eng {
@@ -17,11 +17,11 @@ namespace eng {
 enum class ClearFlags { Color, DepthOnly, Nothing };
 
 struct CameraData {
-    glm::mat4 view{1.0f};          // world to view (the camera looks down -Z of its view space)
-    float fieldOfView = 60.0f;     // vertical, degrees
+    glm::mat4 view{1.0f};       // world to view (the camera looks down -Z of its view space)
+    float fieldOfView = 60.0f;  // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 1000.0f;
-    float aspect = 0.0f;           // 0: taken from the viewport in pixels
+    float aspect = 0.0f;  // 0: taken from the viewport in pixels
     bool orthographic = false;
     float orthographicSize = 5.0f;  // half the view height
     glm::vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
@@ -80,8 +80,8 @@ struct DrawItem {
 // A polyline drawn as a ribbon that faces the camera.
 struct LineStrip {
     std::vector<glm::vec3> points;
-    std::vector<float> widths;        // per point; empty = `width` everywhere
-    std::vector<glm::vec4> colors;    // per point; empty = `color` everywhere
+    std::vector<float> widths;      // per point; empty = `width` everywhere
+    std::vector<glm::vec4> colors;  // per point; empty = `color` everywhere
     float width = 0.1f;
     glm::vec4 color{1.0f};
     std::shared_ptr<Material> material;  // nullptr = unlit with alpha blending
@@ -108,7 +108,7 @@ struct UiQuad {
     glm::vec2 max{0.0f};
     glm::vec4 color{1.0f};
     std::shared_ptr<Texture> texture;  // nullptr = plain colour
-    glm::vec2 uvMin{0.0f, 0.0f};        // uv (0,0) is the texture's bottom-left
+    glm::vec2 uvMin{0.0f, 0.0f};       // uv (0,0) is the texture's bottom-left
     glm::vec2 uvMax{1.0f, 1.0f};
     FillMethod fill = FillMethod::None;
     FillOrigin fillOrigin = FillOrigin::LeftOrBottom;

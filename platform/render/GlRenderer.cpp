@@ -134,8 +134,8 @@ struct GlRenderer::Impl {
     GLuint instanceVbo = 0, particleVbo = 0, quadVbo = 0, lineVbo = 0, lineIbo = 0, uiVbo = 0, uiIbo = 0;
     GLsizeiptr instanceCap = 0, particleCap = 0, lineCap = 0, lineIndexCap = 0, uiCap = 0, uiIndexCap = 0;
     GLuint particleVao = 0, lineVao = 0, uiVao = 0, gradientVao = 0;
-    std::unordered_map<uint64_t, MeshGpu> meshes;          // by Mesh::Id
-    std::unordered_map<uint64_t, TextureGpu> textures;     // by Texture::Id
+    std::unordered_map<uint64_t, MeshGpu> meshes;       // by Mesh::Id
+    std::unordered_map<uint64_t, TextureGpu> textures;  // by Texture::Id
     // Per-frame staging, kept between frames so steady state does not allocate.
     RenderQueue queue;
     std::vector<float> instanceData, particleData, lineVertices, uiVertices, meshStaging;
@@ -290,7 +290,8 @@ MeshGpu* GlRenderer::Impl::MeshFor(const std::shared_ptr<Mesh>& mesh) {
     }
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshStaging.size() * sizeof(float)), meshStaging.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshStaging.size() * sizeof(float)), meshStaging.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(uint32_t)),
                  mesh->Indices().data(), GL_STATIC_DRAW);
@@ -382,8 +383,8 @@ void GlRenderer::Impl::SetFrameUniforms(const Program& p, const Frame& f, const 
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glm::vec3 camPos = f.camera.Position();
     glUniform3fv(p.cameraPos, 1, &camPos[0]);
-    glm::vec3 dir = glm::length(f.lighting.sun.direction) > 1e-6f ? glm::normalize(f.lighting.sun.direction)
-                                                                   : glm::vec3(0, -1, 0);
+    glm::vec3 dir =
+        glm::length(f.lighting.sun.direction) > 1e-6f ? glm::normalize(f.lighting.sun.direction) : glm::vec3(0, -1, 0);
     glUniform3fv(p.lightDir, 1, &dir[0]);
     glm::vec3 light = f.lighting.sun.color * f.lighting.sun.intensity;
     glUniform3fv(p.lightColor, 1, &light[0]);
@@ -414,13 +415,10 @@ void GlRenderer::Impl::ApplyBlend(const Material* m, bool transparentPass) {
         glDepthMask(GL_FALSE);
         if (m && m->blend == BlendMode::Additive)
             glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);  // the shader premultiplies
-        else
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (m && !m->doubleSided)
-        glEnable(GL_CULL_FACE);
-    else
-        glDisable(GL_CULL_FACE);
+    if (m && !m->doubleSided) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::Impl::BuildLines(const Frame& frame, const glm::vec3& cameraPos, const glm::vec3& cameraForward,
@@ -510,7 +508,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         sortedInstances.assign(queue.order.begin() + batch.first, queue.order.begin() + batch.first + batch.count);
         if (batch.material->IsTransparent()) {
             instanceDepth.resize(frame.draws.size());
-            for (uint32_t i : sortedInstances) instanceDepth[i] = glm::dot(viewAxis, glm::vec3(frame.draws[i].model[3]));
+            for (uint32_t i : sortedInstances)
+                instanceDepth[i] = glm::dot(viewAxis, glm::vec3(frame.draws[i].model[3]));
             std::sort(sortedInstances.begin(), sortedInstances.end(), [&](uint32_t a, uint32_t b) {
                 return instanceDepth[a] != instanceDepth[b] ? instanceDepth[a] < instanceDepth[b] : a < b;
             });
@@ -530,7 +529,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     for (size_t i = 0; i < frame.particles.size(); ++i) {
         particleOffsets[i] = static_cast<uint32_t>(particleData.size() / 9);
         for (const Billboard& b : frame.particles[i].billboards) {
-            const float v[9] = {b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g, b.color.b, b.color.a, b.rotation};
+            const float v[9] = {b.position.x, b.position.y, b.position.z, b.size,    b.color.r,
+                                b.color.g,    b.color.b,    b.color.a,    b.rotation};
             particleData.insert(particleData.end(), v, v + 9);
         }
     }
@@ -650,8 +650,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 const float skew = q.shear * (mx.y - mn.y);
                 const uint32_t base = static_cast<uint32_t>(uiVertices.size() / 8);
                 const float v[32] = {
-                    mn.x, mn.y, uv0.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
-                    mx.x, mn.y, uv1.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
+                    mn.x,        mn.y, uv0.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
+                    mx.x,        mn.y, uv1.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
                     mn.x + skew, mx.y, uv0.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
                     mx.x + skew, mx.y, uv1.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
                 };
@@ -659,7 +659,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 uiIndices.insert(uiIndices.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
             }
         glBindVertexArray(0);
-        Upload(GL_ARRAY_BUFFER, uiVbo, uiCap, uiVertices.data(), static_cast<GLsizeiptr>(uiVertices.size() * sizeof(float)));
+        Upload(GL_ARRAY_BUFFER, uiVbo, uiCap, uiVertices.data(),
+               static_cast<GLsizeiptr>(uiVertices.size() * sizeof(float)));
         glBindVertexArray(uiVao);
         Upload(GL_ELEMENT_ARRAY_BUFFER, uiIbo, uiIndexCap, uiIndices.data(),
                static_cast<GLsizeiptr>(uiIndices.size() * sizeof(uint32_t)));
@@ -670,7 +671,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         uint32_t quadOffset = 0;
         for (const auto& batch : queue.uiBatches) {
             uint32_t quads = 0;
-            for (uint32_t i = batch.first; i < batch.first + batch.count; ++i) quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
+            for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
+                quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
             glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(quadOffset) * 6 * sizeof(uint32_t)));

@@ -4,11 +4,11 @@
 
 namespace eng::shaders {
 
-#define LATHER_GLSL_COMMON                                                                   \
-    "#version 300 es\n"                                                                      \
-    "precision highp float;\n"                                                               \
-    "vec3 toSrgb(vec3 c) {\n"                                                                \
-    "  c = clamp(c, 0.0, 1.0);\n"                                                            \
+#define LATHER_GLSL_COMMON                                                                    \
+    "#version 300 es\n"                                                                       \
+    "precision highp float;\n"                                                                \
+    "vec3 toSrgb(vec3 c) {\n"                                                                 \
+    "  c = clamp(c, 0.0, 1.0);\n"                                                             \
     "  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));\n" \
     "}\n"
 
@@ -40,29 +40,29 @@ void main() {
 }
 )";
 
-#define LATHER_GLSL_SURFACE_INPUTS \
-    "in vec3 vWorldPos;\n"         \
-    "in vec3 vNormal;\n"           \
-    "in vec2 vUv;\n"               \
-    "in vec4 vColor;\n"            \
-    "uniform vec4 uColor;\n"       \
-    "uniform sampler2D uTexture;\n" \
-    "uniform float uUseTexture;\n" \
-    "uniform vec3 uCameraPos;\n"   \
-    "uniform vec3 uLightDir;\n"    \
-    "uniform vec3 uLightColor;\n"  \
-    "uniform vec3 uSkyColor;\n"    \
-    "uniform vec3 uGroundColor;\n" \
-    "uniform float uRimPower;\n"   \
-    "uniform float uRimIntensity;\n" \
-    "uniform float uSpecular;\n"   \
-    "uniform float uShininess;\n"  \
-    "uniform float uIridescence;\n" \
-    "out vec4 fragColor;\n"        \
-    "vec4 baseColor() {\n"         \
-    "  vec4 c = uColor * vColor;\n" \
+#define LATHER_GLSL_SURFACE_INPUTS                            \
+    "in vec3 vWorldPos;\n"                                    \
+    "in vec3 vNormal;\n"                                      \
+    "in vec2 vUv;\n"                                          \
+    "in vec4 vColor;\n"                                       \
+    "uniform vec4 uColor;\n"                                  \
+    "uniform sampler2D uTexture;\n"                           \
+    "uniform float uUseTexture;\n"                            \
+    "uniform vec3 uCameraPos;\n"                              \
+    "uniform vec3 uLightDir;\n"                               \
+    "uniform vec3 uLightColor;\n"                             \
+    "uniform vec3 uSkyColor;\n"                               \
+    "uniform vec3 uGroundColor;\n"                            \
+    "uniform float uRimPower;\n"                              \
+    "uniform float uRimIntensity;\n"                          \
+    "uniform float uSpecular;\n"                              \
+    "uniform float uShininess;\n"                             \
+    "uniform float uIridescence;\n"                           \
+    "out vec4 fragColor;\n"                                   \
+    "vec4 baseColor() {\n"                                    \
+    "  vec4 c = uColor * vColor;\n"                           \
     "  if (uUseTexture > 0.5) c *= texture(uTexture, vUv);\n" \
-    "  return c;\n"                \
+    "  return c;\n"                                           \
     "}\n"
 
 const char* const kLitFragment = LATHER_GLSL_COMMON LATHER_GLSL_SURFACE_INPUTS R"(

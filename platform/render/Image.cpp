@@ -22,9 +22,7 @@ float SrgbToLinear(float c) {
 glm::vec4 LinearToSrgb(const glm::vec4& c) { return {LinearToSrgb(c.r), LinearToSrgb(c.g), LinearToSrgb(c.b), c.a}; }
 glm::vec4 SrgbToLinear(const glm::vec4& c) { return {SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b), c.a}; }
 
-uint8_t LinearToSrgb8(float linear) {
-    return static_cast<uint8_t>(std::lround(LinearToSrgb(linear) * 255.0f));
-}
+uint8_t LinearToSrgb8(float linear) { return static_cast<uint8_t>(std::lround(LinearToSrgb(linear) * 255.0f)); }
 
 bool Image::WritePng(const std::string& path, std::string* error) const {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height * 4) {
@@ -42,7 +40,8 @@ bool Image::LoadPng(const std::string& path, Image& out, std::string* error) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
-        if (error) *error = path + ": cannot load image: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+        if (error)
+            *error = path + ": cannot load image: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
         return false;
     }
     out.width = w;

@@ -32,13 +32,13 @@ public:
 
     ShaderKind shader;
     BlendMode blend;
-    glm::vec4 color{1.0f};               // linear; alpha scales opacity in blended modes
+    glm::vec4 color{1.0f};                 // linear; alpha scales opacity in blended modes
     std::shared_ptr<Texture> mainTexture;  // optional
-    float rimPower = 3.0f;               // fresnel exponent (bubbles, lit rim)
-    float rimIntensity = 0.0f;           // 0 = no rim light
-    float specular = 0.25f;              // strength of the highlight
-    float shininess = 32.0f;             // Blinn-Phong exponent
-    float iridescence = 0.0f;            // 0..1, bubbles' colour shift at grazing angles
+    float rimPower = 3.0f;                 // fresnel exponent (bubbles, lit rim)
+    float rimIntensity = 0.0f;             // 0 = no rim light
+    float specular = 0.25f;                // strength of the highlight
+    float shininess = 32.0f;               // Blinn-Phong exponent
+    float iridescence = 0.0f;              // 0..1, bubbles' colour shift at grazing angles
     bool doubleSided = false;
     std::string name;
 };

@@ -90,12 +90,10 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     }
 
     auto key = [](const Item& i) { return std::pair(static_cast<int>(i.kind), i.index); };
-    std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) {
-        return a.depth != b.depth ? a.depth < b.depth : key(a) < key(b);
-    });
-    std::sort(transparent.begin(), transparent.end(), [&](const Item& a, const Item& b) {
-        return a.depth != b.depth ? a.depth > b.depth : key(a) < key(b);
-    });
+    std::sort(opaque.begin(), opaque.end(),
+              [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth < b.depth : key(a) < key(b); });
+    std::sort(transparent.begin(), transparent.end(),
+              [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth > b.depth : key(a) < key(b); });
 
     // UI: consecutive quads with one texture share a draw call; order is kept.
     for (uint32_t i = 0; i < frame.ui.size(); ++i) {
@@ -105,8 +103,7 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         // Invisible quads in between do not split a run; the draw skips them.
         if (!uiBatches.empty() && uiBatches.back().texture == t)
             uiBatches.back().count = i - uiBatches.back().first + 1;
-        else
-            uiBatches.push_back({t, i, 1});
+        else uiBatches.push_back({t, i, 1});
     }
 }
 

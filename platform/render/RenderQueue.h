@@ -38,12 +38,12 @@ struct RenderQueue {
         uint32_t count = 0;
     };
 
-    std::vector<uint32_t> order;      // draw indices grouped by batch
+    std::vector<uint32_t> order;  // draw indices grouped by batch
     std::vector<MeshBatch> batches;
     std::vector<uint32_t> lineOrder;  // line indices grouped by material
     std::vector<LineGroup> lineGroups;
-    std::vector<Item> opaque;         // front to back
-    std::vector<Item> transparent;    // back to front
+    std::vector<Item> opaque;       // front to back
+    std::vector<Item> transparent;  // back to front
     std::vector<UiBatch> uiBatches;
     bool background = false;
 

@@ -20,8 +20,8 @@ struct RenderTarget {
 struct FrameStats {
     int drawCalls = 0;
     int64_t triangles = 0;
-    int instances = 0;   // mesh instances plus particle billboards drawn
-    int batches = 0;     // instanced mesh batches
+    int instances = 0;  // mesh instances plus particle billboards drawn
+    int batches = 0;    // instanced mesh batches
     int uiQuads = 0;
 };
 

@@ -21,8 +21,15 @@ size_t ExpectedBytes(int w, int h, Texture::Format f) {
 Texture::Texture() : m_id(NextTextureId()) {}
 
 Texture::Texture(const Texture& other)
-    : filter(other.filter), wrap(other.wrap), srgb(other.srgb), name(other.name), m_width(other.m_width),
-      m_height(other.m_height), m_format(other.m_format), m_pixels(other.m_pixels), m_id(NextTextureId()) {}
+    : filter(other.filter),
+      wrap(other.wrap),
+      srgb(other.srgb),
+      name(other.name),
+      m_width(other.m_width),
+      m_height(other.m_height),
+      m_format(other.m_format),
+      m_pixels(other.m_pixels),
+      m_id(NextTextureId()) {}
 
 Texture& Texture::operator=(const Texture& other) {
     if (this != &other) {
@@ -53,9 +60,8 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
                                              std::string& error) {
     auto texture = std::make_shared<Texture>();
     if (!texture->SetPixels(width, height, std::move(pixels), format)) {
-        error = "texture of " + std::to_string(width) + "x" + std::to_string(height) +
-                " needs a positive size and " + std::to_string(ExpectedBytes(std::max(width, 0), std::max(height, 0), format)) +
-                " bytes of pixels";
+        error = "texture of " + std::to_string(width) + "x" + std::to_string(height) + " needs a positive size and " +
+                std::to_string(ExpectedBytes(std::max(width, 0), std::max(height, 0), format)) + " bytes of pixels";
         return nullptr;
     }
     error.clear();

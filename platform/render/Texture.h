@@ -19,8 +19,8 @@ public:
 
     // Pixels in rows top to bottom; RGBA8 wants width*height*4 bytes, Alpha8 width*height.
     // Returns nullptr and fills `error` when the size does not match.
-    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> pixels,
-                                               Format format, std::string& error);
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> pixels, Format format,
+                                               std::string& error);
     static std::shared_ptr<Texture> FromRgba(int width, int height, std::vector<uint8_t> rgba, std::string& error) {
         return FromPixels(width, height, std::move(rgba), Format::RGBA8, error);
     }

@@ -15,17 +15,13 @@ SocialSdk& SocialSdk::Current() {
     static DesktopSocialSdk desktop;
     return g_social ? *g_social : desktop;
 }
-void SocialSdk::SetCurrent(SocialSdk* sdk) {
-    g_social = sdk;
-}
+void SocialSdk::SetCurrent(SocialSdk* sdk) { g_social = sdk; }
 
 AnalyticsSdk& AnalyticsSdk::Current() {
     static DesktopAnalyticsSdk desktop;
     return g_analytics ? *g_analytics : desktop;
 }
-void AnalyticsSdk::SetCurrent(AnalyticsSdk* sdk) {
-    g_analytics = sdk;
-}
+void AnalyticsSdk::SetCurrent(AnalyticsSdk* sdk) { g_analytics = sdk; }
 
 void DesktopSocialSdk::Init(std::function<void()> onInitComplete) {
     Log::Info("social SDK (desktop stand-in): Init");
@@ -34,19 +30,13 @@ void DesktopSocialSdk::Init(std::function<void()> onInitComplete) {
         Log::Info("social SDK (desktop stand-in): initialised");
         if (done) done();
     };
-    if (World* world = World::Current())
-        world->Post(std::move(complete));
-    else
-        complete();
+    if (World* world = World::Current()) world->Post(std::move(complete));
+    else complete();
 }
 
-void DesktopSocialSdk::ActivateApp() {
-    Log::Info("social SDK (desktop stand-in): ActivateApp");
-}
+void DesktopSocialSdk::ActivateApp() { Log::Info("social SDK (desktop stand-in): ActivateApp"); }
 
-void DesktopAnalyticsSdk::Initialize() {
-    Log::Info("analytics SDK (desktop stand-in): Initialize");
-}
+void DesktopAnalyticsSdk::Initialize() { Log::Info("analytics SDK (desktop stand-in): Initialize"); }
 
 void RecordingSocialSdk::Init(std::function<void()> onInitComplete) {
     calls.push_back("Init");

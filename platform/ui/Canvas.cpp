@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/AnimationProperties.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
-#include "platform/anim/AnimationProperties.h"
 
 namespace eng {
 
@@ -77,8 +77,8 @@ void CanvasScaler::Reflect(TypeBuilder<CanvasScaler>& t) {
 
 float CanvasScaler::ScaleFactorFor(int screenWidth, int screenHeight) const {
     if (m_uiScaleMode == ScaleMode::ConstantPixelSize) return Sane(m_scaleFactor);
-    return ComputeScaleFactor({static_cast<float>(screenWidth), static_cast<float>(screenHeight)}, m_referenceResolution,
-                              m_matchWidthOrHeight);
+    return ComputeScaleFactor({static_cast<float>(screenWidth), static_cast<float>(screenHeight)},
+                              m_referenceResolution, m_matchWidthOrHeight);
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, Vector2 reference, float match) {

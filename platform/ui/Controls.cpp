@@ -8,7 +8,9 @@ namespace eng {
 ENG_DEFINE_TYPE(Button, Selectable)
 ENG_DEFINE_TYPE(Toggle, Selectable)
 
-void Button::Reflect(TypeBuilder<Button>& t) { t.Field("m_onClick", &Button::m_onClick).Method("Press", &Button::Press); }
+void Button::Reflect(TypeBuilder<Button>& t) {
+    t.Field("m_onClick", &Button::m_onClick).Method("Press", &Button::Press);
+}
 
 void Button::Press() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/AnimationProperties.h"
 #include "platform/render/Font.h"
 #include "platform/render/Frame.h"
 #include "platform/render/RenderTypes.h"
-#include "platform/anim/AnimationProperties.h"
 
 namespace eng {
 
@@ -25,7 +25,9 @@ template <class G>
 void AddColor(const char* typeName) {
     AnimationProperties::Register(
         typeName, "color", 4,
-        [](Component& c, const float* v) { static_cast<G&>(c).SetColor({v[0], v[1], v[2], v[3]}); },
+        [](Component& c, const float* v) {
+            static_cast<G&>(c).SetColor({v[0], v[1], v[2], v[3]});
+        },
         [](const Component& c, float* v) {
             const Color& k = static_cast<const G&>(c).GetColor();
             v[0] = k.r;

@@ -115,7 +115,8 @@ void VerticalLayoutGroup::Apply(const Rect& rect) const {
     const float innerWidth = rect.width - m_padding.left - m_padding.right;
     for (Child& c : children) {
         const Sizes& s = c.axis[0];
-        const float required = std::clamp(innerWidth, s.min, s.flexible > 0 ? std::max(rect.width, s.min) : s.preferred);
+        const float required =
+            std::clamp(innerWidth, s.min, s.flexible > 0 ? std::max(rect.width, s.min) : s.preferred);
         const float start = m_padding.left + (innerWidth - required) * column;
         if (m_childControlWidth) {
             SetAlongAxis(*c.rt, 0, start, required);
@@ -143,7 +144,8 @@ void VerticalLayoutGroup::Apply(const Rect& rect) const {
         else pos += surplus * row;
     }
     float towardsPreferred = 1.0f;
-    if (totalPreferred > totalMin) towardsPreferred = Mathf::Clamp01((innerHeight - totalMin) / (totalPreferred - totalMin));
+    if (totalPreferred > totalMin)
+        towardsPreferred = Mathf::Clamp01((innerHeight - totalMin) / (totalPreferred - totalMin));
     for (Child& c : children) {
         const Sizes& s = c.axis[1];
         const float size = Mathf::LerpUnclamped(s.min, s.preferred, towardsPreferred) + s.flexible * perFlexible;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/AnimationProperties.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
-#include "platform/anim/AnimationProperties.h"
 
 namespace eng {
 
@@ -25,7 +25,10 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
 namespace {
 void AddVector2(const char* name, void (RectTransform::*set)(Vector2), Vector2 (RectTransform::*get)() const) {
     AnimationProperties::Register(
-        "RectTransform", name, 2, [set](Component& c, const float* v) { (static_cast<RectTransform&>(c).*set)({v[0], v[1]}); },
+        "RectTransform", name, 2,
+        [set](Component& c, const float* v) {
+            (static_cast<RectTransform&>(c).*set)({v[0], v[1]});
+        },
         [get](const Component& c, float* v) {
             Vector2 value = (static_cast<const RectTransform&>(c).*get)();
             v[0] = value.x;

@@ -27,9 +27,9 @@
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "economy/widgets/UpgradeButton.h"
+#include "gameplay/flow/LevelManager.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
 #include "gameplay/screens/StartScreen.h"
-#include "gameplay/flow/LevelManager.h"
 #include "haptics/HapticsManager.h"
 #include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
@@ -119,9 +119,8 @@ int LiveCoins() {
 class AutoplayTest : public ::testing::Test {
 protected:
     AutoplayTest() {
-        dataDir = fs::temp_directory_path() /
-                  ("lather-autoplay-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dataDir = fs::temp_directory_path() / ("lather-autoplay-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
         contentDir = ContentDir();
         eng::Resources::SetContentRoot(contentDir);
@@ -231,8 +230,8 @@ protected:
 TEST_F(AutoplayTest, OneLevelFromStartScreenToTheNext) {
     RunResult run = Launch(1, 20000, 300.0f, [](Journal& journal) {
         const std::vector<std::string> expected = {
-            "ObjectLoaded@StartScreen",           "GameStarted@GameScreen",
-            "FinisedSoaping@GameScreen",          "ObjectFullyCleaned@GameScreen",
+            "ObjectLoaded@StartScreen",          "GameStarted@GameScreen",
+            "FinisedSoaping@GameScreen",         "ObjectFullyCleaned@GameScreen",
             "LevelComplete@LevelCompleteScreen", "ObjectLoaded@LevelCompleteScreen",
         };
         EXPECT_EQ(journal.events, expected);
@@ -247,8 +246,7 @@ TEST_F(AutoplayTest, OneLevelFromStartScreenToTheNext) {
     });
     ASSERT_TRUE(run.finished);
     EXPECT_FALSE(run.failed) << run.failure;
-    const std::vector<std::string> screens = {"StartScreen", "GameScreen", "LevelCompleteScreen",
-                                              "StartScreen"};
+    const std::vector<std::string> screens = {"StartScreen", "GameScreen", "LevelCompleteScreen", "StartScreen"};
     EXPECT_EQ(run.screens, screens);
     ASSERT_EQ(run.levels.size(), 1u);
     const game::AutoplayLevel& level = run.levels[0];
@@ -299,7 +297,7 @@ TEST_F(AutoplayTest, LevelOverTheTimeLimitFailsTheRun) {
 class ScreenTextRecorder final : public eng::Overlay {
 public:
     struct Showing {
-        std::string screen;                       // the screen's type
+        std::string screen;                            // the screen's type
         std::vector<std::vector<std::string>> frames;  // the drawn texts, frame by frame
     };
 
@@ -577,9 +575,9 @@ TEST(AutoplayFormat, LevelLineGroupsMoneyByThousands) {
         std::int64_t value;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0"}, Case{999, "999"}, Case{1000, "1,000"}, Case{1230, "1,230"},
-                          Case{1234567, "1,234,567"}, Case{-45000, "-45,000"},
-                          Case{INT64_MIN, "-9,223,372,036,854,775,808"}})
+    for (const Case& c :
+         {Case{0, "0"}, Case{999, "999"}, Case{1000, "1,000"}, Case{1230, "1,230"}, Case{1234567, "1,234,567"},
+          Case{-45000, "-45,000"}, Case{INT64_MIN, "-9,223,372,036,854,775,808"}})
         EXPECT_EQ(game::Autoplay::GroupThousands(c.value), c.text) << c.value;
     game::AutoplayLevel level;
     level.displayName = "LEVEL 3 : TEAPOT";

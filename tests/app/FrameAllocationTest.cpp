@@ -19,10 +19,10 @@
 #include "app/GameRuntime.h"
 #include "bench/common/CountingAllocator.h"
 #include "core/savedata/Umbrella.h"
-#include "gameplay/cleaning/CleaningTarget.h"
-#include "gameplay/cleaning/Sud.h"
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/Debugger.h"
+#include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/Sud.h"
 #include "haptics/HapticsManager.h"
 #include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
@@ -43,14 +43,14 @@ fs::path ContentDir() {
 
 const char* PhaseName(game::Autoplay::Phase p) {
     switch (p) {
-    case game::Autoplay::Phase::WaitStartScreen: return "start screen";
-    case game::Autoplay::Phase::BuyUpgrades: return "buying upgrades";
-    case game::Autoplay::Phase::Soaping: return "soaping";
-    case game::Autoplay::Phase::Washing: return "washing";
-    case game::Autoplay::Phase::Collect: return "collect";
-    case game::Autoplay::Phase::WaitNextLevel: return "next level";
-    case game::Autoplay::Phase::Done: return "done";
-    case game::Autoplay::Phase::Failed: return "failed";
+        case game::Autoplay::Phase::WaitStartScreen: return "start screen";
+        case game::Autoplay::Phase::BuyUpgrades: return "buying upgrades";
+        case game::Autoplay::Phase::Soaping: return "soaping";
+        case game::Autoplay::Phase::Washing: return "washing";
+        case game::Autoplay::Phase::Collect: return "collect";
+        case game::Autoplay::Phase::WaitNextLevel: return "next level";
+        case game::Autoplay::Phase::Done: return "done";
+        case game::Autoplay::Phase::Failed: return "failed";
     }
     return "?";
 }
@@ -58,14 +58,13 @@ const char* PhaseName(game::Autoplay::Phase p) {
 // Frames counted per phase, and those that allocated, after `settle` frames of each phase.
 struct PhaseCount {
     int frames = 0;
-    int eventful = 0;  // frames in which objects came or went, or a sud burst
+    int eventful = 0;                                   // frames in which objects came or went, or a sud burst
     std::vector<std::pair<int, long long>> allocating;  // frame number, allocations
 };
 
 TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNothing) {
     if (!bench::kCounting) GTEST_SKIP() << "the sanitizer owns malloc in this build";
-    const fs::path dataDir =
-        fs::temp_directory_path() / ("lather-allocations-" + std::to_string(::getpid()));
+    const fs::path dataDir = fs::temp_directory_path() / ("lather-allocations-" + std::to_string(::getpid()));
     fs::remove_all(dataDir);
     eng::Resources::SetContentRoot(ContentDir());
     eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
@@ -115,8 +114,8 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
         auto drive = app.beforeFrame;
         app.beforeFrame = [&](eng::Application& a) {
             const long long now = bench::Allocations();
-            const game::Autoplay::Phase current = idleFrames > 0 ? game::Autoplay::Phase::WaitStartScreen
-                                                                 : autoplay.GetPhase();
+            const game::Autoplay::Phase current =
+                idleFrames > 0 ? game::Autoplay::Phase::WaitStartScreen : autoplay.GetPhase();
             if (afterDriver >= 0 && phaseFrames >= kSettle) {
                 PhaseCount& c = counts[phase];
                 // (Counting the scene allocates; it is done outside the counted window.)
@@ -166,7 +165,8 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
         std::string which;
         std::printf("%s: %d steady frames, %d with something coming or going\n", PhaseName(p), c.frames, c.eventful);
         for (size_t i = 0; i < c.allocating.size() && i < 12; ++i)
-            which += " frame " + std::to_string(c.allocating[i].first) + ": " + std::to_string(c.allocating[i].second) + ";";
+            which +=
+                " frame " + std::to_string(c.allocating[i].first) + ": " + std::to_string(c.allocating[i].second) + ";";
         EXPECT_TRUE(c.allocating.empty()) << PhaseName(p) << ": " << c.allocating.size() << " of " << c.frames
                                           << " settled frames allocated:" << which;
     }

@@ -40,7 +40,6 @@
 #include "gameplay/cleaning/Sud.h"
 #include "gameplay/cleaning/SudsCannon.h"
 #include "gameplay/cleaning/WaterEffects.h"
-#include "platform/audio/AudioSource.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/PlayerController.h"
 #include "gameplay/screens/GameScreen.h"
@@ -48,7 +47,9 @@
 #include "gameplay/screens/StartScreen.h"
 #include "haptics/HapticsManager.h"
 #include "haptics/HapticsRecorder.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/backend/Application.h"
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
@@ -58,7 +59,6 @@
 #include "platform/core/World.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshRenderer.h"
-#include "platform/backend/OffscreenDisplay.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
@@ -125,9 +125,8 @@ public:
 class FramesTest : public ::testing::Test {
 protected:
     FramesTest() {
-        dataDir = fs::temp_directory_path() /
-                  ("lather-frames-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dataDir = fs::temp_directory_path() / ("lather-frames-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
         eng::Resources::SetContentRoot(ContentDir());
         eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
@@ -284,8 +283,8 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
         float x, y;  // share of the screen, y up
     };
     const std::vector<Spot> spots = {{"the end position (no move)", -1, -1}, {"the bottom edge", 0.5f, 0.0f},
-                                     {"the top edge", 0.5f, 1.0f},         {"the bottom-right corner", 1.0f, 0.0f},
-                                     {"the top-left corner", 0.0f, 1.0f},  {"far below the screen", 0.5f, -0.5f}};
+                                     {"the top edge", 0.5f, 1.0f},           {"the bottom-right corner", 1.0f, 0.0f},
+                                     {"the top-left corner", 0.0f, 1.0f},    {"far below the screen", 0.5f, -0.5f}};
     size_t spot = 0;
     int frame = 0, spotFrames = 0;
     bool pressed = false, washing = false, done = false;
@@ -314,7 +313,8 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
         ++spotFrames;
         const Spot& s = spots[spot];
         if (spotFrames == 2 && s.x >= 0) Queue(eng::PointerEvent::Type::Down, s.x * Width(), s.y * Height());
-        if (spotFrames > 2 && s.x >= 0 && spotFrames < 45) Queue(eng::PointerEvent::Type::Move, s.x * Width(), s.y * Height());
+        if (spotFrames > 2 && s.x >= 0 && spotFrames < 45)
+            Queue(eng::PointerEvent::Type::Move, s.x * Width(), s.y * Height());
         if (spotFrames == 45 && s.x >= 0) Queue(eng::PointerEvent::Type::Up, s.x * Width(), s.y * Height());
     };
     probe.onRender = [&](eng::World& world) {
@@ -354,7 +354,8 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
     for (size_t i = 0; i < atSpot.size(); ++i) {
         SCOPED_TRACE(std::string("finger at ") + spots[i].name);
         const Footprint& f = atSpot[i];
-        EXPECT_GE(f.count, reference.count * 0.7) << "the whole body shows (smaller further away), not sunk into the floor";
+        EXPECT_GE(f.count, reference.count * 0.7)
+            << "the whole body shows (smaller further away), not sunk into the floor";
         EXPECT_GT(f.minX, 0) << "not off the left edge";
         EXPECT_LT(f.maxX, Width() - 1) << "not off the right edge";
         EXPECT_LT(f.maxY, Height() - 1) << "not off the bottom edge";
@@ -412,7 +413,8 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     int totalSuds = 0, sudsLeftAtClean = 0;
     probe.onRender = [&](eng::World& world) {
         auto* hoseController = Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
-        if (CleaningTarget* t = LevelManager::Instance()->ActiveCleaningTarget(); t && !t->IsSoaping() && !t->IsClean()) {
+        if (CleaningTarget* t = LevelManager::Instance()->ActiveCleaningTarget();
+            t && !t->IsSoaping() && !t->IsClean()) {
             totalSuds = t->TotalSuds();
             sudsLeftAtClean = t->GetNumSuds();
             // Mid-wash, while spraying: the stream from the nozzle to where the water lands.
@@ -422,7 +424,8 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
         auto* cannon = Find("World/LeftCannon")->GetComponent<SudsCannon>();
         watchLoop(water, Find("GameRoot/WaterLoop"), hoseController && hoseController->CanUpdate());
         watchLoop(foam, Find("GameRoot/FoamLoop"), cannon && cannon->ParticleIsActive());
-        if (eng::GameObject* target = TargetObject(); target && cleanAt < 0 && target->GetComponent<CleaningTarget>()->IsClean())
+        if (eng::GameObject* target = TargetObject();
+            target && cleanAt < 0 && target->GetComponent<CleaningTarget>()->IsClean())
             cleanAt = world.Time().time;
         if (cleanAt >= 0 && hoseInSpin.mask.empty() && world.Time().time >= cleanAt + 0.6)
             hoseInSpin = FootprintOf({Find("Hose/HoseBody")});
@@ -461,7 +464,8 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     for (const auto& [name, seen] : {std::pair<const char*, LoopSeen&>{"water", water}, {"foam", foam}}) {
         SCOPED_TRACE(name);
         ASSERT_GT(seen.activeFrames, 30);
-        EXPECT_GE(seen.playingWhileActive, seen.activeFrames - 8) << "the loop sounds while it should (after its fade-in)";
+        EXPECT_GE(seen.playingWhileActive, seen.activeFrames - 8)
+            << "the loop sounds while it should (after its fade-in)";
         EXPECT_GT(seen.full, 0.2f);
         EXPECT_LE(seen.largestStep, seen.full * 0.25f) << "it fades in and out over several frames, never cut off";
         EXPECT_TRUE(seen.silentAtEnd) << "and stops once faded out";
@@ -474,8 +478,8 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     ASSERT_FALSE(hoseInSpin.mask.empty()) << "the spin was seen";
     EXPECT_EQ(hoseInSpin.count, 0) << "0.6 s into the clean spin the hose has left the picture";
     ASSERT_GT(object.count, 2000);
-    EXPECT_LE(Overlap(object, panel), 0.1) << "the level-complete screen covers " << Overlap(object, panel) * 100
-                                           << " % of the clean object";
+    EXPECT_LE(Overlap(object, panel), 0.1)
+        << "the level-complete screen covers " << Overlap(object, panel) * 100 << " % of the clean object";
     EXPECT_EQ(objectsOverlapping, 0) << "the old object is not drawn once the next one is there";
 }
 
@@ -595,8 +599,7 @@ TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
         std::vector<eng::MeshRenderer*> renderers;
         target->GetGameObject().GetComponentsInChildren(renderers);
         std::vector<eng::Component*> parts, suds;
-        for (eng::MeshRenderer* r : renderers)
-            (r->GetGameObject().GetComponent<Sud>() ? suds : parts).push_back(r);
+        for (eng::MeshRenderer* r : renderers) (r->GetGameObject().GetComponent<Sud>() ? suds : parts).push_back(r);
         Seen s;
         s.level = LevelManager::Instance()->GetCurrentLevelDisplayName();
         s.showing = FootprintOfComponents(parts).count;

@@ -1,8 +1,8 @@
 // The real game binary in child processes: killed after collected rewards it keeps them, a
 // second process on the same data directory says so and stops, and a run whose saves fail
 // ends with a failure status.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -184,7 +184,8 @@ std::int64_t RewardOf(const std::string& line) {
     const size_t at = line.find(label);
     if (at == std::string::npos) return -1;
     std::string digits;
-    for (size_t i = at + label.size(); i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ','); ++i)
+    for (size_t i = at + label.size();
+         i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ','); ++i)
         if (line[i] != ',') digits += line[i];
     return digits.empty() ? -1 : std::stoll(digits);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/GameRuntime.h"
+#include "app/gallery/KitGallery.h"
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/Debugger.h"
@@ -28,7 +29,6 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
-#include "app/gallery/KitGallery.h"
 #include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;
@@ -229,14 +229,14 @@ void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, cons
 TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
     // A quick straight swipe across the middle of the screen, then the page some frames later.
     struct Step {
-        const char* swipe;  // "left" or "right"
+        const char* swipe;    // "left" or "right"
         const char* onTitle;  // the page to start from ("" : where the last step left it)
         const char* expectTitle;
     };
     const std::vector<Step> steps = {
         {"left", "THE KIT", "EXPERIENCE"},
         {"right", "", "THE KIT"},
-        {"right", "", ""},  // wraps to the last page (checked by index below)
+        {"right", "", ""},           // wraps to the last page (checked by index below)
         {"left", "SWIPE", "SWIPE"},  // the swipe page's own demo takes it
     };
     std::vector<std::string> titles;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/GameRuntime.h"
+#include "app/gallery/KitGallery.h"
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "core/startup/Debugger.h"
@@ -21,7 +22,6 @@
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderTypes.h"
-#include "app/gallery/KitGallery.h"
 
 namespace fs = std::filesystem;
 

@@ -59,8 +59,9 @@ std::string RandomScript(unsigned seed, double seconds) {
     auto event = [&](const char* kind, double x, double y) {
         eng::PointerEvent e;
         e.time = t;
-        e.type = kind[0] == 'd' ? eng::PointerEvent::Type::Down
-                 : kind[0] == 'u' ? eng::PointerEvent::Type::Up : eng::PointerEvent::Type::Move;
+        e.type = kind[0] == 'd'   ? eng::PointerEvent::Type::Down
+                 : kind[0] == 'u' ? eng::PointerEvent::Type::Up
+                                  : eng::PointerEvent::Type::Move;
         e.position = {static_cast<float>(std::clamp(x, 0.0, kWidth - 1.0)),
                       static_cast<float>(std::clamp(y, 0.0, kHeight - 1.0))};
         out += eng::PointerScript::FormatEvent(e) + "\n";
@@ -200,7 +201,8 @@ struct Audit {
 class MonkeyTest : public ::testing::TestWithParam<unsigned> {
 protected:
     MonkeyTest() {
-        dir = fs::temp_directory_path() / ("lather-monkey-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
+        dir = fs::temp_directory_path() /
+              ("lather-monkey-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ResetProcess();
@@ -260,9 +262,12 @@ TEST_P(MonkeyTest, RandomInputKeepsMoneyExact) {
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
     // The monkey did play: levels were won and paid, so the audit is not of an idle game.
     EXPECT_GE(audit.rewardsCollected, 1) << audit.levelsCompleted << " levels completed";
-    std::printf("monkey %u: %d started, %d soaped, %d cleaned, %d levels completed, %d rewards ($%lld), %d upgrades ($%lld), balance $%lld\n",
-                GetParam(), audit.started, audit.soaped, audit.cleaned, audit.levelsCompleted, audit.rewardsCollected, static_cast<long long>(audit.rewards),
-                audit.upgradesBought, static_cast<long long>(audit.prices), static_cast<long long>(finalMoney));
+    std::printf(
+        "monkey %u: %d started, %d soaped, %d cleaned, %d levels completed, %d rewards ($%lld), %d upgrades ($%lld), "
+        "balance $%lld\n",
+        GetParam(), audit.started, audit.soaped, audit.cleaned, audit.levelsCompleted, audit.rewardsCollected,
+        static_cast<long long>(audit.rewards), audit.upgradesBought, static_cast<long long>(audit.prices),
+        static_cast<long long>(finalMoney));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyTest, ::testing::Values(1u, 2u, 3u));

@@ -55,7 +55,8 @@ protected:
     // the game's bucket provider, then the upgrade manager with its offline earnings on.
     void MakeScene(eng::World& world) {
         eng::GameObject* services = world.CreateGameObject("Services");
-        auto* saveData = world.CreateGameObject("SaveData", &services->GetTransform())->AddComponent<ProjectSaveDataComponent>();
+        auto* saveData =
+            world.CreateGameObject("SaveData", &services->GetTransform())->AddComponent<ProjectSaveDataComponent>();
         eng::GameObject* boot = world.CreateGameObject("Bootstrap", &services->GetTransform());
         boot->SetActive(false);
         boot->AddComponent<PLCore::Bootstrap>()->m_saveDataInterface = saveData;

@@ -69,13 +69,12 @@ protected:
     PLAudio::Interface::AudioInterface* MakeInterface() {
         eng::GameObject* object = world.CreateGameObject("Audio Interface");
         auto* made = object->AddComponent<PLAudio::Interface::AudioInterface>();
-        const nlohmann::json fields = {
-            {"m_audioMixer", "Audio/MainMixer"},
-            {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
-            {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
-            {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
-            {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
-            {"m_audioSoundList", "Audio/SoundList"}};
+        const nlohmann::json fields = {{"m_audioMixer", "Audio/MainMixer"},
+                                       {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
+                                       {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
+                                       {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
+                                       {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
+                                       {"m_audioSoundList", "Audio/SoundList"}};
         eng::ReadContext ctx;
         for (auto it = fields.begin(); it != fields.end(); ++it)
             made->GetType().FindField(it.key())->Read(*it, *made, ctx);
@@ -138,8 +137,8 @@ TEST_F(AudioManagerTest, StoredSwitchesPickTheSnapshotAtStartUp) {
         bool music, sfx;
         const char* snapshot;
     };
-    for (const Case& c : {Case{true, true, "All"}, Case{true, false, "Music"}, Case{false, true, "SFX"},
-                          Case{false, false, "None"}}) {
+    for (const Case& c :
+         {Case{true, true, "All"}, Case{true, false, "Music"}, Case{false, true, "SFX"}, Case{false, false, "None"}}) {
         store.SetBool(PLCore::BucketAudio::MUSIC_ENABLED, {}, c.music);
         store.SetBool(PLCore::BucketAudio::SFX_ENABLED, {}, c.sfx);
         AudioManager fresh;
@@ -202,13 +201,14 @@ TEST_F(AudioManagerTest, EffectsAreSilentUnderTheMusicSnapshotInTheWrittenMix) {
     manager.Play(Sound("Audio/MusicLoop"), AudioManager::CHANNEL_MUSIC, 0, true, true, nullptr, 1.0f);
     Steps(3, 0.1f);
 
-    const auto file = std::filesystem::temp_directory_path() / ("lather-audio-mix-" + std::to_string(::getpid()) + ".wav");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("lather-audio-mix-" + std::to_string(::getpid()) + ".wav");
     ASSERT_TRUE(audio.Engine().CaptureBackend()->WriteWav(file.string()));
     eng::AudioClipPtr mix = eng::AudioClip::Load(file.string());
     std::filesystem::remove(file);
     ASSERT_NE(mix, nullptr);
-    EXPECT_LT(Rms(mix->Data(), 0, mark), 1e-6);             // effects under "Music"
-    EXPECT_GT(Rms(mix->Data(), mark, mark + 4410), 0.02);   // effects under "All"
+    EXPECT_LT(Rms(mix->Data(), 0, mark), 1e-6);                       // effects under "Music"
+    EXPECT_GT(Rms(mix->Data(), mark, mark + 4410), 0.02);             // effects under "All"
     EXPECT_GT(Rms(mix->Data(), musicMark, musicMark + 13230), 0.02);  // music under "Music"
 }
 
@@ -254,14 +254,17 @@ TEST_F(AudioManagerTest, BusyChannelIgnoresAPlayWithoutForceAndNeverStoresItsCal
     int first = 0, second = 0, forced = 0;
     const AudioClipReference music = Sound("Audio/MusicLoop");
     const AudioClipReference coin = Sound("Audio/Coin");
-    manager.Play(music, AudioManager::CHANNEL_MUSIC, 0, false, true, [&] { ++first; }, 1.0f);
-    manager.Play(coin, AudioManager::CHANNEL_MUSIC, 0, false, false, [&] { ++second; }, 1.0f);
+    manager.Play(
+        music, AudioManager::CHANNEL_MUSIC, 0, false, true, [&] { ++first; }, 1.0f);
+    manager.Play(
+        coin, AudioManager::CHANNEL_MUSIC, 0, false, false, [&] { ++second; }, 1.0f);
     EXPECT_EQ(Source(AudioManager::CHANNEL_MUSIC)->Clip(), music.audioClip.Get());
     Steps(42, 0.1f);  // past the loop's 4 s
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
 
-    manager.Play(coin, AudioManager::CHANNEL_MUSIC, 0, true, false, [&] { ++forced; }, 1.0f);
+    manager.Play(
+        coin, AudioManager::CHANNEL_MUSIC, 0, true, false, [&] { ++forced; }, 1.0f);
     EXPECT_EQ(Source(AudioManager::CHANNEL_MUSIC)->Clip(), coin.audioClip.Get());
     EXPECT_FALSE(Source(AudioManager::CHANNEL_MUSIC)->Loop());
     Steps(10, 0.1f);
@@ -274,7 +277,8 @@ TEST_F(AudioManagerTest, ClipEndCallbackFollowsScaledTimeAndCallsTheLatestCallba
     const AudioClipReference coin = Sound("Audio/Coin");
     const float length = coin.audioClip->Length();
     std::vector<std::string> calls;
-    manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("a"); }, 1.0f);
+    manager.Play(
+        coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("a"); }, 1.0f);
     const int before = static_cast<int>(std::ceil(length / 0.05f)) - 1;
     Steps(before, 0.05f);
     EXPECT_TRUE(calls.empty());
@@ -287,10 +291,12 @@ TEST_F(AudioManagerTest, ClipEndCallbackFollowsScaledTimeAndCallsTheLatestCallba
 
     // Stop does not cancel the wait, and a later Play replaces what every waiting routine calls.
     calls.clear();
-    manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("b"); }, 1.0f);
+    manager.Play(
+        coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("b"); }, 1.0f);
     manager.Stop(AudioManager::CHANNEL_SFX);
     world.Step(length / 2);
-    manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("c"); }, 1.0f);
+    manager.Play(
+        coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("c"); }, 1.0f);
     Steps(2, length / 2 + 0.01f);
     EXPECT_EQ(calls, (std::vector<std::string>{"c", "c"}));
 
@@ -300,7 +306,8 @@ TEST_F(AudioManagerTest, ClipEndCallbackFollowsScaledTimeAndCallsTheLatestCallba
     std::function<void()> replay = [&] {
         calls.push_back("replay");
         if (again++ == 0)
-            manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("d"); }, 1.0f);
+            manager.Play(
+                coin, AudioManager::CHANNEL_SFX, 0, true, false, [&] { calls.push_back("d"); }, 1.0f);
     };
     manager.Play(coin, AudioManager::CHANNEL_SFX, 0, true, false, replay, 1.0f);
     Steps(6, length / 2 + 0.01f);  // frames stay below the engine's longest frame time
@@ -316,7 +323,8 @@ TEST_F(AudioManagerTest, OutOfRangeChannelsPlayAtThePointOrReportAnError) {
     const int voices = audio.Engine().VoiceCount();
     for (int channel : {AudioManager::CHANNEL_ONESHOT, 5, 1000}) {
         const int64_t mark = Frames();
-        manager.Play(Sound("Audio/Coin", 0.1f), channel, 0, true, false, [&] { ++called; }, 2.0f);
+        manager.Play(
+            Sound("Audio/Coin", 0.1f), channel, 0, true, false, [&] { ++called; }, 2.0f);
         EXPECT_EQ(audio.Engine().VoiceCount(), voices + 1) << channel;
         Steps(6, 0.1f);
         EXPECT_GT(Rms(Captured(), mark, mark + 4410), 0.02) << channel;  // full volume, past the snapshot
@@ -410,7 +418,8 @@ TEST_F(AudioManagerTest, TimedPauseFadesOutThenPausesAndUnpauseFadesBack) {
 TEST_F(AudioManagerTest, FacadeAndLocatorForwardToTheManager) {
     StartUp();
     EXPECT_EQ(Umbrella::Instance().Audio()->AudioSoundList(), iface->GetAudioSoundList());
-    EXPECT_EQ(Umbrella::Instance().Audio()->AudioSoundList(), eng::Resources::Load<PLAudio::AudioSoundList>("Audio/SoundList"));
+    EXPECT_EQ(Umbrella::Instance().Audio()->AudioSoundList(),
+              eng::Resources::Load<PLAudio::AudioSoundList>("Audio/SoundList"));
     const AudioClipReference& positive = Sounds().ButtonPositive;
     ASSERT_NE(positive.audioClip.Get(), nullptr);
     PLCore::Pelloc::PlaySFX(positive, 0, true, false, nullptr, AudioManager::CHANNEL_SFX, 1.0f);
@@ -447,7 +456,7 @@ TEST_F(AudioManagerTest, ADestroyedInterfaceIsReportedNotUsed) {
     manager.SetMusicEnabled(false);
     EXPECT_EQ(manager.AudioSoundList(), nullptr);
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
-    EXPECT_EQ(SnapshotName(audio), "All");  // left as it was
+    EXPECT_EQ(SnapshotName(audio), "All");                   // left as it was
     EXPECT_FALSE(store.GetBool("MUSIC_ENABLED", {}, true));  // the switch is still saved
     manager.Play(Sound("Audio/Click"), AudioManager::CHANNEL_SFX, 0, true, false, nullptr, 1.0f);
     EXPECT_TRUE(Source(AudioManager::CHANNEL_SFX)->IsPlaying());

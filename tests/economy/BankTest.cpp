@@ -47,9 +47,12 @@ TEST_F(BankTest, ChangesAreStoredBeforeTheyAreAnnouncedAndSurviveARestart) {
     bank->AddMoney(-50);
     bank->OverrideMoney(9'000'000'000'000);
     ASSERT_TRUE(bank->Purchase(1'000'000'000'000));
-    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {
-        {0, -1}, {250, 250}, {250, 250}, {200, 200}, {9'000'000'000'000, 9'000'000'000'000},
-        {8'000'000'000'000, 8'000'000'000'000}};
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, -1},
+                                                                         {250, 250},
+                                                                         {250, 250},
+                                                                         {200, 200},
+                                                                         {9'000'000'000'000, 9'000'000'000'000},
+                                                                         {8'000'000'000'000, 8'000'000'000'000}};
     EXPECT_EQ(listener.seen, expected);
 
     Restart();
@@ -161,8 +164,16 @@ TEST_F(EconomyTest, PrefsExtensionReadRules) {
         const char* stored;  // nullptr: no entry
         std::int64_t expected;
     };
-    const Case cases[] = {{nullptr, 42}, {"", 42},   {"17", 17},   {"-5", -5}, {" 8 ", 8},
-                          {"+9", 9},     {"1.5", 0}, {"abc", 0},   {"5x", 0},  {"--5", 0},
+    const Case cases[] = {{nullptr, 42},
+                          {"", 42},
+                          {"17", 17},
+                          {"-5", -5},
+                          {" 8 ", 8},
+                          {"+9", 9},
+                          {"1.5", 0},
+                          {"abc", 0},
+                          {"5x", 0},
+                          {"--5", 0},
                           {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}};
     for (const Case& c : cases) {
         prefs.DeleteKey("k");

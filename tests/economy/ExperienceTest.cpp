@@ -121,8 +121,8 @@ TEST_F(ExperienceTest, LevelAndPointsSurviveARestartWhenKept) {
     ExperienceManager* manager = MakeManager(true, true);
     manager->GiveXP(50);
     manager->GiveXP(70);
-    EXPECT_EQ(listener.events,
-              (std::vector<std::string>{"XPChanged 0.5000 stored 50", "LevelUp 1 20 stored 1", "XPChanged 0.1333 stored 120"}));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"XPChanged 0.5000 stored 50", "LevelUp 1 20 stored 1",
+                                                         "XPChanged 0.1333 stored 120"}));
     EXPECT_EQ(prefs.GetInt("current_level"), 1);
     EXPECT_EQ(prefs.GetInt("current_xp"), 120);
 

@@ -30,10 +30,10 @@ TEST(FormatTest, NumbersWithStandardAndCustomFormats) {
         {-1234, "#,##0", "-1,234"},
         {std::numeric_limits<std::int64_t>::min(), "#,##0", "-9,223,372,036,854,775,808"},
         {std::numeric_limits<std::uint64_t>::max(), "n0", "18,446,744,073,709,551,615"},
-        {1234.5, "#,##0", "1,235"},   // half away from zero
+        {1234.5, "#,##0", "1,235"},  // half away from zero
         {-1234.5, "#,##0", "-1,235"},
         {0.4f, "#,##0", "0"},
-        {-0.4f, "#,##0", "0"},        // no sign on a value that rounds to zero
+        {-0.4f, "#,##0", "0"},  // no sign on a value that rounds to zero
         {1234567, "n0", "1,234,567"},
         {1234567, "N0", "1,234,567"},
         {1234.567, "N", "1,234.57"},
@@ -56,7 +56,7 @@ TEST(FormatTest, NumbersWithStandardAndCustomFormats) {
         {-42, "G", "-42"},
         // custom patterns with decimals and literals
         {1.5f, "0.0", "1.5"},
-        {1.25f, "0.0", "1.3"},   // 1.25 is exact: half away from zero
+        {1.25f, "0.0", "1.3"},  // 1.25 is exact: half away from zero
         {1.0f, "0.##", "1"},
         {1.257f, "0.##", "1.26"},
         {0.5f, "#", "1"},

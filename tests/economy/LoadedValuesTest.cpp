@@ -60,9 +60,10 @@ TEST_F(LoadedValuesTest, MoneyOutsideItsRangeIsBroughtIntoIt) {
 
 TEST_F(LoadedValuesTest, LevelOutsideItsRangeIsBroughtIntoIt) {
     const int max = GameProgressManager::MAX_LOADED_LEVEL;
-    const std::vector<std::pair<int, int>> cases = {
-        {0, 0}, {41, 41}, {max, max}, {-1, 0}, {-3, 0}, {std::numeric_limits<int>::min(), 0},
-        {max + 1, max}, {std::numeric_limits<int>::max(), max}};
+    const std::vector<std::pair<int, int>> cases = {{0, 0},         {41, 41},
+                                                    {max, max},     {-1, 0},
+                                                    {-3, 0},        {std::numeric_limits<int>::min(), 0},
+                                                    {max + 1, max}, {std::numeric_limits<int>::max(), max}};
     for (const auto& [stored, loaded] : cases) {
         SCOPED_TRACE(std::to_string(stored));
         PLCore::Pelloc::SetInt("progress_manager_level", stored);

@@ -64,7 +64,7 @@ protected:
 TEST_F(ScoreTest, AddAndSetRaiseAsTheyShould) {
     ScoreManager* score = ScoreManager::Instance();
     EXPECT_EQ(score->Score(), 0);
-    score->AddScore(0);   // raised with the unchanged score
+    score->AddScore(0);  // raised with the unchanged score
     score->AddScore(15);
     score->SetScore(15);  // unchanged: nothing
     score->SetScore(40);
@@ -109,7 +109,7 @@ TEST_F(ScoreTest, RecordsArePerPlacement) {
     score->ChangePlacement("Arcade");
     EXPECT_EQ(listener.placementChanges, 1);
     EXPECT_EQ(score->Score(), 0);
-    EXPECT_EQ(score->BestScore(), 90);       // stored best of a new placement
+    EXPECT_EQ(score->BestScore(), 90);        // stored best of a new placement
     EXPECT_EQ(score->BestSessionScore(), 0);  // no run best yet
     EXPECT_EQ(score->GetBestScore(), 90);
     EXPECT_EQ(score->GetBestScore("Arcade"), 90);

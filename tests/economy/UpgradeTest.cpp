@@ -49,8 +49,12 @@ TEST(UpgradeCurveTest, PricesPerCurveAtLevelsZeroToFour) {
         {"exponential wins over quadratic", Cost(true, true, 100, 1.5f), {100, 150, 225, 337, 506}},
         {"quadratic with a fractional step", Cost(false, true, 7, 0.5f), {7, 7, 9, 11, 15}},
         // Above 2^24 the exponential price passes through single precision.
-        {"exponential, large initial", Cost(true, false, 16'777'217, 1.0f), {16'777'216, 16'777'216, 16'777'216, 16'777'216, 16'777'216}},
-        {"linear keeps 64-bit initial prices exact", Cost(false, false, 16'777'217, 1.0f), {16'777'217, 16'777'218, 16'777'219, 16'777'220, 16'777'221}},
+        {"exponential, large initial",
+         Cost(true, false, 16'777'217, 1.0f),
+         {16'777'216, 16'777'216, 16'777'216, 16'777'216, 16'777'216}},
+        {"linear keeps 64-bit initial prices exact",
+         Cost(false, false, 16'777'217, 1.0f),
+         {16'777'217, 16'777'218, 16'777'219, 16'777'220, 16'777'221}},
     };
     for (const Case& c : cases) {
         UpgradeData data;
@@ -115,7 +119,8 @@ TEST(UpgradeCurveTest, FormattedPriceAndValue) {
 struct TempContent {
     TempContent() {
         std::filesystem::create_directories(root / "Resources" / "Upgrades");
-        std::ofstream(root / "Resources" / "Upgrades" / "Spray.json") << R"({"asset": "PLGameplay::UpgradeData", "fields": {
+        std::ofstream(root / "Resources" / "Upgrades" / "Spray.json")
+            << R"({"asset": "PLGameplay::UpgradeData", "fields": {
             "m_name": "Wider spray", "m_benefitFormat": "{0:0.00}m",
             "m_cost": {"exponential": true, "quadratic": false, "initialValue": 100, "increaseValue": 1.5},
             "m_value": {"exponential": false, "quadratic": true, "initialValue": 1, "increaseValue": 0.25}}})";
@@ -333,7 +338,7 @@ TEST_F(OfflineEarningsTest, TimeAwayIsPaidAboveTheFloorUpToTheCap) {
         double away;
         int paidSeconds;  // 0: no popup
     };
-    const Case cases[] = {{0, 0},     {59, 0},      {60, 0},     {60.7, 0},  {61, 61},
+    const Case cases[] = {{0, 0},     {59, 0},      {60, 0},      {60.7, 0},        {61, 61},
                           {119, 119}, {7200, 7200}, {7201, 7200}, {3 * 3600, 7200}, {-120, 0}};
     UpgradeManager* upgrades = StartWithOfflineEarnings();
     EXPECT_TRUE(upgrades->Localised());

@@ -241,10 +241,8 @@ TEST_F(HapticsTest, SelectionTickOnPressesOnSelectableControls) {
         size_t ticks;
     };
     const Case cases[] = {
-        {"selectable control", button, true, 1},
-        {"switch off", button, false, 0},
-        {"tagged DontTriggerHaptic", quiet, true, 0},
-        {"object without a control", label, true, 0},
+        {"selectable control", button, true, 1},      {"switch off", button, false, 0},
+        {"tagged DontTriggerHaptic", quiet, true, 0}, {"object without a control", label, true, 0},
         {"nothing selected", nullptr, true, 0},
     };
     for (const Case& c : cases) {

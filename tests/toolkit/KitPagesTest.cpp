@@ -119,8 +119,11 @@ TEST_F(KitPageTest, SwipePageNamesTheLastSwipe) {
     struct Case {
         eng::Vector2 delta;
         const char* expected;
-    } cases[] = {{{200, 0}, "LAST SWIPE: RIGHT"}, {{0, 250}, "LAST SWIPE: UP"}, {{-200, 10}, "LAST SWIPE: LEFT"},
-                 {{5, -200}, "LAST SWIPE: DOWN"}, {{30, 0}, "LAST SWIPE: DOWN"}};  // too short: unchanged
+    } cases[] = {{{200, 0}, "LAST SWIPE: RIGHT"},
+                 {{0, 250}, "LAST SWIPE: UP"},
+                 {{-200, 10}, "LAST SWIPE: LEFT"},
+                 {{5, -200}, "LAST SWIPE: DOWN"},
+                 {{30, 0}, "LAST SWIPE: DOWN"}};  // too short: unchanged
     for (const Case& c : cases) {
         Queue(PointerEvent::Type::Down, {270, 480});
         Step();

@@ -1,9 +1,9 @@
 // Lines along splines and patterns, objects placed along splines: counts, ends, templates with
 // and without a line renderer, missing references and absurd densities from content.
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
@@ -31,7 +31,9 @@ protected:
         root = fs::path(::testing::TempDir()) / ("toolkit_drawing_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "Resources" / "Prefabs");
-        Write("Line", R"({"template": {"name": "Line", "components": [{"type": "LineRenderer", "fields": {"widthMultiplier": 0.3}}]}})");
+        Write(
+            "Line",
+            R"({"template": {"name": "Line", "components": [{"type": "LineRenderer", "fields": {"widthMultiplier": 0.3}}]}})");
         Write("Empty", R"({"template": {"name": "Empty"}})");
         Write("Marker", R"({"template": {"name": "Marker"}})");
         eng::Resources::UnloadAll();
@@ -126,11 +128,7 @@ TEST_F(SplineDrawingTest, PlacerPlacesCeilDensityCopies) {
         float density;
         std::vector<float> xs;  // x = 1 + 3t on the reset spline
     } cases[] = {
-        {3, {1, 2, 3}},
-        {2.5f, {1, 2.2f, 3.4f}},
-        {1, {1}},
-        {0, {}},
-        {-2, {}},
+        {3, {1, 2, 3}}, {2.5f, {1, 2.2f, 3.4f}}, {1, {1}}, {0, {}}, {-2, {}},
     };
     for (const Case& c : cases) {
         eng::GameObject* o = Make("Placer");

@@ -78,19 +78,18 @@ TEST_F(SplineTest, LengthTableMapsTheParameterToShareOfLength) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_NEAR(d[0], 0.75f, 0.01f);
     EXPECT_NEAR(d[1], 0.25f, 0.01f);
-    ExpectNear(s->GetPoint(0.75f), {3, 0, 0}, 0.05f);                       // distributed
-    ExpectNear(s->GetPointInternal(0.5f, false), {3, 0, 0}, 1e-4f);         // raw
+    ExpectNear(s->GetPoint(0.75f), {3, 0, 0}, 0.05f);                // distributed
+    ExpectNear(s->GetPointInternal(0.5f, false), {3, 0, 0}, 1e-4f);  // raw
     // Constant speed: equal parameter steps cover equal lengths.
-    for (float t = 0.0f; t < 1.0f; t += 0.125f)
-        EXPECT_NEAR(s->GetPoint(t).x, 4.0f * t, 0.06f) << "t=" << t;
+    for (float t = 0.0f; t < 1.0f; t += 0.125f) EXPECT_NEAR(s->GetPoint(t).x, 4.0f * t, 0.06f) << "t=" << t;
     ExpectNear(s->GetPoint(1.0f), {4, 0, 0}, 1e-5f);
 }
 
 TEST_F(SplineTest, AccuracyToStepSize) {
     struct Case {
         float accuracy, step;
-    } cases[] = {{0, 0.2f}, {-3, 0.2f}, {2, 0.2f}, {5, 0.2f}, {10, 0.1f}, {100, 0.01f}, {1000, 0.001f},
-                 {5000, 0.001f}, {NAN, 0.2f}};
+    } cases[] = {{0, 0.2f},    {-3, 0.2f},     {2, 0.2f},      {5, 0.2f},  {10, 0.1f},
+                 {100, 0.01f}, {1000, 0.001f}, {5000, 0.001f}, {NAN, 0.2f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Spline::AccuracyToStepSize(c.accuracy), c.step) << "accuracy " << c.accuracy;
 }

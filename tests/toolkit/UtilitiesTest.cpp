@@ -1,9 +1,9 @@
 // The small utilities: camera fitting (also on a resize), scene shortcuts, delayed
 // self-destruction, trigger and call relays, the parent search, random points, the overlap test
 // and the start-up of the platform SDKs.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -31,10 +31,10 @@ TEST_F(UtilitiesTest, CameraAutoFitLetterboxesToTheReferenceAspect) {
         int width, height;
         eng::Rect expected;
     } cases[] = {
-        {1080, 1920, {0.00136f, 0, 0.99728f, 1}},        // a little wider than the reference
-        {1080, 2340, {0, 0.08863f, 1, 0.82275f}},        // taller: bands above and below
-        {1920, 1080, {0.34223f, 0, 0.31555f, 1}},        // a landscape window
-        {0, 0, {0, 0, 1, 1}},                            // no screen yet
+        {1080, 1920, {0.00136f, 0, 0.99728f, 1}},  // a little wider than the reference
+        {1080, 2340, {0, 0.08863f, 1, 0.82275f}},  // taller: bands above and below
+        {1920, 1080, {0.34223f, 0, 0.31555f, 1}},  // a landscape window
+        {0, 0, {0, 0, 1, 1}},                      // no screen yet
     };
     for (const Case& c : cases) {
         const eng::Rect r = CameraAutoFit::FitViewport(static_cast<float>(c.width), static_cast<float>(c.height));
@@ -196,7 +196,8 @@ protected:
         fs::create_directories(root / "Scenes");
         fs::create_directories(root / "Resources");
         std::ofstream(root / "Scenes" / "First.json") << R"({"objects": [{"name": "FirstRoot"}]})";
-        std::ofstream(root / "Scenes" / "Second.json") << R"({"objects": [{"name": "SecondRoot"}, {"name": "SecondOther"}]})";
+        std::ofstream(root / "Scenes" / "Second.json")
+            << R"({"objects": [{"name": "SecondRoot"}, {"name": "SecondOther"}]})";
         eng::Resources::SetContentRoot(root);
         eng::ProjectSettings::Current().scenes = {"First", "Second", "Missing"};
     }

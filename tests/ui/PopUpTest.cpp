@@ -36,7 +36,8 @@ protected:
         m_interface = m_canvas->GetGameObject().AddComponent<PLCore::CoreUIInterface>();
         m_interface->SetCanvas(m_canvas);
         m_coreUI = std::make_unique<PLCore::CoreUI>(m_interface);
-        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(nullptr, nullptr, nullptr, nullptr, m_coreUI.get(), nullptr);
+        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(nullptr, nullptr, nullptr, nullptr, m_coreUI.get(),
+                                                            nullptr);
         PLCore::Umbrella::Instance().InitialiseAudioUmbrella(&m_audio);
         m_audio.sounds.ButtonNegative.volume = 0.25f;
         PLCore::UIEvents::PopUpShown.Subscribe<&PopUpTest::OnPopUpShown>(this);
@@ -205,9 +206,9 @@ TEST_F(PopUpTest, WithoutAPopupCanvasNothingIsShownOrCounted) {
         PLCore::Umbrella::Reset();
         PLCore::CoreUI noInterface(nullptr);
         m_interface->SetCanvas(nullptr);
-        PLCore::ICoreUIService* coreUI = std::string(why) == "no core UI"               ? nullptr
+        PLCore::ICoreUIService* coreUI = std::string(why) == "no core UI"                     ? nullptr
                                          : std::string(why) == "core UI without an interface" ? &noInterface
-                                                                                             : m_coreUI.get();
+                                                                                              : m_coreUI.get();
         PLCore::Umbrella::Instance().InitialiseCoreUmbrella(nullptr, nullptr, nullptr, nullptr, coreUI, nullptr);
         EXPECT_EQ(PopUpBase::GetPopupCanvas(), nullptr);
         eng::LogCapture log;

@@ -13,9 +13,9 @@
 
 namespace {
 
-using uitest::RecordingScreen;
 using UI::Screen;
 using UI::ScreenManager;
+using uitest::RecordingScreen;
 
 constexpr const char* START = "Prefabs/Screens/StartScreen";
 constexpr const char* GAME = "Prefabs/Screens/GameScreen";

@@ -27,17 +27,19 @@ protected:
     UIAnimatorTest() {
         std::string why;
         m_slide.SetLength(0.5f);
-        EXPECT_TRUE(m_slide.AddCurve("", "Transform", "localPosition",
-                                     {eng::AnimationCurve::Linear(0, 0, 0.5f, 100), eng::AnimationCurve::Linear(0, 0, 0.5f, 0),
-                                      eng::AnimationCurve::Linear(0, 0, 0.5f, 0)},
-                                     why))
+        EXPECT_TRUE(
+            m_slide.AddCurve("", "Transform", "localPosition",
+                             {eng::AnimationCurve::Linear(0, 0, 0.5f, 100), eng::AnimationCurve::Linear(0, 0, 0.5f, 0),
+                              eng::AnimationCurve::Linear(0, 0, 0.5f, 0)},
+                             why))
             << why;
         m_loop.SetLength(0.5f);
         m_loop.SetLoop(true);
         EXPECT_TRUE(m_loop.AddCurve("", "Transform", "localScale.x", {eng::AnimationCurve::Linear(0, 1, 0.5f, 2)}, why))
             << why;
         m_short.SetLength(0.25f);
-        EXPECT_TRUE(m_short.AddCurve("", "Transform", "localScale.y", {eng::AnimationCurve::Linear(0, 1, 0.25f, 2)}, why))
+        EXPECT_TRUE(
+            m_short.AddCurve("", "Transform", "localScale.y", {eng::AnimationCurve::Linear(0, 1, 0.25f, 2)}, why))
             << why;
         m_controller.AddState("Idle", nullptr);
         m_controller.AddState("Slide", &m_slide);
@@ -175,8 +177,7 @@ TEST_F(UIAnimatorTest, RequestsThatCannotPlayDoNothingAndNeverCallBack) {
              parent->SetActive(false);
          },
          "Slide", false},
-        {"the state already playing, checked first", [this] { m_animator->Play("Slide"); }, "Slide",
-         true},
+        {"the state already playing, checked first", [this] { m_animator->Play("Slide"); }, "Slide", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +187,8 @@ TEST_F(UIAnimatorTest, RequestsThatCannotPlayDoNothingAndNeverCallBack) {
         c.setUp();
         const std::string before = m_animator->CurrentStateName();
         int calls = 0;
-        m_ui->PlayAnimation(c.state, [&] { ++calls; }, 0.0f, c.check);
+        m_ui->PlayAnimation(
+            c.state, [&] { ++calls; }, 0.0f, c.check);
         EXPECT_FALSE(m_ui->IsAnimationRequested());
         EXPECT_EQ(m_animator->CurrentStateName(), before) << "the animator was not asked";
         Frames(8, DT);

@@ -87,7 +87,8 @@ void PopUpSettings::OnHapticTogglePressed() {
     if (!haptics) return;
     haptics->SetEnabled(!haptics->GetEnabled());
     const bool enabled = haptics->GetEnabled();
-    if (PLCore::UIAnimator* toggle = m_hapticToggle.Get()) toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
+    if (PLCore::UIAnimator* toggle = m_hapticToggle.Get())
+        toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
     PlayClick(ClickFor(enabled));
 }
 

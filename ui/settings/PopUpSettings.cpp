@@ -108,7 +108,8 @@ void PopUpSettings::OnHapticTogglePressed() {
     if (!haptics) return;
     haptics->SetEnabled(!haptics->GetEnabled());
     const bool enabled = haptics->GetEnabled();
-    if (PLCore::UIAnimator* toggle = m_hapticToggle.Get()) toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
+    if (PLCore::UIAnimator* toggle = m_hapticToggle.Get())
+        toggle->PlayAnimation(enabled ? ANIM_SLIDEON : ANIM_SLIDEOFF);
 }
 
 void PopUpSettings::OnSoundTogglePressed() {

@@ -87,8 +87,7 @@ std::vector<CleaningTarget::SoapBubblePosData> Placements(int count) {
         const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
         const float r = std::sqrt(1.0f - y * y);
         const float a = golden * static_cast<float>(i);
-        out.emplace_back(eng::Vector3(r * std::cos(a), y, r * std::sin(a)) * (kBodyRadius + 0.05f),
-                         eng::Vector3(size));
+        out.emplace_back(eng::Vector3(r * std::cos(a), y, r * std::sin(a)) * (kBodyRadius + 0.05f), eng::Vector3(size));
     }
     return out;
 }
@@ -195,7 +194,8 @@ struct Scene {
     // Suds that shrink and burst no more: their health never falls near zero.
     void Harden() {
         eng::Transform* parent = target->SudsParent();
-        for (int i = 0; i < parent->ChildCount(); ++i) parent->GetChild(i)->GetComponent<Sud>()->m_currentHealth = 1e12f;
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            parent->GetChild(i)->GetComponent<Sud>()->m_currentHealth = 1e12f;
     }
 
     void WashFrame() {
@@ -365,22 +365,22 @@ struct BulletScene {
         angle += 0.4f * 3.14159265f / 180.0f;
         const btTransform turn(btQuaternion(btVector3(0, 1, 0), angle));
         switch (form) {
-        case BulletForm::Naive:
-            // Every sphere turned with the turntable, each its own object.
-            for (size_t i = 0; i < objects.size(); ++i) {
-                objects[i]->setWorldTransform(turn * btTransform(btQuaternion::getIdentity(),
-                                                                 btVector3(local[i].x, local[i].y, local[i].z)));
-                world.updateSingleAabb(objects[i].get());
-            }
-            return CastRays();
-        case BulletForm::Compound:
-            // One object turned as a whole; its children never move within it.
-            compoundObject->setWorldTransform(turn);
-            world.updateSingleAabb(compoundObject.get());
-            return CastRays();
-        case BulletForm::RaysInTurntableFrame:
-            // Nothing moves: the rays are turned the other way instead.
-            return CastRays(turn.inverse());
+            case BulletForm::Naive:
+                // Every sphere turned with the turntable, each its own object.
+                for (size_t i = 0; i < objects.size(); ++i) {
+                    objects[i]->setWorldTransform(
+                        turn * btTransform(btQuaternion::getIdentity(), btVector3(local[i].x, local[i].y, local[i].z)));
+                    world.updateSingleAabb(objects[i].get());
+                }
+                return CastRays();
+            case BulletForm::Compound:
+                // One object turned as a whole; its children never move within it.
+                compoundObject->setWorldTransform(turn);
+                world.updateSingleAabb(compoundObject.get());
+                return CastRays();
+            case BulletForm::RaysInTurntableFrame:
+                // Nothing moves: the rays are turned the other way instead.
+                return CastRays(turn.inverse());
         }
         return 0;
     }
@@ -440,16 +440,18 @@ int main(int argc, char** argv) {
         const double better = compound > 0 && (rays <= 0 || compound < rays) ? compound : rays;
         if (ours <= 0 || better <= 0) continue;
         perSud[i] = ours / counts[i];
-        std::printf("washing frame, %d suds: ours %.1f us; Bullet compound %.1f us, Bullet rays in the turntable's "
-                    "frame %.1f us; ours / better %.2f\n",
-                    counts[i], ours, compound, rays, ours / better);
+        std::printf(
+            "washing frame, %d suds: ours %.1f us; Bullet compound %.1f us, Bullet rays in the turntable's "
+            "frame %.1f us; ours / better %.2f\n",
+            counts[i], ours, compound, rays, ours / better);
     }
     if (perSud[0] > 0 && perSud[2] > 0)
         std::printf("washing frame cost per sud: %.3f us at 250, %.3f us at 1,000, %.3f us at 4,000\n", perSud[0],
                     perSud[1], perSud[2]);
     const double naive = time("BM_BulletNaiveSpin/1000");
     if (naive > 0 && time("BM_WashingFrame/1000") > 0)
-        std::printf("washing frame, 1000 suds: ours / Bullet moving every sphere %.2f\n", time("BM_WashingFrame/1000") / naive);
+        std::printf("washing frame, 1000 suds: ours / Bullet moving every sphere %.2f\n",
+                    time("BM_WashingFrame/1000") / naive);
     benchmark::Shutdown();
     return 0;
 }

@@ -31,7 +31,9 @@ namespace {
 const bool g_glowColor = [] {
     eng::AnimationProperties::Register(
         "Glow", "color", 4,
-        [](eng::Component& c, const float* v) { static_cast<Glow&>(c).color = {v[0], v[1], v[2], v[3]}; },
+        [](eng::Component& c, const float* v) {
+            static_cast<Glow&>(c).color = {v[0], v[1], v[2], v[3]};
+        },
         [](const eng::Component& c, float* v) {
             const eng::Color& k = static_cast<const Glow&>(c).color;
             v[0] = k.r, v[1] = k.g, v[2] = k.b, v[3] = k.a;

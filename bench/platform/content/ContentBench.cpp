@@ -1,8 +1,8 @@
 // Instantiating a 50-object template and destroying it again (goal: under 200 us a round).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"

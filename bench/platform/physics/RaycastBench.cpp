@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
@@ -178,7 +178,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
     const auto ours = reporter.times.find("BM_PhysicsWorldRaycasts");
     const auto bullet = reporter.times.find("BM_DirectBulletRaycasts");
     if (ours != reporter.times.end() && bullet != reporter.times.end() && bullet->second > 0)
-        std::printf("60 rays, 1,000 static spheres and a mesh: ours %.1f us, Bullet %.1f us, ratio %.2f\n", ours->second,
-                    bullet->second, ours->second / bullet->second);
+        std::printf("60 rays, 1,000 static spheres and a mesh: ours %.1f us, Bullet %.1f us, ratio %.2f\n",
+                    ours->second, bullet->second, ours->second / bullet->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -173,7 +173,8 @@ void WashingFrameBullet(benchmark::State& state, bool deferred) {
         const btTransform parent(btQuaternion(btVector3(0, 1, 0), btScalar(angle * eng::Mathf::Deg2Rad)));
         for (int i = 0; i < kSuds; ++i) {
             const glm::vec3& p = l.local[size_t(i)];
-            objects[size_t(i)]->setWorldTransform(parent * btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            objects[size_t(i)]->setWorldTransform(parent *
+                                                  btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
             world.updateSingleAabb(objects[size_t(i)].get());
         }
         hits = 0;
@@ -200,7 +201,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

@@ -28,16 +28,10 @@ void Fill(eng::Preferences& prefs, int entries) {
     for (int i = 0; i < entries; ++i) {
         const std::string n = std::to_string(i);
         switch (i % 3) {
-            case 0:
-                prefs.SetInt("int." + n, i);
-                break;
-            case 1:
-                prefs.SetFloat("float." + n, static_cast<float>(i) / 7.0f);
-                break;
+            case 0: prefs.SetInt("int." + n, i); break;
+            case 1: prefs.SetFloat("float." + n, static_cast<float>(i) / 7.0f); break;
             // Bucket documents are long Base64 texts.
-            default:
-                prefs.SetString("text." + n, std::string(400, static_cast<char>('A' + i % 26)));
-                break;
+            default: prefs.SetString("text." + n, std::string(400, static_cast<char>('A' + i % 26))); break;
         }
     }
 }

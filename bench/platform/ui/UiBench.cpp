@@ -101,7 +101,7 @@ void BM_UiRaycast(benchmark::State& state) {
     Scene scene;
     scene.ui->Layout(1080, 1920);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scene.ui->Raycast({300, 200}));   // an upgrade button
+        benchmark::DoNotOptimize(scene.ui->Raycast({300, 200}));  // an upgrade button
         benchmark::DoNotOptimize(scene.ui->Raycast({20, 1900}));  // nothing
     }
 }

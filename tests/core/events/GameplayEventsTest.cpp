@@ -23,8 +23,8 @@ protected:
         for (GameplayEvents::BasicDelegate* e :
              {&GameplayEvents::DummyEvent, &GameplayEvents::FinisedSoapingEvent,
               &GameplayEvents::ObjectFullyCleanedEvent, &GameplayEvents::ObjectLoadedEvent,
-              &GameplayEvents::LevelComplete, &GameplayEvents::GameOver,
-              &GameplayEvents::RestartedGame, &GameplayEvents::GameStarted}) {
+              &GameplayEvents::LevelComplete, &GameplayEvents::GameOver, &GameplayEvents::RestartedGame,
+              &GameplayEvents::GameStarted}) {
             e->Clear();
         }
     }
@@ -165,9 +165,18 @@ TEST_F(GameplayEventsTest, HandlerMayUnsubscribeItselfDuringTheSend) {
 
 // The listeners of GameStarted in the game: player controller, cleaning target, two cannons.
 TEST_F(GameplayEventsTest, GameStartedReachesEveryListenerInOneSend) {
-    struct PlayerController { int state = 0; void OnGameStarted() { state = 1; } } player;
-    struct CleaningTarget { bool soaping = false; void OnGameStarted() { soaping = true; } } target;
-    struct SudsCannon { int entered = 0; void OnGameStarted() { ++entered; } } left, right;
+    struct PlayerController {
+        int state = 0;
+        void OnGameStarted() { state = 1; }
+    } player;
+    struct CleaningTarget {
+        bool soaping = false;
+        void OnGameStarted() { soaping = true; }
+    } target;
+    struct SudsCannon {
+        int entered = 0;
+        void OnGameStarted() { ++entered; }
+    } left, right;
     auto& e = GameplayEvents::GameStarted;
     e.Subscribe<&PlayerController::OnGameStarted>(&player);
     e.Subscribe<&CleaningTarget::OnGameStarted>(&target);
@@ -213,7 +222,10 @@ TEST_F(GameplayEventsTest, ConcurrentSubscribersLoseNoChange) {
     GameplayEvents::IntDelegate e;
     constexpr int THREADS = 4;
     constexpr int PER_THREAD = 300;
-    struct Counter { std::atomic<int>* hits; void On(int) { hits->fetch_add(1); } };
+    struct Counter {
+        std::atomic<int>* hits;
+        void On(int) { hits->fetch_add(1); }
+    };
     std::atomic<int> hits{0};
     std::vector<Counter> counters(THREADS * PER_THREAD, Counter{&hits});
     std::vector<std::thread> threads;

@@ -13,8 +13,12 @@ TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
         const char* plain;
         const char* encoded;
     };
-    const Case cases[] = {{"", ""},         {"f", "Zg=="},       {"fo", "Zm8="},
-                          {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    const Case cases[] = {{"", ""},
+                          {"f", "Zg=="},
+                          {"fo", "Zm8="},
+                          {"foo", "Zm9v"},
+                          {"foob", "Zm9vYg=="},
+                          {"fooba", "Zm9vYmE="},
                           {"foobar", "Zm9vYmFy"}};
     for (const Case& c : cases) {
         EXPECT_EQ(Compression::Base64Encode(c.plain), c.encoded);
@@ -26,8 +30,8 @@ TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
 }
 
 TEST(Base64Test, RejectsMalformedText) {
-    const char* cases[] = {"Zg=", "Z", "Z===", "====", "Zg==Zg==", "Zm9v!A==", "Zm-v", "Zm_v", "Zg=a",
-                           "\xC3\xA9\xC3\xA9"};
+    const char* cases[] = {
+        "Zg=", "Z", "Z===", "====", "Zg==Zg==", "Zm9v!A==", "Zm-v", "Zm_v", "Zg=a", "\xC3\xA9\xC3\xA9"};
     for (const char* text : cases) EXPECT_FALSE(Compression::Base64Decode(text)) << text;
 }
 
@@ -89,7 +93,8 @@ TEST(GZipTest, StopsAtTheSizeLimit) {
     EXPECT_NE(error.find("limit"), std::string::npos);
 
     // A small stream of zeros that would inflate past the default limit.
-    const std::string bomb = Compression::GZipCompress(std::string(Compression::MAX_DECOMPRESSED_SIZE + 1, '\0')).value();
+    const std::string bomb =
+        Compression::GZipCompress(std::string(Compression::MAX_DECOMPRESSED_SIZE + 1, '\0')).value();
     EXPECT_LT(bomb.size(), 64u * 1024u);
     EXPECT_FALSE(Compression::GZipDecompress(bomb));
 }

@@ -62,10 +62,10 @@ TEST(JsonSerializerTest, EscapesStrings) {
         {"q\"b\\", R"("q\"b\\")"},
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
-        {"\xC3\xA9", R"("\u00e9")"},                      // e acute
-        {"\xE2\x82\xAC", R"("\u20ac")"},                  // euro sign
-        {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},        // outside the BMP: surrogate pair
-        {"\xEF\xBF\xBD", R"("\ufffd")"},                  // a real U+FFFD
+        {"\xC3\xA9", R"("\u00e9")"},                // e acute
+        {"\xE2\x82\xAC", R"("\u20ac")"},            // euro sign
+        {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},  // outside the BMP: surrogate pair
+        {"\xEF\xBF\xBD", R"("\ufffd")"},            // a real U+FFFD
     };
     for (const Case& c : cases) EXPECT_EQ(Encode(JsonValue(c.in)), c.out) << c.out;
 }
@@ -118,10 +118,38 @@ TEST(JsonSerializerTest, TypesNumbersByTheirText) {
 TEST(JsonSerializerTest, RejectsMalformedText) {
     const std::string deep(100000, '[');
     const char* cases[] = {
-        "", "   ", "{", "}", "[", "[1,]", "[1 2]", "{\"a\":}", "{\"a\" 1}", "{a:1}", "{\"a\":1,}",
-        "{\"a\":1} x", "tru", "truex", "nul", "nulls", "\"abc", "\"\\x\"", "\"\\u12\"", "\"\\u12zz\"",
-        "1.2.3", "--1", "1-", "+", "-", "1e", "99999999999999999999", "3.5e39", "0x10",
-        "123456789012a", "[\"a\" \"b\"]", "{\"a\":1 \"b\":2}",
+        "",
+        "   ",
+        "{",
+        "}",
+        "[",
+        "[1,]",
+        "[1 2]",
+        "{\"a\":}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "{\"a\":1,}",
+        "{\"a\":1} x",
+        "tru",
+        "truex",
+        "nul",
+        "nulls",
+        "\"abc",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\u12zz\"",
+        "1.2.3",
+        "--1",
+        "1-",
+        "+",
+        "-",
+        "1e",
+        "99999999999999999999",
+        "3.5e39",
+        "0x10",
+        "123456789012a",
+        "[\"a\" \"b\"]",
+        "{\"a\":1 \"b\":2}",
     };
     for (const char* text : cases) {
         std::string error;
@@ -148,8 +176,8 @@ TEST(JsonSerializerTest, ReadsStringsAndStructure) {
     ASSERT_EQ(t.at("l").AsList().size(), 2u);
     EXPECT_TRUE(t.at("l").AsList()[1].AsTable().at("k").IsNull());
 
-    std::optional<JsonValue> s = JsonSerializer::JsonDecode(
-        "\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\udc00\"");
+    std::optional<JsonValue> s =
+        JsonSerializer::JsonDecode("\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\\udc00\"");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->AsString(), "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }

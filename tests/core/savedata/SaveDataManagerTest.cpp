@@ -76,19 +76,19 @@ protected:
 TEST_F(SaveDataTest, CreatesTheSixBucketsInOrderAndRegistersTheirKeys) {
     std::vector<std::string> keys;
     for (const auto& bucket : store->GetBuckets()) keys.push_back(bucket->GetBucketKey());
-    EXPECT_EQ(keys, (std::vector<std::string>{"BUCKET_DEVICE", "BUCKET_USE_STATS", "Audio",
-                                              "BUCKET_HAPTIC_MANAGER", GAMEPLAY, "BUCKET_GAMEPLAY"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"BUCKET_DEVICE", "BUCKET_USE_STATS", "Audio", "BUCKET_HAPTIC_MANAGER",
+                                              GAMEPLAY, "BUCKET_GAMEPLAY"}));
     const std::map<std::string, std::vector<const char*>> owners = {
         {"BUCKET_DEVICE", {"vendor_id"}},
-        {"BUCKET_USE_STATS", {"stats_session_count", "stats_boot_count", "stats_install_time",
-                              "stats_session_count_this_version", "stats_boot_count_this_version",
-                              "stats_session_finished_time_stamp", "accumulative_session_time",
-                              "total_number_of_plays", "interstitials_watched", "current_install_version",
-                              "original_install_version"}},
+        {"BUCKET_USE_STATS",
+         {"stats_session_count", "stats_boot_count", "stats_install_time", "stats_session_count_this_version",
+          "stats_boot_count_this_version", "stats_session_finished_time_stamp", "accumulative_session_time",
+          "total_number_of_plays", "interstitials_watched", "current_install_version", "original_install_version"}},
         {"Audio", {"MUSIC_ENABLED", "SFX_ENABLED"}},
         {"BUCKET_HAPTIC_MANAGER", {"haptic_enabled"}},
-        {GAMEPLAY, {"simple_bank_money", "progress_manager_level", "upgrade_manager_upgrade",
-                    "while_away_time_stamp", "upgrade_purchased"}},
+        {GAMEPLAY,
+         {"simple_bank_money", "progress_manager_level", "upgrade_manager_upgrade", "while_away_time_stamp",
+          "upgrade_purchased"}},
         {"BUCKET_GAMEPLAY", {"sample_ley"}},
     };
     for (const auto& [bucketKey, itemKeys] : owners) {
@@ -195,8 +195,9 @@ TEST_F(SaveDataTest, FloatsReloadByValue) {
     store->SetFloat("sample_ley", "tenth", 0.1f);
     store->SetFloat("sample_ley", "small", 1e-5f);
     store->Save();
-    EXPECT_EQ(StoredInnerJson("BUCKET_GAMEPLAY"),
-              R"({"sample_leyhalf":0.5, "sample_leysmall":9.99999974737875E-06, "sample_leytenth":0.100000001490116, "sample_leywhole":3})");
+    EXPECT_EQ(
+        StoredInnerJson("BUCKET_GAMEPLAY"),
+        R"({"sample_leyhalf":0.5, "sample_leysmall":9.99999974737875E-06, "sample_leytenth":0.100000001490116, "sample_leywhole":3})");
     Restart();
     EXPECT_EQ(store->GetFloat("sample_ley", "half", 0), 0.5f);
     EXPECT_EQ(store->GetFloat("sample_ley", "whole", 0), 3.0f);
@@ -340,7 +341,8 @@ TEST_F(SaveDataTest, UnreadableStoredTextIsReportedAndKept) {
         {"Base64 of no GZip", R"({"compressed":true, "data":"bm90IGd6aXA="})"},
         {"GZip of no JSON", R"({"compressed":true, "data":")" + Gzip64("progress=5") + "\"}"},
         {"GZip of an array", R"({"compressed":true, "data":")" + Gzip64("[5]") + "\"}"},
-        {"bad number inside", R"({"compressed":true, "data":")" + Gzip64(R"({"progress_manager_level":1.2.3})") + "\"}"},
+        {"bad number inside",
+         R"({"compressed":true, "data":")" + Gzip64(R"({"progress_manager_level":1.2.3})") + "\"}"},
         {"inflates too far", R"({"compressed":true, "data":")" + bomb + "\"}"},
     };
     for (const Case& c : cases) {
@@ -414,8 +416,7 @@ TEST_F(SaveDataTest, ServerDataFillsOnlyMissingKeys) {
     store->Save();
     BucketBase* bucket = store->GetBucketByStorageKey(GAMEPLAY);
     bucket->KeysToIgnoreOnServerLoad().insert("while_away_time_stamp");
-    const std::string inner =
-        R"({"progress_manager_level":9, "simple_bank_money":"100", "while_away_time_stamp":5})";
+    const std::string inner = R"({"progress_manager_level":9, "simple_bank_money":"100", "while_away_time_stamp":5})";
     JsonTable compressedDoc;
     compressedDoc.emplace("compressed", JsonValue(true));
     compressedDoc.emplace("data", JsonValue(Gzip64(inner)));
@@ -551,8 +552,8 @@ TEST_F(SaveDataTest, StoredBucketDecodesWithPythonStandardModules) {
     store->SetString("while_away_time_stamp", "note", "caf\xC3\xA9 \"quoted\"");
     store->Save();
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("lather_savedata_py_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lather_savedata_py_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path entry = dir / "entry.txt";
     const std::filesystem::path script = dir / "decode.py";

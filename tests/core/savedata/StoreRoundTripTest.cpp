@@ -45,9 +45,8 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 class StoreRoundTripTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lather-store-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("lather-store-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         Restart();
@@ -180,7 +179,9 @@ TEST_F(StoreRoundTripTest, TableThatLoadWouldRefuseIsNotSavedAndTheStoredCopySta
 TEST_F(StoreRoundTripTest, TextThatIsNotUtf8IsRefusedRatherThanChangedOnTheNextSave) {
     store->SetString("sample_ley", "good", "caf\xc3\xa9");
     eng::LogCapture log;
-    store->SetString("sample_ley", "bad", std::string("a\xff" "b"));
+    store->SetString("sample_ley", "bad",
+                     std::string("a\xff"
+                                 "b"));
     store->SetString("sample_ley", "\xc3\x28", "key not UTF-8");
     JsonTable table;
     table.emplace("\xed\xa0\x80", JsonValue("surrogate key"));
@@ -224,8 +225,8 @@ TEST_F(StoreRoundTripTest, UnreadableBucketTextIsKeptAsideBeforeAnythingOverwrit
         {"one Base64 character changed", document(changed)},
         {"truncated gzip", document(Compression::Base64Encode(gzip.substr(0, gzip.size() - 5)))},
         {"too deep JSON", document(Compression::Base64Encode(Compression::GZipCompress(deepJson).value()))},
-        {"float out of range",
-         document(Compression::Base64Encode(Compression::GZipCompress(R"({"progress_manager_level":1.0E+39})").value()))},
+        {"float out of range", document(Compression::Base64Encode(
+                                   Compression::GZipCompress(R"({"progress_manager_level":1.0E+39})").value()))},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);

@@ -29,11 +29,11 @@ struct RecordingAudio : PLCore::IAudioService {
     std::vector<std::string> calls;
     PLAudio::AudioSoundList list;
     bool sfx = true, music = true;
-    void Play(const PLAudio::AudioClipReference& clipRef, int channel, std::uint64_t delay, bool force,
-              bool looping, std::function<void()> callback, float pitch) override {
+    void Play(const PLAudio::AudioClipReference& clipRef, int channel, std::uint64_t delay, bool force, bool looping,
+              std::function<void()> callback, float pitch) override {
         calls.push_back("Play " + clipRef.clip + " ch" + std::to_string(channel) + " d" + std::to_string(delay) +
-                        (force ? " force" : "") + (looping ? " loop" : "") + (callback ? " cb" : "") +
-                        " p" + std::to_string(pitch));
+                        (force ? " force" : "") + (looping ? " loop" : "") + (callback ? " cb" : "") + " p" +
+                        std::to_string(pitch));
         if (callback) callback();
     }
     void PlayOneShot(const PLAudio::AudioClipReference& clip, int channel, float volume, float pitch) override {
@@ -174,7 +174,8 @@ TEST_F(UmbrellaTest, SoundAndHapticsAreForwardedWithTheirArguments) {
     StartUp();
     int callbacks = 0;
     Pelloc::PlaySFX(PLAudio::AudioClipReference{"click"}, 0, true, false, nullptr, 2, 1.0f);
-    Pelloc::PlayMusic(PLAudio::AudioClipReference{"theme"}, 250, false, true, [&] { ++callbacks; }, 1, 0.5f);
+    Pelloc::PlayMusic(
+        PLAudio::AudioClipReference{"theme"}, 250, false, true, [&] { ++callbacks; }, 1, 0.5f);
     Pelloc::PlayOneShotSFX(PLAudio::AudioClipReference{"pop"}, 0.75f, 2, 1.5f);
     Umbrella::Instance().Audio()->Stop(1);
     EXPECT_EQ(audio.calls, (std::vector<std::string>{

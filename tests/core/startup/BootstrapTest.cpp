@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "StartupFixture.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/Compression.h"
 #include "core/savedata/JsonSerializer.h"
@@ -17,7 +18,6 @@
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
-#include "StartupFixture.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ ENG_DEFINE_TYPE(OrderProbe, eng::Component)
 
 namespace {
 
-using startup_test::StartupTest;
 using PLCore::Bootstrap;
 using PLCore::Umbrella;
+using startup_test::StartupTest;
 
 TEST_F(StartupTest, ServicesComeUpInOrderBeforeTheSceneObjects) {
     OrderProbe::Log().clear();
@@ -236,7 +236,7 @@ TEST_F(StartupTest, PauseWritesResumeDoesNotQuitWritesAgain) {
     world->SendApplicationQuit();
     EXPECT_TRUE(eng::Preferences(file).HasKey("BUCKET_HAPTIC_MANAGER")) << "quit writes and flushes";
 
-    const std::vector<std::string> expected = {"high 1",       "low 1 stored",        "high 0 stored",
+    const std::vector<std::string> expected = {"high 1",       "low 1 stored",     "high 0 stored",
                                                "low 0 stored", "high quit stored", "low quit stored"};
     EXPECT_EQ(observer.events, expected);
     std::filesystem::remove_all(dir);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "StartupFixture.h"
 #include "core/savedata/Pelloc.h"
 #include "core/savedata/SaveDataManager.h"
 #include "core/startup/ClassRegistry.h"
 #include "core/startup/DeviceSettings.h"
 #include "core/startup/UseStatsManager.h"
 #include "haptics/HapticsManager.h"
-#include "StartupFixture.h"
 
 namespace {
 
@@ -114,11 +114,11 @@ TEST(UseStatsTest, SessionsAreCountedAndTimed) {
         std::int64_t accumulated;
     };
     const Step steps[] = {
-        {1'004'000, true, 1, 4000},    // first session lasted 4 s
-        {1'005'000, true, 1, 4000},    // a second pause ends nothing new
-        {1'010'000, false, 2, 4000},   // back: a new session
-        {1'010'500, false, 2, 4000},   // resumed twice: still one session
-        {1'012'500, true, 2, 6500},    // it lasted 2.5 s
+        {1'004'000, true, 1, 4000},   // first session lasted 4 s
+        {1'005'000, true, 1, 4000},   // a second pause ends nothing new
+        {1'010'000, false, 2, 4000},  // back: a new session
+        {1'010'500, false, 2, 4000},  // resumed twice: still one session
+        {1'012'500, true, 2, 6500},   // it lasted 2.5 s
     };
     for (const Step& s : steps) {
         now = s.at;

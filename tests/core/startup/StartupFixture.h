@@ -87,8 +87,7 @@ protected:
 
     // A start-up object held inactive while its edited fields are set, then activated (which
     // runs its creation step), as a scene load would.
-    PLCore::Bootstrap* MakeBootstrap(eng::Transform* parent = nullptr,
-                                     std::vector<eng::GameObject*> order = {}) {
+    PLCore::Bootstrap* MakeBootstrap(eng::Transform* parent = nullptr, std::vector<eng::GameObject*> order = {}) {
         eng::GameObject* object = world->CreateGameObject("Bootstrap", parent);
         object->SetActive(false);
         auto* bootstrap = object->AddComponent<PLCore::Bootstrap>();

@@ -54,10 +54,10 @@ TEST(CountUpTest, NumbersCloseAShareOfTheGapAndLandOnTheTarget) {
     const std::vector<Case> cases = {
         {0, 100, 4, {25, 43, 57, 67, 75, 81, 85, 88, 91, 93, 94, 95, 96, 97, 98, 99, 100}},
         {100, 0, 4, {75, 57, 43, 33, 25, 19, 15, 12, 9, 7, 6, 5, 4, 3, 2, 1, 0}},
-        {0, 3, 4, {1, 2, 3}},        // below the divisor: one unit a tick
+        {0, 3, 4, {1, 2, 3}},  // below the divisor: one unit a tick
         {-10, -4, 2, {-7, -6, -5, -4}},
-        {0, 5000, 1, {5000}},        // speed 1 jumps
-        {0, 5000, 0, {5000}},        // a zero speed counts as 1 instead of dividing by zero
+        {0, 5000, 1, {5000}},  // speed 1 jumps
+        {0, 5000, 0, {5000}},  // a zero speed counts as 1 instead of dividing by zero
         {0, 40, -3, {40}},
         {7, 7, 4, {}},
     };
@@ -104,17 +104,17 @@ TEST(CountUpTest, FillsRiseEasedAtLeastOneStepAndSnapOrDrop) {
         fill.Tick(4, 0.02f);
         shown.push_back(fill.follow);
     }
-    const std::vector<float> expected = {0.25f,   0.4375f, 0.578125f, 0.68359f, 0.76270f, 0.82202f, 0.86652f,
-                                         0.89989f, 0.92492f, 0.94492f, 0.96492f, 0.98492f, 1.0f};
+    const std::vector<float> expected = {0.25f,    0.4375f,  0.578125f, 0.68359f, 0.76270f, 0.82202f, 0.86652f,
+                                         0.89989f, 0.92492f, 0.94492f,  0.96492f, 0.98492f, 1.0f};
     ASSERT_EQ(shown.size(), expected.size());
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], expected[i], 1e-4) << "tick " << i;
 
     struct Case {
         float from, to, afterOneTick;
     };
-    for (const Case& c : std::vector<Case>{{0.5f, 0.45f, 0.45f},   // a fall drops at once
-                                           {0.5f, 0.51f, 0.51f},   // within a step: snap
-                                           {0.0f, 0.1f, 0.025f},   // a quarter of the gap
+    for (const Case& c : std::vector<Case>{{0.5f, 0.45f, 0.45f},     // a fall drops at once
+                                           {0.5f, 0.51f, 0.51f},     // within a step: snap
+                                           {0.0f, 0.1f, 0.025f},     // a quarter of the gap
                                            {0.0f, 0.05f, 0.02f}}) {  // at least one step
         FillCountUp f;
         f.Set(c.from, false);
@@ -328,9 +328,7 @@ protected:
         manager->ChangePlacement("Detaulf");  // re-reads the stored best, keeps the run's best
         manager->SetScore(playScore);
     }
-    std::string Shown() const {
-        return score->GetText() + " | " + best->GetText() + " | " + session->GetText();
-    }
+    std::string Shown() const { return score->GetText() + " | " + best->GetText() + " | " + session->GetText(); }
 
     RecordingAudio audio;
     eng::GameObject* root = nullptr;
@@ -344,10 +342,10 @@ TEST_F(ScoreWidgetTest, GameOverMarksRecordsAgainstTheRecordsAsTheyWere) {
         bool bestTag, dailyTag, hideOnBestShown, hideOnSessionShown, sound;
     };
     const std::vector<Case> cases = {
-        {50, true, false, false, false, true},   // a new best (and so a new session best)
-        {35, false, true, true, false, false},   // a new session best only
-        {40, false, true, true, false, false},   // equal to the best is not a new best
-        {30, false, false, true, true, false},   // equal to the session best is nothing new
+        {50, true, false, false, false, true},  // a new best (and so a new session best)
+        {35, false, true, true, false, false},  // a new session best only
+        {40, false, true, true, false, false},  // equal to the best is not a new best
+        {30, false, false, true, true, false},  // equal to the session best is nothing new
         {10, false, false, true, true, false},
     };
     for (const Case& c : cases) {

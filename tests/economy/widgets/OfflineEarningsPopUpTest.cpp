@@ -44,7 +44,8 @@ protected:
     OfflineEarningsPopUp* Shown() const {
         for (int i = 0; i < canvas->GetTransform().ChildCount(); ++i) {
             eng::GameObject& child = canvas->GetTransform().GetChild(i)->GetGameObject();
-            if (auto* popup = child.GetComponent<OfflineEarningsPopUp>(); popup && !child.IsDestroyPending()) return popup;
+            if (auto* popup = child.GetComponent<OfflineEarningsPopUp>(); popup && !child.IsDestroyPending())
+                return popup;
         }
         return nullptr;
     }
@@ -93,10 +94,10 @@ TEST_F(OfflineEarningsPopUpTest, TimeAwayAboveTheFloorShowsOnePopUpCappedAtTwoHo
         bool shown;
         const char* label;
     } cases[] = {
-        {60, false, nullptr},       // exactly the floor pays nothing
-        {61, true, "$10"},          // one minute
-        {3 * 3600, true, "$1,200"}, // capped at 7200 s: 120 minutes at 10
-        {-500, false, nullptr},     // clock set back
+        {60, false, nullptr},        // exactly the floor pays nothing
+        {61, true, "$10"},           // one minute
+        {3 * 3600, true, "$1,200"},  // capped at 7200 s: 120 minutes at 10
+        {-500, false, nullptr},      // clock set back
     };
     Configure();
     for (const Case& c : cases) {

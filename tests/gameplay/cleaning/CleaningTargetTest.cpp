@@ -7,10 +7,10 @@
 #include "core/events/GameplayEvents.h"
 #include "gameplay/flow/LevelDataScriptable.h"
 #include "gameplay/flow/Rotator.h"
-#include "platform/physics/Colliders.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/MeshRenderer.h"
+#include "platform/physics/Colliders.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/gameplay/cleaning/CleaningFixture.h"
 
 namespace {
@@ -105,7 +105,8 @@ TEST_F(CleaningTest, WaterShrinksASudWithItsHealthAndBurstsItByRatioOrSize) {
             sud->DoWaterDamage(25.0f);
             ++hits;
             if (hits == 1 && sud->GetGameObject().ActiveSelf()) {
-                EXPECT_TRUE(eng::Vec3::Approximately(sud->GetTransform().LocalScale(), eng::Vector3(c.sizeAfterFirstHit)));
+                EXPECT_TRUE(
+                    eng::Vec3::Approximately(sud->GetTransform().LocalScale(), eng::Vector3(c.sizeAfterFirstHit)));
             }
         }
         EXPECT_EQ(hits, c.hitsToBurst) << "full size " << c.fullSize;
@@ -179,8 +180,9 @@ TEST_F(CleaningTest, CompletionFollowsTheTruncatedThreshold) {
     // and field, instead of leaving the player washing forever.
     eng::LogCapture log;
     EXPECT_EQ(SpawnLevel("Levels/Ten150"), nullptr);
-    EXPECT_TRUE(log.Contains("Resources/Levels/Ten150.json: LevelPercentageCompletion: must be above 0 and at most 1, "
-                             "got 1.5\n"))
+    EXPECT_TRUE(
+        log.Contains("Resources/Levels/Ten150.json: LevelPercentageCompletion: must be above 0 and at most 1, "
+                     "got 1.5\n"))
         << log.Text();
 }
 
@@ -263,7 +265,8 @@ TEST_F(CleaningTest, CompletionStartsTheTurntablesEndSequenceAfterAnnouncingIt) 
     ApplyFields(*rotator, {{"m_particleObject", "/CleanParticles"}});
     turntable->SetActive(true);
     levels = Make<LevelManager>(
-        "LevelManager", {{"m_levelScriptables", {"Levels/Ten55"}}, {"m_platform", "/Turntable"}, {"m_levelRepeatBuffer", 1}});
+        "LevelManager",
+        {{"m_levelScriptables", {"Levels/Ten55"}}, {"m_platform", "/Turntable"}, {"m_levelRepeatBuffer", 1}});
     world.Step(kFrame);
     if (!levels->ActiveCleaningTarget()) levels->LoadNextObject();
     world.Step(kFrame);
@@ -295,8 +298,8 @@ TEST_F(CleaningTest, AFlyingSudSticksWhereItTouchesATargetOnlyWhileSoaping) {
         return sud;
     };
     const int before = target->GetNumSuds();
-    Sud* sticking = launch({-3.0f, 0.0f, 0.0f});   // flies at the box from the left
-    Sud* bouncing = launch({6.0f, 0.0f, 0.0f});    // meets the untagged wall first
+    Sud* sticking = launch({-3.0f, 0.0f, 0.0f});  // flies at the box from the left
+    Sud* bouncing = launch({6.0f, 0.0f, 0.0f});   // meets the untagged wall first
     for (int i = 0; i < 60; ++i) world.Step(kFrame);
     EXPECT_EQ(sticking->GetTransform().Parent(), target->SudsParent());
     EXPECT_EQ(sticking->RigidBody(), nullptr);

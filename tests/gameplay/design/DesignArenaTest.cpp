@@ -138,9 +138,10 @@ protected:
         controller = Make<DesignController>("Design");
         for (int i = 0; i < count; ++i) {
             const std::string name = "Hose" + std::to_string(i);
-            hoses.push_back(Make<DesignHose>(name, {{"m_minPower", power}, {"m_maxPower", power}},
-                                             eng::Vector3(spacing * (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)), 0.0f, 0.0f),
-                                             eng::Vector3(0.0f, 0.0f, down ? 180.0f : 0.0f)));
+            hoses.push_back(Make<DesignHose>(
+                name, {{"m_minPower", power}, {"m_maxPower", power}},
+                eng::Vector3(spacing * (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)), 0.0f, 0.0f),
+                eng::Vector3(0.0f, 0.0f, down ? 180.0f : 0.0f)));
             paths.push_back("/" + name);
         }
         ApplyFields(*controller, {{"m_hoses", paths}});
@@ -369,7 +370,6 @@ protected:
         EXPECT_EQ(firedByEmitters(), shots);
     }
 };
-
 
 TEST_F(DesignToolTest, WriteBackKeepsTheRestOfTheFileAndTheTemplateLoadsWithThePlacements) {
     struct Case {

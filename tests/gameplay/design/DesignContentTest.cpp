@@ -82,7 +82,8 @@ TEST(DesignSceneContentTest, TheArenaIsInDesignModeAndListsEveryLevelAndItsEmitt
 
     const nlohmann::json* flow = FindObject(scene["objects"], "LevelFlow");
     ASSERT_NE(flow, nullptr);
-    const auto listed = (*FindComponent(*flow, "LevelManager"))["fields"]["m_levelScriptables"].get<std::vector<std::string>>();
+    const auto listed =
+        (*FindComponent(*flow, "LevelManager"))["fields"]["m_levelScriptables"].get<std::vector<std::string>>();
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(kContent / "Resources/Levels"))
         if (entry.path().extension() == ".json") files.insert("Levels/" + entry.path().stem().string());
@@ -90,7 +91,8 @@ TEST(DesignSceneContentTest, TheArenaIsInDesignModeAndListsEveryLevelAndItsEmitt
 
     const nlohmann::json* design = FindObject(scene["objects"], "Design");
     ASSERT_NE(design, nullptr);
-    const auto hoses = (*FindComponent(*design, "DesignController"))["fields"]["m_hoses"].get<std::vector<std::string>>();
+    const auto hoses =
+        (*FindComponent(*design, "DesignController"))["fields"]["m_hoses"].get<std::vector<std::string>>();
     ASSERT_GE(hoses.size(), 2u);
     for (const std::string& path : hoses) {
         const nlohmann::json* hose = FindPath(scene, path);

@@ -5,9 +5,9 @@
 #include "FlowFixture.h"
 #include "economy/UpgradeData.h"
 #include "gameplay/cleaning/CleaningTarget.h"
+#include "gameplay/cleaning/SudsPool.h"
 #include "gameplay/flow/LevelDataScriptable.h"
 #include "gameplay/flow/LocalGameSettings.h"
-#include "gameplay/cleaning/SudsPool.h"
 #include "gameplay/flow/ProjectPalette.h"
 #include "platform/content/Prefab.h"
 
@@ -62,7 +62,8 @@ TEST_F(GameContentTest, UpgradesGrowInEffectAndPriceAndTheFirstIsAffordableAfter
             EXPECT_GT(upgrade->GetValue(level + 1), upgrade->GetValue(level)) << path << " " << level;
             EXPECT_GT(upgrade->GetCost(level + 1), upgrade->GetCost(level)) << path << " " << level;
         }
-        const auto firstReward = static_cast<std::int64_t>(static_cast<float>(settings->InitialRewardPerLevel) * coins->GetValue(0));
+        const auto firstReward =
+            static_cast<std::int64_t>(static_cast<float>(settings->InitialRewardPerLevel) * coins->GetValue(0));
         EXPECT_LE(upgrade->GetCost(0), firstReward) << path;
     }
 }

@@ -30,7 +30,6 @@
 #include "gameplay/flow/PlayerController.h"
 #include "gameplay/flow/ProjectPaletteManager.h"
 #include "gameplay/flow/Recolour.h"
-#include "platform/ui/Graphic.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -41,6 +40,7 @@
 #include "platform/graphics/RenderSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/ui/Graphic.h"
 
 using Json = nlohmann::json;
 
@@ -72,7 +72,8 @@ protected:
     }
     ~FlowTest() override {
         std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::path(::testing::TempDir()) / ("lather-flow-" + std::to_string(::getpid())), ec);
+        std::filesystem::remove_all(
+            std::filesystem::path(::testing::TempDir()) / ("lather-flow-" + std::to_string(::getpid())), ec);
         world.reset();
         eng::World::SetCurrent(nullptr);
         PLCore::ResetAllSingletonsForTests();
@@ -122,17 +123,17 @@ protected:
                                                                         {"m_localGameSettings", "Settings/Tuning"},
                                                                         {"m_sprayUpgrade", "Upgrades/Spray"},
                                                                         {"m_coinUpgrade", "Upgrades/Coins"}})}));
-        objects.push_back(Object("Palettes", {Component("ProjectPaletteManager",
-                                                        {{"m_projectPalettes",
-                                                          {"Palettes/BLUE", "Palettes/ORANGE", "Palettes/PINK",
-                                                           "Palettes/GREEN"}}})}));
-        Json turntable = Object("Turntable",
-                                {Component("Animator", {{"m_controller", "Anim/Turntable"}}),
-                                 Component("PLCore::UIAnimator",
-                                           {{"m_animStates", {{{"animationName", "CleanSpin"}}}}}),
-                                 Component("Rotator", {{"m_uiAnimator", "/Turntable#PLCore::UIAnimator"},
-                                                       {"m_particleObject", "/Turntable/Particles"}})},
-                                {{{"name", "Particles"}, {"active", false}}});
+        objects.push_back(Object(
+            "Palettes", {Component("ProjectPaletteManager",
+                                   {{"m_projectPalettes",
+                                     {"Palettes/BLUE", "Palettes/ORANGE", "Palettes/PINK", "Palettes/GREEN"}}})}));
+        Json turntable =
+            Object("Turntable",
+                   {Component("Animator", {{"m_controller", "Anim/Turntable"}}),
+                    Component("PLCore::UIAnimator", {{"m_animStates", {{{"animationName", "CleanSpin"}}}}}),
+                    Component("Rotator", {{"m_uiAnimator", "/Turntable#PLCore::UIAnimator"},
+                                          {"m_particleObject", "/Turntable/Particles"}})},
+                   {{{"name", "Particles"}, {"active", false}}});
         turntable["transform"] = {{"position", {0, 0, 0}}};
         objects.push_back(turntable);
         Json camera = Object("MainCamera", {Component("Camera")});
@@ -144,23 +145,21 @@ protected:
         objects.push_back(Object("AimMarker"));
         objects.push_back(Object("LeftCannon", {Component("SudsCannon")}));
         objects.push_back(Object("RightCannon", {Component("SudsCannon")}));
-        Json nozzle = Object("Nozzle", {Component("HoseController", {{"m_rayTransform", "/AimMarker"},
-                                                                     {"m_rayDistMulti", 0.25}})});
+        Json nozzle = Object(
+            "Nozzle", {Component("HoseController", {{"m_rayTransform", "/AimMarker"}, {"m_rayDistMulti", 0.25}})});
         Json hose = Object("HoseBody", {}, {nozzle});
         hose["transform"] = {{"position", {0, -5, -6}}};
         objects.push_back(hose);
-        objects.push_back(Object(
-            "Player", {Component("PlayerController",
-                                 {{"m_cameraholderTransform", "/CameraRig"},
-                                  {"m_cameraRotationCurve", {{0, 0}, {1, 1}}},
-                                  {"m_playerCamera", "/MainCamera"},
-                                  {"m_virtualCam", "/CameraRig/VirtualCamera"},
-                                  {"m_leftCannon", "/LeftCannon"},
-                                  {"m_rightCannon", "/RightCannon"},
-                                  {"m_hoseParent", "/HoseBody"},
-                                  {"m_hose", "/HoseBody/Nozzle"},
-                                  {"m_hoseEndPos", {0, 1, -5}},
-                                  {"m_cameraLookAt", "/CameraLookAt"}})}));
+        objects.push_back(Object("Player", {Component("PlayerController", {{"m_cameraholderTransform", "/CameraRig"},
+                                                                           {"m_cameraRotationCurve", {{0, 0}, {1, 1}}},
+                                                                           {"m_playerCamera", "/MainCamera"},
+                                                                           {"m_virtualCam", "/CameraRig/VirtualCamera"},
+                                                                           {"m_leftCannon", "/LeftCannon"},
+                                                                           {"m_rightCannon", "/RightCannon"},
+                                                                           {"m_hoseParent", "/HoseBody"},
+                                                                           {"m_hose", "/HoseBody/Nozzle"},
+                                                                           {"m_hoseEndPos", {0, 1, -5}},
+                                                                           {"m_cameraLookAt", "/CameraLookAt"}})}));
         objects.push_back(Object("CoinDispenser", {Component("CoinDispenser", {{"m_coinTemplate", "Prefabs/Coin"}})}));
         // The targets place their suds from the pool.
         objects.push_back(Object("SudsPool", {Component("SudsPool", {{"m_sud", "Prefabs/Suds/Sud"}})}));
@@ -185,9 +184,7 @@ protected:
     void Frames(int n, float dt = kFrame) {
         for (int i = 0; i < n; ++i) Frame(dt);
     }
-    void Press(float x = 270, float y = 300) {
-        world->Input().Queue({0.0, eng::PointerEvent::Type::Down, {x, y}});
-    }
+    void Press(float x = 270, float y = 300) { world->Input().Queue({0.0, eng::PointerEvent::Type::Down, {x, y}}); }
     void MoveTo(float x, float y) { world->Input().Queue({0.0, eng::PointerEvent::Type::Move, {x, y}}); }
     void Release() {
         const eng::Vector2 at = world->Input().position;
@@ -213,7 +210,9 @@ protected:
 // Counts sends of one hub event while alive.
 class EventCounter {
 public:
-    explicit EventCounter(GameplayEvents::BasicDelegate& e) : m_event(e) { m_event.Subscribe<&EventCounter::Hit>(this); }
+    explicit EventCounter(GameplayEvents::BasicDelegate& e) : m_event(e) {
+        m_event.Subscribe<&EventCounter::Hit>(this);
+    }
     ~EventCounter() { m_event.Unsubscribe<&EventCounter::Hit>(this); }
     EventCounter(const EventCounter&) = delete;
     EventCounter& operator=(const EventCounter&) = delete;

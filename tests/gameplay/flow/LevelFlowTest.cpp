@@ -46,17 +46,15 @@ TEST_P(LevelRepeatTest, StartUpGrowsTheListToTheSavedLevelAndSpawnsIt) {
     EXPECT_EQ(ActiveTargetName(), "Target" + expected.substr(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, LevelRepeatTest,
-    ::testing::Values(
-        RepeatCase{5, 1, 6, {"L0", "L1", "L2", "L3", "L4", "L4", "L4"}},
-        RepeatCase{5, 2, 7, {"L0", "L1", "L2", "L3", "L4", "L3", "L4", "L3"}},
-        RepeatCase{5, 3, 8, {"L0", "L1", "L2", "L3", "L4", "L2", "L3", "L4", "L2"}},
-        // The last edited level: nothing is appended yet.
-        RepeatCase{5, 2, 4, {"L0", "L1", "L2", "L3", "L4"}},
-        RepeatCase{5, 2, 0, {"L0", "L1", "L2", "L3", "L4"}},
-        // A buffer longer than the list repeats the first level.
-        RepeatCase{2, 3, 3, {"L0", "L1", "L0", "L0"}}));
+INSTANTIATE_TEST_SUITE_P(Buffers, LevelRepeatTest,
+                         ::testing::Values(RepeatCase{5, 1, 6, {"L0", "L1", "L2", "L3", "L4", "L4", "L4"}},
+                                           RepeatCase{5, 2, 7, {"L0", "L1", "L2", "L3", "L4", "L3", "L4", "L3"}},
+                                           RepeatCase{5, 3, 8, {"L0", "L1", "L2", "L3", "L4", "L2", "L3", "L4", "L2"}},
+                                           // The last edited level: nothing is appended yet.
+                                           RepeatCase{5, 2, 4, {"L0", "L1", "L2", "L3", "L4"}},
+                                           RepeatCase{5, 2, 0, {"L0", "L1", "L2", "L3", "L4"}},
+                                           // A buffer longer than the list repeats the first level.
+                                           RepeatCase{2, 3, 3, {"L0", "L1", "L0", "L0"}}));
 
 TEST_F(LevelRepeatTest, ContinuousPlayCyclesTheTailAndMatchesARestart) {
     Fields("LevelFlow", "LevelManager")["m_levelRepeatBuffer"] = 2;
@@ -215,7 +213,8 @@ TEST_P(LevelContentTest, IsReportedAtLoadWithTheFileAndFieldAndPlayGoesOnSafely)
     LoadScene();
     Frame();  // reported before the first frame's updates
     EXPECT_TRUE(log.Contains(std::string("FlowScene.json: LevelFlow: ") + c.message + "\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("FlowScene.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start\n"))
+    EXPECT_TRUE(
+        log.Contains("FlowScene.json: LevelFlow: m_levelScriptables: no playable level; the game cannot start\n"))
         << log.Text();
     // Nothing to play ends the run as a failure instead of waiting on the start screen.
     EXPECT_TRUE(world->QuitRequested());
@@ -234,7 +233,8 @@ TEST_P(LevelContentTest, IsReportedAtLoadWithTheFileAndFieldAndPlayGoesOnSafely)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, LevelContentTest,
-    ::testing::Values(ContentErrorCase{"EmptyList", 0, 2, "m_levelScriptables: no playable level; the game cannot start"},
+    ::testing::Values(ContentErrorCase{"EmptyList", 0, 2,
+                                       "m_levelScriptables: no playable level; the game cannot start"},
                       ContentErrorCase{"ZeroBuffer", 5, 0, "m_levelRepeatBuffer: must be at least 1, got 0"},
                       ContentErrorCase{"NegativeBuffer", 5, -2, "m_levelRepeatBuffer: must be at least 1, got -2"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -244,7 +244,8 @@ TEST_F(FlowTest, AMissingLevelEntryIsReportedByIndexAndTheRestPlay) {
     eng::LogCapture log;
     LoadScene();
     Frame();  // reported before the first frame's updates
-    EXPECT_TRUE(log.Contains("FlowScene.json: LevelFlow: m_levelScriptables[0]: no level here; skipped\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("FlowScene.json: LevelFlow: m_levelScriptables[0]: no level here; skipped\n"))
+        << log.Text();
     EXPECT_EQ(Names(*LevelManager::Instance()), std::vector<std::string>{"L0"});
     Frames(2);
     EXPECT_EQ(ActiveTargetName(), "Target0");
@@ -270,8 +271,11 @@ protected:
         std::ofstream(content / "Resources" / (resource + ".json")) << document.dump();
     }
     static Json Level(const std::string& target, Json overrides = Json::object()) {
-        Json fields = {{"Target", target}, {"LevelName", "Bad"}, {"LevelPercentageCompletion", 0.9},
-                       {"MaxCameraAngle", 10}, {"CameraYOffset", 0.1}};
+        Json fields = {{"Target", target},
+                       {"LevelName", "Bad"},
+                       {"LevelPercentageCompletion", 0.9},
+                       {"MaxCameraAngle", 10},
+                       {"CameraYOffset", 0.1}};
         fields.update(overrides);
         return {{"asset", "LevelDataScriptable"}, {"fields", fields}};
     }
@@ -307,9 +311,9 @@ TEST_F(BadLevelTest, AreSkippedWithTheirErrorsAndTheRestPlay) {
     std::ofstream(content / "Resources" / "Levels" / "Broken.json")
         << R"({"asset": "LevelDataScriptable", "fields": {"CameraYOffset": 7e444}})";
     Fields("LevelFlow", "LevelManager")["m_levelScriptables"] = {
-        "Levels/L0",       "Levels/Missing", "../Levels/L1",     "Levels/NoTarget", "Levels/NotATarget",
-        "Levels/NoSuds",   "Levels/TooMany", "Levels/FarAway",   "Levels/Flat",     "Levels/Unwinnable",
-        "Levels/Tilted",   "Levels/Palette", "Levels/Broken",    "Levels/L1"};
+        "Levels/L0",     "Levels/Missing", "../Levels/L1",   "Levels/NoTarget", "Levels/NotATarget",
+        "Levels/NoSuds", "Levels/TooMany", "Levels/FarAway", "Levels/Flat",     "Levels/Unwinnable",
+        "Levels/Tilted", "Levels/Palette", "Levels/Broken",  "Levels/L1"};
     eng::LogCapture log;
     LoadScene();
     Frame();

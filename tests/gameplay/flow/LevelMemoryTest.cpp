@@ -38,7 +38,8 @@ TEST_P(LevelMemoryTest, HugeSavedLevelsKeepTheListBoundedAndPlayTheirPlaceInTheC
         // Playing on keeps the cycle.
         LevelManager::Instance()->LoadNextObject();
         Frame();
-        EXPECT_EQ(LevelManager::Instance()->GetActiveLevelScriptable()->Name(), std::string(c.level) == "L3" ? "L4" : "L3");
+        EXPECT_EQ(LevelManager::Instance()->GetActiveLevelScriptable()->Name(),
+                  std::string(c.level) == "L3" ? "L4" : "L3");
         EXPECT_LE(LevelManager::Instance()->LevelScriptables().size(), 5u + LevelManager::MAX_APPENDED_REPEATS);
     }
 }

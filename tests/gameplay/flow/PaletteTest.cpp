@@ -25,9 +25,9 @@ protected:
 TEST_F(PaletteTest, ColourForEveryPaletteAndLocation) {
     LoadScene();
     ASSERT_NE(Manager(), nullptr);
-    const std::pair<Location, int> slots[] = {{Location::FLOOR_COLOR, 0},      {Location::PODIUM_COLOR, 1},
-                                              {Location::CANNON_COLOR, 2},     {Location::BACKGROUND_COLOR, 3},
-                                              {Location::GRADIENT_COLOR, 4},   {Location::HOSE_COLOR, 5}};
+    const std::pair<Location, int> slots[] = {{Location::FLOOR_COLOR, 0},    {Location::PODIUM_COLOR, 1},
+                                              {Location::CANNON_COLOR, 2},   {Location::BACKGROUND_COLOR, 3},
+                                              {Location::GRADIENT_COLOR, 4}, {Location::HOSE_COLOR, 5}};
     for (int palette = 0; palette < 4; ++palette) {
         for (const auto& [location, slot] : slots) {
             EXPECT_NEAR(Manager()->GetColourForlocation(palette, location).r, Red(palette, slot), 1e-5f)
@@ -73,19 +73,19 @@ protected:
         };
         Json& objects = scene["objects"];
         Json floor = meshObject("Floor", "MeshRenderer", "Materials/Body");
-        floor["components"].push_back(Component("Recolour", {{"m_location", "FLOOR_COLOR"},
-                                                             {"m_meshRenderers", {"/Floor", nullptr}}}));
+        floor["components"].push_back(
+            Component("Recolour", {{"m_location", "FLOOR_COLOR"}, {"m_meshRenderers", {"/Floor", nullptr}}}));
         objects.push_back(floor);
         objects.push_back(meshObject("Podium", "MeshRenderer", "Materials/Body"));
         Json cannon = meshObject("CannonBody", "SkinnedMeshRenderer", "Materials/Clean");
-        cannon["components"].push_back(Component("Recolour", {{"m_location", "CANNON_COLOR"},
-                                                              {"m_skinnedMeshRenderers", {"/CannonBody"}}}));
+        cannon["components"].push_back(
+            Component("Recolour", {{"m_location", "CANNON_COLOR"}, {"m_skinnedMeshRenderers", {"/CannonBody"}}}));
         objects.push_back(cannon);
         objects.push_back(meshObject("OtherCannon", "SkinnedMeshRenderer", "Materials/Clean"));
         // Its own sprite renderer is painted without being listed.
-        objects.push_back(Object("Backdrop", {Component("SpriteRenderer"),
-                                              Component("Recolour", {{"m_location", "BACKGROUND_COLOR"},
-                                                                     {"m_camera", {"/MainCamera"}}})}));
+        objects.push_back(Object(
+            "Backdrop", {Component("SpriteRenderer"),
+                         Component("Recolour", {{"m_location", "BACKGROUND_COLOR"}, {"m_camera", {"/MainCamera"}}})}));
         objects.push_back(Object("HoseUi", {Component("Recolour", {{"m_location", "HOSE_COLOR"},
                                                                    {"m_images", {"/Canvas/Image"}},
                                                                    {"m_text", {"/Canvas/Label"}}})}));

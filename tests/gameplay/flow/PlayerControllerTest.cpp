@@ -109,8 +109,8 @@ TEST_F(ControllerTest, LoadedObjectFramesTheCamera) {
     ASSERT_NE(target, nullptr);
     eng::Transform& lookAt = world->Find("CameraLookAt")->GetTransform();
     // Level 2's look-at point sits 0.3 above the target's origin.
-    EXPECT_TRUE(eng::Vec3::Approximately(lookAt.Position(), target->GetTransform().Position() + eng::Vector3(0, 0.3f, 0),
-                                         1e-5f));
+    EXPECT_TRUE(eng::Vec3::Approximately(lookAt.Position(),
+                                         target->GetTransform().Position() + eng::Vector3(0, 0.3f, 0), 1e-5f));
     auto* vcam = Find<VirtualCamera>("CameraRig/VirtualCamera");
     EXPECT_EQ(vcam->LookAt(), &lookAt);
     EXPECT_LT(eng::Quat::Angle(Rig().Rotation(), eng::Quat::Identity()), 1e-3f);
@@ -124,9 +124,9 @@ TEST_F(ControllerTest, LoadedObjectFramesTheCamera) {
 
 struct TiltCase {
     int savedLevel;
-    float fingerY;      // pixels from the bottom
-    float pitchSign;    // +1: pitched up by the level's angle, -1: down
-    float angle;        // the level's MaxCameraAngle
+    float fingerY;    // pixels from the bottom
+    float pitchSign;  // +1: pitched up by the level's angle, -1: down
+    float angle;      // the level's MaxCameraAngle
 };
 
 class TiltTest : public ControllerTest, public ::testing::WithParamInterface<TiltCase> {};
@@ -150,8 +150,8 @@ TEST_P(TiltTest, RigEasesTowardsTheLevelsAngleOnTheSideTheWaterHits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TiltTest,
-                         ::testing::Values(TiltCase{0, 900, +1, 10}, TiltCase{0, 0, -1, 10},
-                                           TiltCase{2, 900, +1, 20}, TiltCase{3, 0, -1, 25}));
+                         ::testing::Values(TiltCase{0, 900, +1, 10}, TiltCase{0, 0, -1, 10}, TiltCase{2, 900, +1, 20},
+                                           TiltCase{3, 0, -1, 25}));
 
 TEST_F(ControllerTest, TiltUsesTheAngleOfTheLevelBeingPlayed) {
     Start();

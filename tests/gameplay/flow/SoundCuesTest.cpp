@@ -43,14 +43,13 @@ public:
 
 TEST_F(FlowTest, SoundCuesPlayMusicPacePopsChimeForCoinsAndSoundTheLevelEnd) {
     (void)GameSoundCues::StaticType();
-    SceneObject("GameRoot")["components"].push_back(
-        {{"type", "GameSoundCues"},
-         {"fields",
-          {{"m_music", {{"volume", kMusic}}},
-           {"m_burst", {{"volume", kBurst}}},
-           {"m_coin", {{"volume", kCoin}}},
-           {"m_levelComplete", {{"volume", kJingle}}},
-           {"m_burstInterval", 0.5}}}});
+    SceneObject("GameRoot")["components"].push_back({{"type", "GameSoundCues"},
+                                                     {"fields",
+                                                      {{"m_music", {{"volume", kMusic}}},
+                                                       {"m_burst", {{"volume", kBurst}}},
+                                                       {"m_coin", {{"volume", kCoin}}},
+                                                       {"m_levelComplete", {{"volume", kJingle}}},
+                                                       {"m_burstInterval", 0.5}}}});
     RecordingAudio audio;
     PLCore::Umbrella::Instance().InitialiseAudioUmbrella(&audio);
     LoadScene();

@@ -116,8 +116,10 @@ protected:
         scene["objects"].push_back(start);
         scene["objects"].push_back(finish);
         scene["objects"].push_back(Object(
-            "HoseLine", {Component("Rope", {{"startAnchor", "/RopeStart"}, {"endAnchor", "/RopeEnd"},
-                                            {"segmentCount", 16}, {"restLength", restLength}}),
+            "HoseLine", {Component("Rope", {{"startAnchor", "/RopeStart"},
+                                            {"endAnchor", "/RopeEnd"},
+                                            {"segmentCount", 16},
+                                            {"restLength", restLength}}),
                          Component("RopeCursor", {{"rope", "/HoseLine"}, {"position", 0.0}}),
                          Component("RopeController", {{"m_rope", "/HoseLine"}, {"m_ropeCursor", "/HoseLine"}})}));
     }

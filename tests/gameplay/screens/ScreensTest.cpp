@@ -344,7 +344,8 @@ TEST_F(ScreensTest, OneLevelThroughItsScreens) {
     CleaningTarget* target = levels->ActiveCleaningTarget();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(TextAt(*game, "LevelDisplay")->GetText(), "LEVEL 1 : RUBBER DUCK");
-    const eng::UIImage* bar = game->GetTransform().Find("ProgressBar/Fill")->GetGameObject().GetComponent<eng::UIImage>();
+    const eng::UIImage* bar =
+        game->GetTransform().Find("ProgressBar/Fill")->GetGameObject().GetComponent<eng::UIImage>();
     ASSERT_NE(bar, nullptr);
 
     // Soaping (the finger is still down): the bar grows from its left end with the timer.
@@ -529,8 +530,9 @@ TEST_F(ScreensTest, CollectAndNextLevelHappenOncePerLevelWhoeverCallsThem) {
 
 TEST(LevelCompleteRewardText, DollarSignAndThePlainInteger) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "$0"}, {250, "$250"}, {999, "$999"}, {1000, "$1000"}, {1234567, "$1234567"},
-        {9'000'000'000'000'000'000, "$9000000000000000000"}, {-45, "$-45"}};
+        {0, "$0"},       {250, "$250"},         {999, "$999"},
+        {1000, "$1000"}, {1234567, "$1234567"}, {9'000'000'000'000'000'000, "$9000000000000000000"},
+        {-45, "$-45"}};
     for (const auto& [money, text] : cases) EXPECT_EQ(LevelCompleteScreen::FormatReward(money), text) << money;
 }
 

@@ -62,7 +62,8 @@ std::vector<std::string> ScanForMissingGlyphs(const eng::Font& font, const fs::p
         for (const auto& [where, text] : strings) {
             const std::vector<int> missing = font.MissingGlyphs(text);
             if (missing.empty()) continue;
-            std::string line = file + ": " + (where.empty() ? "/" : where) + ": \"" + text + "\": not in the text atlas:";
+            std::string line =
+                file + ": " + (where.empty() ? "/" : where) + ": \"" + text + "\": not in the text atlas:";
             for (int cp : missing) line += " " + CodepointName(cp);
             problems.push_back(line);
         }
@@ -86,7 +87,8 @@ TEST(TextGlyphs, EveryCharacterInContentIsInTheAtlas) {
 TEST(TextGlyphs, TheScanNamesFilePlaceAndCharacter) {
     const std::shared_ptr<eng::Font> font = eng::Font::Default();
     if (!font) GTEST_SKIP() << "DejaVu Sans is not installed";
-    for (int cp : {0x25BC, 0x25B2, 0x266A, 0x266B, 0x2699, 0x2713, 0x2715, 0x2605, 0x20AC, int{'A'}, int{'?'}, int{' '}})
+    for (int cp :
+         {0x25BC, 0x25B2, 0x266A, 0x266B, 0x2699, 0x2713, 0x2715, 0x2605, 0x20AC, int{'A'}, int{'?'}, int{' '}})
         EXPECT_TRUE(font->HasGlyph(cp)) << CodepointName(cp);
     EXPECT_FALSE(font->HasGlyph(0x1F600)) << "an emoji is not baked";
     EXPECT_FALSE(font->HasGlyph(0x4E2D)) << "nor are CJK characters";

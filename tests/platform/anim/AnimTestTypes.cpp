@@ -11,7 +11,9 @@ namespace {
 const bool g_tintRegistered = [] {
     eng::AnimationProperties::Register(
         "Tint", "color", 4,
-        [](eng::Component& c, const float* v) { static_cast<Tint&>(c).color = {v[0], v[1], v[2], v[3]}; },
+        [](eng::Component& c, const float* v) {
+            static_cast<Tint&>(c).color = {v[0], v[1], v[2], v[3]};
+        },
         [](const eng::Component& c, float* v) {
             const eng::Color& k = static_cast<const Tint&>(c).color;
             v[0] = k.r;

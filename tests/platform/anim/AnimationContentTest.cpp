@@ -103,7 +103,8 @@ TEST_F(AnimationContentTest, APopupTemplateAnimatesActiveAndColourWhileTheGameIs
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->UpdateMode(), eng::AnimatorUpdateMode::UnscaledTime);
     EXPECT_EQ(animator->CurrentStateName(), "Hidden");
-    eng::GameObject* panel = popup->GetTransform().Find("Panel") ? &popup->GetTransform().Find("Panel")->GetGameObject() : nullptr;
+    eng::GameObject* panel =
+        popup->GetTransform().Find("Panel") ? &popup->GetTransform().Find("Panel")->GetGameObject() : nullptr;
     ASSERT_NE(panel, nullptr);
     Tint* tint = panel->GetComponent<Tint>();
     tint->color = {0.2f, 0.3f, 0.4f, 0.9f};

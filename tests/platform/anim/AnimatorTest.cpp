@@ -210,10 +210,18 @@ struct EventCase {
 
 TEST_F(AnimatorTest, EventsFireOncePerPassInTimeOrder) {
     const EventCase cases[] = {
-        {"small frames", false, std::vector<float>(15, 0.1f), {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b", "Hit 100"}},
+        {"small frames",
+         false,
+         std::vector<float>(15, 0.1f),
+         {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b", "Hit 100"}},
         {"one large frame", false, {5.0f}, {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b", "Hit 100"}},
-        {"zero frames fire the start once", false, {0, 0, 0.25f, 0.25f, 0}, {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b"}},
-        {"a large frame over several loops", true, {2.3f},
+        {"zero frames fire the start once",
+         false,
+         {0, 0, 0.25f, 0.25f, 0},
+         {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b"}},
+        {"a large frame over several loops",
+         true,
+         {2.3f},
          {"Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b", "Hit 100", "Hit 0", "Hit 25", "Hit 50", "Mark a", "Mark b",
           "Hit 100", "Hit 0", "Hit 25"}},
     };

@@ -36,7 +36,7 @@ std::string MakeWav(const WavLayout& layout, const std::string& payload, bool wi
     PutU16(fmt, layout.channels);
     PutU32(fmt, layout.rate);
     const uint16_t align = layout.blockAlignOverride >= 0 ? static_cast<uint16_t>(layout.blockAlignOverride)
-                                                        : static_cast<uint16_t>(layout.channels * layout.bits / 8);
+                                                          : static_cast<uint16_t>(layout.channels * layout.bits / 8);
     PutU32(fmt, layout.rate * align);
     PutU16(fmt, align);
     PutU16(fmt, layout.bits);
@@ -110,7 +110,10 @@ TEST(AudioClipTest, DecodesSupportedWavLayouts) {
     const std::vector<GoodCase> cases = {
         {"pcm16 mono", MakeWav({}, Pcm16({16384, -32768, 0})), 1, {0.5f, -1.0f, 0.0f}},
         {"pcm16 stereo", MakeWav({1, 2, 44100, 16}, Pcm16({16384, -16384, 8192, 0})), 2, {0.5f, -0.5f, 0.25f, 0.0f}},
-        {"float32 stereo", MakeWav({3, 2, 44100, 32}, Float32({0.1f, -0.2f, 0.3f, -0.4f})), 2, {0.1f, -0.2f, 0.3f, -0.4f}},
+        {"float32 stereo",
+         MakeWav({3, 2, 44100, 32}, Float32({0.1f, -0.2f, 0.3f, -0.4f})),
+         2,
+         {0.1f, -0.2f, 0.3f, -0.4f}},
         {"pcm8", MakeWav({1, 1, 44100, 8}, std::string("\x80\xC0\x00", 3)), 1, {0.0f, 0.5f, -1.0f}},
         {"pcm24", MakeWav({1, 1, 44100, 24}, pcm24), 1, {0.5f, -0.5f}},
         {"pcm32", MakeWav({1, 1, 44100, 32}, pcm32), 1, {0.5f, -1.0f}},

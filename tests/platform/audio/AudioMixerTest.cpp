@@ -79,8 +79,8 @@ TEST(AudioMixerTest, DecibelConversion) {
         float db;
         float linear;
     };
-    for (const Case& c : {Case{0.0f, 1.0f}, Case{-20.0f, 0.1f}, Case{6.0206f, 2.0f}, Case{-80.0f, 0.0f},
-                          Case{-200.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{0.0f, 1.0f}, Case{-20.0f, 0.1f}, Case{6.0206f, 2.0f}, Case{-80.0f, 0.0f}, Case{-200.0f, 0.0f}}) {
         EXPECT_NEAR(eng::DbToLinear(c.db), c.linear, 1e-4f) << c.db;
     }
     EXPECT_NEAR(eng::LinearToDb(0.1f), -20.0f, 1e-4f);

@@ -59,8 +59,8 @@ TEST_F(AudioSceneTest, AuthoredSourceLoadsItsClipByPathAndPlaysOnAwakeThroughIts
     ASSERT_EQ(mixer, &audio.Mixer());
     mixer->TransitionTo(asset->FindSnapshot("All"), 0.0f);
 
-    eng::AudioSource* source = MakeSource({{"clip", "Audio/Coin"}, {"volume", 0.5},
-                                           {"outputAudioMixerGroup", "SFX"}, {"loop", true}});
+    eng::AudioSource* source =
+        MakeSource({{"clip", "Audio/Coin"}, {"volume", 0.5}, {"outputAudioMixerGroup", "SFX"}, {"loop", true}});
     ASSERT_NE(source->Clip(), nullptr);
     EXPECT_EQ(source->Clip()->Name(), "Coin");
     EXPECT_EQ(source->Clip()->ResourcePath(), "Audio/Coin");
@@ -208,14 +208,13 @@ TEST(AudioMixerAssetTest, ProjectMixerLaysOutGroupsAndSnapshotsInEveryNewMixer) 
             const char* snapshot;
             std::vector<float> gains;  // Master, Music, SFX, Example, Example2
         };
-        const Case cases[] = {{"All", {1, 1, 1, 1, 1}},
-                              {"None", {0, 1, 1, 1, 1}},
-                              {"Music", {1, 1, 0, 0, 0}},
-                              {"SFX", {1, 0, 1, 1, 1}}};
+        const Case cases[] = {
+            {"All", {1, 1, 1, 1, 1}}, {"None", {0, 1, 1, 1, 1}}, {"Music", {1, 1, 0, 0, 0}}, {"SFX", {1, 0, 1, 1, 1}}};
         for (const Case& c : cases) {
             eng::AudioMixerSnapshot* snapshot = asset->FindSnapshot(c.snapshot);
             ASSERT_NE(snapshot, nullptr) << c.snapshot;
-            for (int g = 0; g < 5; ++g) EXPECT_FLOAT_EQ(snapshot->Gain(g), c.gains[static_cast<size_t>(g)]) << c.snapshot << g;
+            for (int g = 0; g < 5; ++g)
+                EXPECT_FLOAT_EQ(snapshot->Gain(g), c.gains[static_cast<size_t>(g)]) << c.snapshot << g;
         }
         eng::AudioMixerSnapshotReference ref{asset, "SFX"};
         EXPECT_EQ(ref.Get(), mixer->FindSnapshot("SFX"));

@@ -54,10 +54,9 @@ TEST_F(AudioEngineTest, SnapshotsGateGroupsButNotUngroupedSourcesInTheWrittenWav
         double rms;
     };
     const Case cases[] = {
-        {"All", 2, 0.5},   {"None", 2, 0.0},  {"Music", 2, 0.0},  {"SFX", 2, 0.5},
-        {"All", 1, 0.5},   {"None", 1, 0.0},  {"Music", 1, 0.5},  {"SFX", 1, 0.0},
-        {"All", -1, 0.5},  {"None", -1, 0.5}, {"Music", -1, 0.5}, {"SFX", -1, 0.5},
-        {"None", 0, 0.5},  // Master itself is never muted by these snapshots
+        {"All", 2, 0.5},    {"None", 2, 0.0},  {"Music", 2, 0.0}, {"SFX", 2, 0.5},  {"All", 1, 0.5},
+        {"None", 1, 0.0},   {"Music", 1, 0.5}, {"SFX", 1, 0.0},   {"All", -1, 0.5}, {"None", -1, 0.5},
+        {"Music", -1, 0.5}, {"SFX", -1, 0.5},  {"None", 0, 0.5},  // Master itself is never muted by these snapshots
     };
     auto clip = ConstantClip(0.5f, 441);
     for (const Case& c : cases) {
@@ -102,7 +101,7 @@ TEST_F(AudioEngineTest, DelayedStartIsSampleAccurate) {
         uint64_t delay;
         bool frameSteps;  // advance by 60 Hz frames instead of one exact render
     };
-    const Case cases[] = {{0, 0, false},    {0, 1, false},    {300, 511, false}, {512, 512, false},
+    const Case cases[] = {{0, 0, false},     {0, 1, false},    {300, 511, false},  {512, 512, false},
                           {777, 513, false}, {5, 44100, true}, {1000, 12345, true}};
     auto clip = ConstantClip(0.5f, 2000);
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ TEST_F(HostileContentTest, NumbersBeyondTheDoubleRangeAreReportedNotThrown) {
         Write(c.resource, c.text);
         eng::LogCapture log;
         EXPECT_EQ(eng::Resources::Load<eng::Asset>(c.resource), nullptr) << c.resource;
-        EXPECT_TRUE(log.Contains("Resources/" + std::string(c.resource) + ".json: invalid JSON: number overflow parsing"))
+        EXPECT_TRUE(
+            log.Contains("Resources/" + std::string(c.resource) + ".json: invalid JSON: number overflow parsing"))
             << log.Text();
         EXPECT_EQ(log.Count(eng::LogLevel::Error), 1) << log.Text();
     }
@@ -98,8 +99,9 @@ TEST_F(HostileContentTest, DeepNestingIsRefusedWithTheLimitNamed) {
         eng::Resources::UnloadAll();
         eng::LogCapture log;
         EXPECT_EQ(eng::Resources::Load<eng::Prefab>("Prefabs/Deep"), nullptr);
-        EXPECT_TRUE(log.Contains("Resources/Prefabs/Deep.json: arrays and objects nest deeper than 200 levels; "
-                                 "the file is refused"))
+        EXPECT_TRUE(
+            log.Contains("Resources/Prefabs/Deep.json: arrays and objects nest deeper than 200 levels; "
+                         "the file is refused"))
             << log.Text();
     }
     // Within the document limit but beyond the object limit: the deepest children are left out.
@@ -132,9 +134,10 @@ TEST_F(HostileContentTest, NestedTemplatesCountTowardsTheDepthLimit) {
     auto* top = eng::Resources::Load<eng::Prefab>("Prefabs/Top");
     ASSERT_NE(top, nullptr) << log.Text();
     EXPECT_LE(Height(*top->Root()), kObjectLimit);
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/Top.json: L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/"
-                             "L/L/L/L/L/L/L/L/L/L/L/GameObject: prefab: 'Prefabs/Bottom' would nest objects deeper "
-                             "than 64 levels; left out\n"))
+    EXPECT_TRUE(
+        log.Contains("Resources/Prefabs/Top.json: L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/L/"
+                     "L/L/L/L/L/L/L/L/L/L/L/GameObject: prefab: 'Prefabs/Bottom' would nest objects deeper "
+                     "than 64 levels; left out\n"))
         << log.Text();
 }
 
@@ -159,8 +162,9 @@ TEST_F(HostileContentTest, LongChainsOfLoadsStopAtTheLimit) {
         eng::LogCapture log;
         auto* first = eng::Resources::Load<TestData>("Chain/A0");
         ASSERT_NE(first, nullptr);
-        EXPECT_TRUE(log.Contains("Resources/Chain/A31.json: m_next: 'Chain/A32': templates and assets nest deeper "
-                                 "than 32 loads; refused\n"))
+        EXPECT_TRUE(
+            log.Contains("Resources/Chain/A31.json: m_next: 'Chain/A32': templates and assets nest deeper "
+                         "than 32 loads; refused\n"))
             << log.Text();
         int links = 0;
         for (const TestData* d = first; d; d = d->m_next.Get()) ++links;
@@ -179,7 +183,8 @@ TEST_F(HostileContentTest, SceneErrorsNameTheSceneFileAndTheObjectPath) {
     EXPECT_TRUE(eng::SceneManager::LoadScene("Bad"));
     EXPECT_EQ(eng::SceneManager::ActiveSceneFile(), "Scenes/Bad.json");
     EXPECT_TRUE(log.Contains("Scenes/Bad.json: Root/Hose: m_int: expected an integer, got \"ten\"\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("Scenes/Bad.json: Root/Hose: m_data: no resource at 'Data/Nowhere' (looked for .json")) << log.Text();
+    EXPECT_TRUE(log.Contains("Scenes/Bad.json: Root/Hose: m_data: no resource at 'Data/Nowhere' (looked for .json"))
+        << log.Text();
     EXPECT_EQ(log.Text().find(content.Path().string()), std::string::npos) << log.Text();
     log.Clear();
     // A file given by path reads the same when it lies in the content folder.

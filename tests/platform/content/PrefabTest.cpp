@@ -168,7 +168,8 @@ TEST_F(PrefabTest, ATemplateContainingItselfIsAnError) {
     eng::LogCapture log;
     auto* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/SelfNest");
     ASSERT_NE(prefab, nullptr);
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/SelfNest.json: Loop/GameObject: prefab: 'Prefabs/SelfNest' contains itself"))
+    EXPECT_TRUE(
+        log.Contains("Resources/Prefabs/SelfNest.json: Loop/GameObject: prefab: 'Prefabs/SelfNest' contains itself"))
         << log.Text();
     EXPECT_EQ(prefab->Root()->Children().size(), 1u);
 }
@@ -177,13 +178,18 @@ TEST_F(PrefabTest, FaultyTemplatesReportEachProblemAndLoadTheRest) {
     eng::LogCapture log;
     auto* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Faulty");
     ASSERT_NE(prefab, nullptr);
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty: unknown component type 'NoSuchType'")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty: unknown component type 'NoSuchType'"))
+        << log.Text();
     EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_int: expected an integer, got \"ten\"\n"))
         << log.Text();
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_object: no object at 'Nowhere' in the template"))
+    EXPECT_TRUE(
+        log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_object: no object at 'Nowhere' in the template"))
         << log.Text();
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_mover: 'Counter' is not a Mover")) << log.Text();
-    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_onPress[0]: no method 'NoSuchMethod' on a component of 'Child'"))
+    EXPECT_TRUE(log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_mover: 'Counter' is not a Mover"))
+        << log.Text();
+    EXPECT_TRUE(
+        log.Contains("Resources/Prefabs/Faulty.json: Faulty/Child: m_onPress[0]: no method 'NoSuchMethod' on a "
+                     "component of 'Child'"))
         << log.Text();
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 5) << log.Text();
     eng::GameObject* root = prefab->Root();

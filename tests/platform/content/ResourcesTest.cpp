@@ -39,7 +39,8 @@ TEST_F(ResourcesTest, BadFieldsKeepTheirDefaultsAndTheRestLoads) {
     EXPECT_EQ(asset->m_count, -1);
     EXPECT_EQ(asset->m_label, "kept");
     EXPECT_FALSE(asset->m_next);
-    EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: m_count: expected an integer, got \"ten\"\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: m_count: expected an integer, got \"ten\"\n"))
+        << log.Text();
     EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: m_next: no resource at 'Data/Missing'")) << log.Text();
     EXPECT_TRUE(log.Contains("Resources/Data/BadFields.json: unknown field 'm_nope' of TestData")) << log.Text();
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 3);

@@ -74,7 +74,8 @@ TEST_F(SceneTest, UnknownScenesAndBadFilesAreErrors) {
     EXPECT_TRUE(log.Contains("Scenes/Bad.json: invalid JSON at line 3")) << log.Text();
 
     std::filesystem::path refs = content.Path() / "Scenes" / "Refs.json";
-    std::ofstream(refs) << R"({"objects": [{"name": "A", "components": [{"type": "Mover", "fields": {"m_object": "/Nobody", "m_counter": "Relative"}}]}]})";
+    std::ofstream(refs)
+        << R"({"objects": [{"name": "A", "components": [{"type": "Mover", "fields": {"m_object": "/Nobody", "m_counter": "Relative"}}]}]})";
     log.Clear();
     EXPECT_TRUE(eng::SceneManager::LoadSceneFile(refs));
     EXPECT_EQ(eng::SceneManager::ActiveSceneName(), "Refs");

@@ -35,8 +35,8 @@ TEST_F(LifecycleTest, FrameOrder) {
     Journal().clear();
     world.Destroy(go);
     world.Step(0.02f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable",
-                                                   "a.OnDestroy"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, FixedStepsCatchUpWithScaledTime) {
@@ -65,8 +65,8 @@ TEST_F(LifecycleTest, InactiveObjectsWakeOnFirstActivationOneAfterAnother) {
     EXPECT_TRUE(Journal().empty());  // nothing runs on an inactive object
 
     first->SetActive(true);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"f1.Awake", "f1.OnEnable", "f2.Awake", "f2.OnEnable",
-                                                   "s.Awake", "s.OnEnable"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"f1.Awake", "f1.OnEnable", "f2.Awake", "f2.OnEnable", "s.Awake",
+                                                   "s.OnEnable"}));
     Journal().clear();
     first->SetActive(false);
     first->SetActive(true);
@@ -239,7 +239,8 @@ TEST_F(LifecycleTest, RemovingComponentsDuringTheCascadeSkipsNoOtherComponent) {
         Whom whom = Whom::Itself;
         eng::Ref<eng::Component> before, after;
         void Remove() {
-            eng::Component* victim = whom == Whom::Itself ? this : (whom == Whom::TheOneBefore ? before.Get() : after.Get());
+            eng::Component* victim =
+                whom == Whom::Itself ? this : (whom == Whom::TheOneBefore ? before.Get() : after.Get());
             if (victim) GetWorld()->DestroyImmediate(victim);
         }
         void Awake() override {

@@ -91,8 +91,8 @@ eng::Routine Outer(Runner* self) {
 TEST_F(RoutineTest, NestedRoutinesRunToTheirEnd) {
     runner->StartRoutine(Outer(runner));
     Frames(3, 0.1f);
-    EXPECT_EQ(runner->log,
-              (std::vector<std::string>{"inner-start", "inner-end", "outer-after", "inner-start", "inner-end", "outer-done"}));
+    EXPECT_EQ(runner->log, (std::vector<std::string>{"inner-start", "inner-end", "outer-after", "inner-start",
+                                                     "inner-end", "outer-done"}));
 }
 
 eng::Routine Forever(Runner* self) {

@@ -4,8 +4,8 @@
 
 namespace {
 
-using eng::Quat::Euler;
 using eng::Vector3;
+using eng::Quat::Euler;
 
 void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -127,8 +127,8 @@ TEST(Floats, ApproximatelyUsesRelativeMillionth) {
         bool equal;
     } cases[] = {
         {1.0f, 1.0f + 5e-7f, true}, {1.0f, 1.0f + 2e-6f, false}, {1000.0f, 1000.0005f, true},
-        {1000.0f, 1000.01f, false}, {0.0f, 0.0f, true},          {0.0f, 1e-45f, true}, {0.0f, 1e-30f, false},
-        {0.0f, 1e-6f, false},
+        {1000.0f, 1000.01f, false}, {0.0f, 0.0f, true},          {0.0f, 1e-45f, true},
+        {0.0f, 1e-30f, false},      {0.0f, 1e-6f, false},
     };
     for (const Case& c : cases) EXPECT_EQ(eng::Mathf::Approximately(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }

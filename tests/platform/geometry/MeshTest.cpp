@@ -20,15 +20,27 @@ struct PrimitiveCase {
 TEST(GeometryMesh, PrimitivesAreConsistentAndFaceOutwards) {
     const PrimitiveCase cases[] = {
         {"sphere", [] { return Mesh::Sphere(0.5f); }, glm::vec3(1.0f)},
-        {"box", [] { return Mesh::Box({1, 2, 3}); }, {1, 2, 3}},
+        {"box",
+         [] {
+             return Mesh::Box({1, 2, 3});
+         },
+         {1, 2, 3}},
         {"cylinder", [] { return Mesh::Cylinder(0.5f, 2.0f); }, {1, 2, 1}},
         {"capsule", [] { return Mesh::Capsule(0.5f, 3.0f); }, {1, 3, 1}},
         {"cone", [] { return Mesh::Cone(1.0f, 2.0f); }, {2, 2, 2}},
         {"torus", [] { return Mesh::Torus(1.0f, 0.25f); }, {2.5f, 0.5f, 2.5f}},
         {"plane", [] { return Mesh::Plane(4.0f, 2.0f, 3); }, {4, 0, 2}},
         {"quad", [] { return Mesh::Quad(2.0f, 3.0f); }, {2, 3, 0}},
-        {"rounded box", [] { return Mesh::RoundedBox({2, 1, 1}, 0.2f); }, {2, 1, 1}},
-        {"rounded box, full radius", [] { return Mesh::RoundedBox({1, 1, 1}, 0.5f); }, {1, 1, 1}},
+        {"rounded box",
+         [] {
+             return Mesh::RoundedBox({2, 1, 1}, 0.2f);
+         },
+         {2, 1, 1}},
+        {"rounded box, full radius",
+         [] {
+             return Mesh::RoundedBox({1, 1, 1}, 0.5f);
+         },
+         {1, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

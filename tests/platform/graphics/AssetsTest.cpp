@@ -1,8 +1,8 @@
 // Material, mesh and texture assets read from content files, and the shared/own material rules
 // of mesh renderers that recolouring relies on.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
@@ -81,7 +81,9 @@ TEST_F(ContentFixture, MeshPrimitivesFromJsonAndBuiltIn) {
         {R"({"primitive": "roundedBox", "size": [2, 2, 2], "cornerRadius": 0.3})", {-1, -1, -1}, {1, 1, 1}},
         {R"({"primitive": "capsule"})", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
         {R"({"primitive": "cone"})", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-        {R"({"primitive": "torus", "majorRadius": 1, "minorRadius": 0.25})", {-1.25f, -0.25f, -1.25f}, {1.25f, 0.25f, 1.25f}},
+        {R"({"primitive": "torus", "majorRadius": 1, "minorRadius": 0.25})",
+         {-1.25f, -0.25f, -1.25f},
+         {1.25f, 0.25f, 1.25f}},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -92,7 +94,8 @@ TEST_F(ContentFixture, MeshPrimitivesFromJsonAndBuiltIn) {
         ASSERT_NE(asset->GetMesh(), nullptr) << c.json;
         EXPECT_TRUE(asset->GetMesh()->Validate().empty()) << c.json;
         Bounds b = asset->LocalBounds();
-        EXPECT_TRUE(Vec3::Approximately(b.Min(), c.min, 0.02f)) << c.json << " min " << b.Min().x << "," << b.Min().y << "," << b.Min().z;
+        EXPECT_TRUE(Vec3::Approximately(b.Min(), c.min, 0.02f))
+            << c.json << " min " << b.Min().x << "," << b.Min().y << "," << b.Min().z;
         EXPECT_TRUE(Vec3::Approximately(b.Max(), c.max, 0.02f)) << c.json;
     }
     EXPECT_NE(MeshAsset::BuiltIn("sphere"), nullptr);
@@ -128,7 +131,7 @@ TEST_F(ContentFixture, MaterialFieldErrorsNameTheFileAndField) {
     LogCapture log;
     auto* m = Resources::Load<MaterialAsset>("Odd");
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(log.Contains("Odd.json")) ;
+    EXPECT_TRUE(log.Contains("Odd.json"));
     EXPECT_TRUE(log.Contains("shader"));
     EXPECT_EQ(m->Shader(), ShaderKind::Lit);
 }
@@ -163,7 +166,8 @@ TEST_F(ContentFixture, TemplatesAuthorRenderersAndParticles) {
     world.Step(0.02f);
     EXPECT_EQ(p->ParticleCount(), 12);
 
-    Write("Prefabs/Bad.json", R"({"template": {"components": [{"type": "ParticleSystem", "fields": {"startSize": "big"}}]}})");
+    Write("Prefabs/Bad.json",
+          R"({"template": {"components": [{"type": "ParticleSystem", "fields": {"startSize": "big"}}]}})");
     LogCapture log;
     Resources::Load<Prefab>("Prefabs/Bad");
     EXPECT_TRUE(log.Contains("startSize"));
@@ -183,8 +187,8 @@ TEST_F(SharedMaterials, OwnMaterialIsMadeOnFirstAccessSharedChangesEveryUser) {
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, &shared);
     EXPECT_TRUE(a->OwnsMaterial(own));
-    EXPECT_EQ(a->GetMaterial(), own);      // made once
-    EXPECT_EQ(a->SharedMaterial(), own);   // and used from then on
+    EXPECT_EQ(a->GetMaterial(), own);     // made once
+    EXPECT_EQ(a->SharedMaterial(), own);  // and used from then on
     own->SetColor(Color(1, 0, 0, 1));
     EXPECT_EQ(shared.GetColor(), Color::White());
     EXPECT_EQ(b->SharedMaterial()->GetColor(), Color::White());

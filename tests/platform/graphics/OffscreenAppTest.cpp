@@ -1,7 +1,7 @@
 // The application's display choice: plain headless runs draw nothing, --offscreen (or a
 // screenshot wanted from a headless run) draws into an offscreen target and writes PNGs.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,14 @@ TEST(OffscreenApp, MultisampleCountIsAnOptionWithinRange) {
         bool ok;
         int msaa;
     } cases[] = {
-        {{}, true, 4}, {{"--msaa", "0"}, true, 0}, {{"--msaa", "1"}, true, 1}, {{"--msaa", "16"}, true, 16},
-        {{"--msaa", "17"}, false, 4}, {{"--msaa", "-2"}, false, 4}, {{"--msaa", "four"}, false, 4}, {{"--msaa"}, false, 4},
+        {{}, true, 4},
+        {{"--msaa", "0"}, true, 0},
+        {{"--msaa", "1"}, true, 1},
+        {{"--msaa", "16"}, true, 16},
+        {{"--msaa", "17"}, false, 4},
+        {{"--msaa", "-2"}, false, 4},
+        {{"--msaa", "four"}, false, 4},
+        {{"--msaa"}, false, 4},
     };
     for (const Case& c : cases) {
         AppOptions o;
@@ -92,9 +98,8 @@ TEST(OffscreenApp, PlainHeadlessDrawsNothingAndSaysSo) {
 TEST(OffscreenApp, HeadlessScreenshotRendersOffscreenAndWritesTheLastFrame) {
     const fs::path dir = TempDir("offscreen_shot");
     AppOptions o;
-    ASSERT_FALSE(ParseAppOptions({"--headless", "--frames", "3", "--size", "64x96", "--screenshot",
-                                  (dir / "shot.png").string()},
-                                 o)
+    ASSERT_FALSE(ParseAppOptions(
+                     {"--headless", "--frames", "3", "--size", "64x96", "--screenshot", (dir / "shot.png").string()}, o)
                      .has_value());
     o.dataDir = dir;
     Application app(o);

@@ -2,6 +2,7 @@
 // renderer bounds, and the line renderer's widths and colours.
 #include <vector>
 
+#include "platform/anim/AnimationProperties.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/BackgroundGradient.h"
 #include "platform/graphics/Camera.h"
@@ -11,7 +12,6 @@
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
-#include "platform/anim/AnimationProperties.h"
 #include "tests/platform/graphics/TestOverlay.h"
 
 namespace eng {
@@ -133,7 +133,8 @@ TEST_F(RenderFixture, SpritesOfOneTextureBatchAndLinesDraw) {
 
     // Once the texture's asset and its sprites are gone, the render system lets go of it too.
     std::weak_ptr<Texture> weak = tex->RenderTexture();
-    for (SpriteRenderer* s : std::vector<SpriteRenderer*>(SpriteRenderer::ActiveRenderers())) world.Destroy(&s->GetGameObject());
+    for (SpriteRenderer* s : std::vector<SpriteRenderer*>(SpriteRenderer::ActiveRenderers()))
+        world.Destroy(&s->GetGameObject());
     tex.reset();
     for (int i = 0; i < 300; ++i) Frame();
     EXPECT_TRUE(weak.expired());
@@ -157,7 +158,8 @@ TEST_F(RenderFixture, BoundsFollowTheTransform) {
         t.SetLocalScale(c.scale);
         Bounds b = r->Bounds();
         EXPECT_TRUE(Vec3::Approximately(b.center, c.center, 1e-4f));
-        EXPECT_TRUE(Vec3::Approximately(b.extents, c.extents, 1e-3f)) << b.extents.x << " " << b.extents.y << " " << b.extents.z;
+        EXPECT_TRUE(Vec3::Approximately(b.extents, c.extents, 1e-3f))
+            << b.extents.x << " " << b.extents.y << " " << b.extents.z;
     }
     // A parent's move carries the child's bounds along.
     GameObject* parent = Make("Parent");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/BackgroundGradient.h"
@@ -14,7 +15,6 @@
 #include "platform/graphics/Light.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/MeshRenderer.h"
-#include "platform/backend/OffscreenDisplay.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
@@ -69,7 +69,7 @@ struct Scene : graphicstest::WorldFixture {
     void TearDown() override { world.RemoveSystem(&render); }
 
     MeshRenderer* AddMesh(const char* name, MeshAsset* mesh, MaterialAsset* material, const Vector3& p,
-                       const Vector3& euler = Vector3(0), const Vector3& scale = Vector3(1)) {
+                          const Vector3& euler = Vector3(0), const Vector3& scale = Vector3(1)) {
         GameObject* o = Make(name);
         o->GetTransform().SetPosition(p);
         o->GetTransform().SetEulerAngles(euler);
@@ -154,7 +154,7 @@ struct Scene : graphicstest::WorldFixture {
         for (int i = 0; i < 4; ++i) {
             float f = static_cast<float>(i);
             AddMesh("Coin", cylinder, &gold, {1.2f + 0.3f * std::cos(f * 1.3f), 3.1f + 0.5f * f, 0.2f},
-                 {70.0f + 15.0f * f, 20.0f * f, 0}, {0.36f, 0.06f, 0.36f});
+                    {70.0f + 15.0f * f, 20.0f * f, 0}, {0.36f, 0.06f, 0.36f});
         }
 
         // Water from the nozzle towards the object.

@@ -36,8 +36,6 @@ TEST(HapticDeviceTest, KeepsAHapticSubsystemStartedByOthers) {
     SDL_QuitSubSystem(SDL_INIT_HAPTIC);
 }
 
-TEST(AndroidBridgeTest, NoneIsInstalledOnTheDesktop) {
-    EXPECT_EQ(eng::AndroidBridge::Current(), nullptr);
-}
+TEST(AndroidBridgeTest, NoneIsInstalledOnTheDesktop) { EXPECT_EQ(eng::AndroidBridge::Current(), nullptr); }
 
 }  // namespace

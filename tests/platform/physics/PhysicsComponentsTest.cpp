@@ -116,8 +116,16 @@ TEST_F(PhysicsComponentsTest, RayHitsSudsUnderAParentRightAfterTheParentMoves) {
         float expectedRadius;
     };
     const std::vector<Case> cases = {
-        {"rotated a quarter turn about y", [](Transform& t) { t.SetRotation(Quat::Euler(0, 90, 0)); }, {0, 0, -2}, 0.25f},
-        {"moved up", [](Transform& t) { t.SetPosition({0, 3, 0}); }, {0, 3, -2}, 0.25f},
+        {"rotated a quarter turn about y",
+         [](Transform& t) { t.SetRotation(Quat::Euler(0, 90, 0)); },
+         {0, 0, -2},
+         0.25f},
+        {"moved up",
+         [](Transform& t) {
+             t.SetPosition({0, 3, 0});
+         },
+         {0, 3, -2},
+         0.25f},
         {"scaled twice", [](Transform& t) { t.SetLocalScale(Vector3(2.0f)); }, {0, 3, -4}, 0.5f},
     };
     for (const Case& c : cases) {
@@ -245,7 +253,8 @@ TEST_F(PhysicsComponentsTest, LayerMasksAndTriggerInteraction) {
     // The default mask leaves out "Ignore Raycast".
     EXPECT_TRUE(Physics::Raycast(Vector3(0, 0, 10.5f), Vec3::forward, Physics::Infinity, Physics::AllLayers));
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 10.5f), Vec3::forward));
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 10.5f), Vec3::forward, Physics::Infinity, Physics::DefaultRaycastLayers));
+    EXPECT_FALSE(
+        Physics::Raycast(Vector3(0, 0, 10.5f), Vec3::forward, Physics::Infinity, Physics::DefaultRaycastLayers));
 
     const std::vector<RaycastHit> all = Physics::RaycastAll({0, 0, 0}, Vec3::forward, 100.0f, Physics::AllLayers);
     ASSERT_EQ(all.size(), 4u);
@@ -531,7 +540,7 @@ TEST_F(PhysicsComponentsTest, AFlyingSudSticksToTheTargetAndTurnsWithIt) {
     GameObject* target = Make("Target", {0, 0, 0}, &turntable->GetTransform());
     target->SetTag("Target");
     auto* shell = target->AddComponent<MeshCollider>();
-    shell->SetMeshName("sphere");  // radius 0.5
+    shell->SetMeshName("sphere");                         // radius 0.5
     target->GetTransform().SetLocalScale(Vector3(4.0f));  // radius 2
     GameObject* sudsParent = Make("Suds", {0, 0, 0}, &target->GetTransform());
 
@@ -721,7 +730,11 @@ TEST_F(PhysicsComponentsTest, MeshColliderFromAPrimitiveIsHitWithTheFaceNormal) 
         {Quat::Identity(), {4, 1, 1}, {5, 0, 0}, Vec3::left, Vec3::right, 3.0f},
         // Turned 45 degrees about z: a ray straight down meets the edge of two slanted faces;
         // one a little off the edge meets the face whose normal leans towards +x.
-        {Quat::Euler(0, 0, 45), {1, 1, 1}, {0.2f, 5, 0}, Vec3::down, Vec3::Normalized({1, 1, 0}),
+        {Quat::Euler(0, 0, 45),
+         {1, 1, 1},
+         {0.2f, 5, 0},
+         Vec3::down,
+         Vec3::Normalized({1, 1, 0}),
          5.0f - (std::sqrt(0.5f) - 0.2f)},
     };
     for (const Case& c : cases) {
@@ -747,8 +760,9 @@ TEST_F(PhysicsComponentsTest, MeshColliderFromAPrimitiveIsHitWithTheFaceNormal) 
 TEST_F(PhysicsComponentsTest, MeshColliderLoadsObjFilesInsideTheResourceRootOnly) {
     namespace fs = std::filesystem;
     const fs::path previous = Resources::ContentRoot();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("lather-physics-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("lather-physics-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir / "Resources" / "Meshes");
     {
         std::ofstream obj(dir / "Resources" / "Meshes" / "Ramp.obj");
@@ -786,8 +800,9 @@ TEST_F(PhysicsComponentsTest, MeshColliderLoadsObjFilesInsideTheResourceRootOnly
 TEST_F(PhysicsComponentsTest, TemplatesAuthorColliderAndBodyFields) {
     namespace fs = std::filesystem;
     const fs::path previous = Resources::ContentRoot();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("lather-physics-t-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("lather-physics-t-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir / "Resources" / "Prefabs");
     {
         std::ofstream f(dir / "Resources" / "Prefabs" / "Sud.json");

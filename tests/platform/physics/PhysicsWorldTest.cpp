@@ -42,9 +42,7 @@ std::vector<ContactEvent> Drain(PhysicsWorld& world) {
 }
 
 // A flat two-triangle quad on y = 0, facing up, 2 x 2 units.
-ColliderDesc Quad() {
-    return ColliderDesc::Mesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2});
-}
+ColliderDesc Quad() { return ColliderDesc::Mesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2}); }
 
 class PhysicsWorldTest : public ::testing::Test {
 protected:
@@ -97,7 +95,8 @@ TEST_F(PhysicsWorldTest, RaysFindTheNearestColliderRidingAMovingFrame) {
         Solid s;
         s.sphere = i % 3 != 0;
         s.position = glm::vec3(unit(rng), unit(rng), unit(rng)) * 3.0f;
-        s.rotation = s.sphere ? glm::quat(1, 0, 0, 0) : glm::angleAxis(unit(rng) * 3.0f, glm::normalize(glm::vec3(1, 2, 3)));
+        s.rotation =
+            s.sphere ? glm::quat(1, 0, 0, 0) : glm::angleAxis(unit(rng) * 3.0f, glm::normalize(glm::vec3(1, 2, 3)));
         s.size = s.sphere ? glm::vec3(size(rng)) : glm::vec3(size(rng), size(rng), size(rng));
         Pose pose = At(s.position);
         pose.rotation = s.rotation;
@@ -192,7 +191,6 @@ TEST_F(PhysicsWorldTest, BodiesMeetCollidersWhereTheirFrameHasTakenThem) {
     EXPECT_NEAR(mn.x, 9.0f, 1e-3f);
 }
 
-
 TEST_F(PhysicsWorldTest, RaycastLayerMaskSkipsMaskedLayersAndHitsWhatIsBehind) {
     const ColliderHandle front = world.CreateCollider(Layered(ColliderDesc::Sphere(0.5f), 3, 11), At({0, 0, 5}));
     const ColliderHandle back = world.CreateCollider(Layered(ColliderDesc::Sphere(0.5f), 0, 22), At({0, 0, 10}));
@@ -202,10 +200,7 @@ TEST_F(PhysicsWorldTest, RaycastLayerMaskSkipsMaskedLayersAndHitsWhatIsBehind) {
         float distance;
     };
     const Case cases[] = {
-        {0xFFFFFFFFu, front, 4.5f},
-        {1u << 3, front, 4.5f},
-        {~(1u << 3), back, 9.5f},
-        {1u << 0, back, 9.5f},
+        {0xFFFFFFFFu, front, 4.5f},        {1u << 3, front, 4.5f}, {~(1u << 3), back, 9.5f}, {1u << 0, back, 9.5f},
         {1u << 7, ColliderHandle{}, 0.0f},
     };
     for (const Case& c : cases) {
@@ -279,7 +274,8 @@ TEST_F(PhysicsWorldTest, DisabledAndDestroyedCollidersAreNotHit) {
 TEST_F(PhysicsWorldTest, RaycastAllReturnsEveryColliderNearestFirst) {
     const ColliderHandle far = world.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 0, 10}));
     const ColliderHandle near = world.CreateCollider(ColliderDesc::Sphere(0.5f), At({0, 0, 5}));
-    const ColliderHandle mesh = world.CreateCollider(Quad(), Pose{{0, 0, 7}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
+    const ColliderHandle mesh = world.CreateCollider(
+        Quad(), Pose{{0, 0, 7}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
     world.CreateCollider(Layered(ColliderDesc::Sphere(0.5f), 4), At({0, 0, 8}));
     const auto hits = world.RaycastAll({0, 0, 0}, {0, 0, 1}, 50.0f, ~(1u << 4));
     ASSERT_EQ(hits.size(), 3u);
@@ -305,12 +301,37 @@ TEST_F(PhysicsWorldTest, RaysSeeEachShapeAtItsSizeAxisCentreAndScale) {
         {"box", ColliderDesc::Box({1, 2, 3}), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 8.0f},
         {"box scaled", ColliderDesc::Box({1, 2, 3}), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
         {"box centre scaled", ColliderDesc::Box(glm::vec3(1.0f), {0, 1, 0}), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
-        {"capsule along x, end on", ColliderDesc::Capsule(0.5f, 4.0f, 0), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 8.0f},
-        {"capsule along y, side on", ColliderDesc::Capsule(0.5f, 4.0f, 1), glm::vec3(1.0f), {-10, 0, 0}, {1, 0, 0}, 9.5f},
-        {"capsule along y, end on", ColliderDesc::Capsule(0.5f, 4.0f, 1), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 8.0f},
-        {"capsule along z, end on", ColliderDesc::Capsule(0.5f, 4.0f, 2), glm::vec3(1.0f), {0, 0, -10}, {0, 0, 1}, 8.0f},
+        {"capsule along x, end on",
+         ColliderDesc::Capsule(0.5f, 4.0f, 0),
+         glm::vec3(1.0f),
+         {-10, 0, 0},
+         {1, 0, 0},
+         8.0f},
+        {"capsule along y, side on",
+         ColliderDesc::Capsule(0.5f, 4.0f, 1),
+         glm::vec3(1.0f),
+         {-10, 0, 0},
+         {1, 0, 0},
+         9.5f},
+        {"capsule along y, end on",
+         ColliderDesc::Capsule(0.5f, 4.0f, 1),
+         glm::vec3(1.0f),
+         {0, 10, 0},
+         {0, -1, 0},
+         8.0f},
+        {"capsule along z, end on",
+         ColliderDesc::Capsule(0.5f, 4.0f, 2),
+         glm::vec3(1.0f),
+         {0, 0, -10},
+         {0, 0, 1},
+         8.0f},
         {"capsule height scaled", ColliderDesc::Capsule(0.5f, 4.0f, 1), {1, 2, 1}, {0, 10, 0}, {0, -1, 0}, 6.0f},
-        {"capsule shorter than its caps", ColliderDesc::Capsule(1.0f, 1.0f, 1), glm::vec3(1.0f), {0, 10, 0}, {0, -1, 0}, 9.0f},
+        {"capsule shorter than its caps",
+         ColliderDesc::Capsule(1.0f, 1.0f, 1),
+         glm::vec3(1.0f),
+         {0, 10, 0},
+         {0, -1, 0},
+         9.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,12 +358,27 @@ TEST_F(PhysicsWorldTest, MeshColliderHitReportsTheFaceNormalTowardsTheRay) {
     };
     const glm::quat tilt = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
     const Case cases[] = {
-        {"from above", Pose{{0, 2, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)}, {0.3f, 10, 0.2f}, {0, -1, 0}, {0.3f, 2, 0.2f}, {0, 1, 0}},
-        {"from below", Pose{{0, 2, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)}, {0.3f, -10, 0.2f}, {0, 1, 0}, {0.3f, 2, 0.2f}, {0, -1, 0}},
+        {"from above",
+         Pose{{0, 2, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)},
+         {0.3f, 10, 0.2f},
+         {0, -1, 0},
+         {0.3f, 2, 0.2f},
+         {0, 1, 0}},
+        {"from below",
+         Pose{{0, 2, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)},
+         {0.3f, -10, 0.2f},
+         {0, 1, 0},
+         {0.3f, 2, 0.2f},
+         {0, -1, 0}},
         // Rotated a quarter turn about z, the quad stands in the yz plane facing -x.
         {"rotated", Pose{{5, 0, 0}, tilt, glm::vec3(1.0f)}, {0, 0.5f, 0.5f}, {1, 0, 0}, {5, 0.5f, 0.5f}, {-1, 0, 0}},
         // Scaled by 3 the quad reaches x = 2.5, which the unscaled one would miss.
-        {"scaled", Pose{{0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3.0f)}, {2.5f, 5, 0}, {0, -1, 0}, {2.5f, 0, 0}, {0, 1, 0}},
+        {"scaled",
+         Pose{{0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3.0f)},
+         {2.5f, 5, 0},
+         {0, -1, 0},
+         {2.5f, 0, 0},
+         {0, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,7 +799,11 @@ TEST_F(PhysicsWorldTest, ClosestPointOnEachShape) {
     const Case cases[] = {
         {"sphere outside", ColliderDesc::Sphere(1.0f), At({0, 0, 0}), {3, 0, 0}, {1, 0, 0}},
         {"sphere off centre", ColliderDesc::Sphere(1.0f, {0, 2, 0}), At({1, 0, 0}), {1, 5, 0}, {1, 3, 0}},
-        {"sphere scaled", ColliderDesc::Sphere(1.0f), Pose{{0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(2.0f)}, {0, 0, 5}, {0, 0, 2}},
+        {"sphere scaled",
+         ColliderDesc::Sphere(1.0f),
+         Pose{{0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(2.0f)},
+         {0, 0, 5},
+         {0, 0, 2}},
         {"sphere inside", ColliderDesc::Sphere(1.0f), At({0, 0, 0}), {0.2f, 0.3f, 0}, {0.2f, 0.3f, 0}},
         {"box face", ColliderDesc::Box(glm::vec3(1.0f)), At({0, 0, 0}), {3, 0.5f, 0}, {1, 0.5f, 0}},
         {"box corner", ColliderDesc::Box(glm::vec3(1.0f)), At({0, 0, 0}), {3, 3, 3}, {1, 1, 1}},
@@ -830,7 +870,8 @@ TEST_F(PhysicsWorldTest, PenetrationAtAnotherScaleUsesThatScale) {
 TEST_F(PhysicsWorldTest, OverlapSphereFindsCollidersInRangeOnTheMaskedLayers) {
     const ColliderHandle near = world.CreateCollider(ColliderDesc::Sphere(0.5f), At({1.2f, 0, 0}));
     world.CreateCollider(ColliderDesc::Sphere(0.5f), At({5, 0, 0}));
-    const ColliderHandle otherLayer = world.CreateCollider(Layered(ColliderDesc::Box(glm::vec3(0.5f)), 5), At({0, 1.2f, 0}));
+    const ColliderHandle otherLayer =
+        world.CreateCollider(Layered(ColliderDesc::Box(glm::vec3(0.5f)), 5), At({0, 1.2f, 0}));
     ColliderDesc zone = ColliderDesc::Sphere(0.5f);
     zone.isTrigger = true;
     const ColliderHandle trigger = world.CreateCollider(zone, At({-1.2f, 0, 0}));

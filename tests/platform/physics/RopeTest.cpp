@@ -137,7 +137,8 @@ TEST_F(RopeTest, RopesCollideWithSolidCollidersOnlyWhenAsked) {
     for (const bool collide : {false, true}) {
         SCOPED_TRACE(collide);
         PhysicsWorld w;
-        w.CreateCollider(ColliderDesc::Box({10, 0.5f, 10}), Pose{{0, -0.5f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+        w.CreateCollider(ColliderDesc::Box({10, 0.5f, 10}),
+                         Pose{{0, -0.5f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
         RopeDesc desc;
         desc.start = {0, 1, 0};
         desc.end = {4, 1, 0};

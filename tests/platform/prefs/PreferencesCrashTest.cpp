@@ -24,8 +24,8 @@ constexpr int kKeysPerType = 8;
 
 std::string TextFor(int generation, int index) {
     // Long enough that a flush spans several writes.
-    return "generation " + std::to_string(generation) + " key " + std::to_string(index) +
-           " \"quoted\"\n\xc3\xbc " + std::string(600, static_cast<char>('a' + index));
+    return "generation " + std::to_string(generation) + " key " + std::to_string(index) + " \"quoted\"\n\xc3\xbc " +
+           std::string(600, static_cast<char>('a' + index));
 }
 
 // Generations alternate between two key sets ("even" or "odd" present), so a half-applied delete
@@ -156,8 +156,8 @@ TEST_F(PreferencesCrashTest, KilledMidFlushAlwaysLeavesOneWholeGeneration) {
     EXPECT_GE(lastGeneration, kills / 2);
     RecordProperty("kills", kills);
     RecordProperty("flushes", lastGeneration);
-    RecordProperty("flush_us", static_cast<int>(
-                                   std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()));
+    RecordProperty("flush_us",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()));
 }
 
 }  // namespace

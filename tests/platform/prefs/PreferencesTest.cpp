@@ -29,15 +29,12 @@ namespace {
 std::vector<fs::path> CorruptCopies(const fs::path& dir) {
     std::vector<fs::path> out;
     for (const auto& item : fs::directory_iterator(dir)) {
-        if (item.path().filename().string().find(".corrupt-") != std::string::npos)
-            out.push_back(item.path());
+        if (item.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(item.path());
     }
     return out;
 }
 
-bool SameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class PreferencesTest : public prefs_test::TempDirTest {};
 
@@ -73,8 +70,7 @@ TEST_F(PreferencesTest, EveryTypeRoundTripsThroughTheFile) {
     EXPECT_EQ(loaded.Entries().size(), ints.size() + floats.size() + 1 + texts.size());
     for (const auto& [k, v] : ints) EXPECT_EQ(loaded.GetInt("i." + k, 12345), v) << k;
     for (const auto& [k, v] : floats) {
-        EXPECT_TRUE(SameBits(loaded.GetFloat("f." + k, 12345.0f), v))
-            << k << " " << loaded.GetFloat("f." + k);
+        EXPECT_TRUE(SameBits(loaded.GetFloat("f." + k, 12345.0f), v)) << k << " " << loaded.GetFloat("f." + k);
     }
     EXPECT_TRUE(std::isnan(loaded.GetFloat("f.nan")));
     for (const auto& [k, v] : texts) EXPECT_EQ(loaded.GetString(k.empty() ? k : "t." + k, "?"), v) << k;
@@ -246,17 +242,16 @@ const std::string kGood = R"({"format":"lather-preferences","version":1,"entries
 
 INSTANTIATE_TEST_SUITE_P(
     Preferences, UnusableFileTest,
-    ::testing::Values(
-        Corruption{"Garbage", "{not json at all"}, Corruption{"Empty", ""},
-        Corruption{"Truncated", kGood.substr(0, kGood.size() / 2)},
-        Corruption{"BinaryNoise", std::string("\x00\xff\x7f{", 4)}, Corruption{"ArrayRoot", "[1, 2, 3]"},
-        Corruption{"OtherFormat", R"({"format":"other","version":1,"entries":{}})"},
-        Corruption{"NoFormat", R"({"version":1,"entries":{"gen":{"int":9}}})"},
-        Corruption{"NewerVersion", R"({"format":"lather-preferences","version":2,"entries":{}})"},
-        Corruption{"EntriesNotObject", R"({"format":"lather-preferences","version":1,"entries":[]})"},
-        Corruption{"InvalidUtf8",
-                   "{\"format\":\"lather-preferences\",\"version\":1,"
-                   "\"entries\":{\"k\":{\"text\":\"\xff\"}}}"}),
+    ::testing::Values(Corruption{"Garbage", "{not json at all"}, Corruption{"Empty", ""},
+                      Corruption{"Truncated", kGood.substr(0, kGood.size() / 2)},
+                      Corruption{"BinaryNoise", std::string("\x00\xff\x7f{", 4)}, Corruption{"ArrayRoot", "[1, 2, 3]"},
+                      Corruption{"OtherFormat", R"({"format":"other","version":1,"entries":{}})"},
+                      Corruption{"NoFormat", R"({"version":1,"entries":{"gen":{"int":9}}})"},
+                      Corruption{"NewerVersion", R"({"format":"lather-preferences","version":2,"entries":{}})"},
+                      Corruption{"EntriesNotObject", R"({"format":"lather-preferences","version":1,"entries":[]})"},
+                      Corruption{"InvalidUtf8",
+                                 "{\"format\":\"lather-preferences\",\"version\":1,"
+                                 "\"entries\":{\"k\":{\"text\":\"\xff\"}}}"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PreferencesTest, UnusableFileAndBackupStartEmptyAndKeepBoth) {

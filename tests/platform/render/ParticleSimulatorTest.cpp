@@ -26,7 +26,8 @@ TEST(ParticleSimulator, EmitsRateTimesTimeParticles) {
     struct Case {
         float rate, seconds, dt;
     };
-    for (const Case& c : {Case{50, 2.0f, 0.02f}, Case{30, 1.5f, 1.0f / 60.0f}, Case{7, 3.0f, 0.1f}, Case{100, 0.5f, 0.5f}}) {
+    for (const Case& c :
+         {Case{50, 2.0f, 0.02f}, Case{30, 1.5f, 1.0f / 60.0f}, Case{7, 3.0f, 0.1f}, Case{100, 0.5f, 0.5f}}) {
         ParticleSimulator sim(Steady(c.rate, 100.0f));
         sim.Play();
         Advance(sim, c.seconds, c.dt);

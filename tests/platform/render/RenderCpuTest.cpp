@@ -92,8 +92,10 @@ TEST(RenderQueue, OrdersOpaqueFrontToBackTransparentBackToFront) {
     auto opaqueNear = Material::Create(ShaderKind::Lit), opaqueFar = Material::Create(ShaderKind::Lit);
     auto glassNear = Material::Create(ShaderKind::Bubble), glassFar = Material::Create(ShaderKind::Bubble);
     auto at = [](float z) { return glm::translate(glm::mat4(1.0f), {0, 0, z}); };
-    f.draws = {{mesh, opaqueFar, at(-5), glm::vec4(1)}, {mesh, glassNear, at(4), glm::vec4(1)},
-               {mesh, opaqueNear, at(3), glm::vec4(1)}, {mesh, glassFar, at(-6), glm::vec4(1)}};
+    f.draws = {{mesh, opaqueFar, at(-5), glm::vec4(1)},
+               {mesh, glassNear, at(4), glm::vec4(1)},
+               {mesh, opaqueNear, at(3), glm::vec4(1)},
+               {mesh, glassFar, at(-6), glm::vec4(1)}};
     RenderQueue q;
     q.Build(f, 100, 100);
     ASSERT_EQ(q.opaque.size(), 2u);

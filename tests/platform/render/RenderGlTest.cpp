@@ -34,7 +34,8 @@ int CountWhere(const Image& image, int x0, int y0, int x1, int y1, const std::fu
 TEST(RenderGl, ClearColourReadsBackExactly) {
     GlHarness gl;
     LATHER_START_GL(gl, 32, 16);
-    const glm::vec4 colours[] = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0.2f, 0.5f, 0.8f, 1.0f}, {1, 0, 0, 0.5f}, {0.01f, 0.3f, 0.0f, 0.0f}};
+    const glm::vec4 colours[] = {
+        {0, 0, 0, 1}, {1, 1, 1, 1}, {0.2f, 0.5f, 0.8f, 1.0f}, {1, 0, 0, 0.5f}, {0.01f, 0.3f, 0.0f, 0.0f}};
     for (const auto& c : colours) {
         Image image = gl.Render(LookingAtOrigin(c));
         const glm::ivec4 expected = Encoded(c);
@@ -82,7 +83,8 @@ TEST(RenderGl, LitRedSphereIsRedInTheCentreWithBackgroundCorners) {
     const glm::vec4 clear{0.1f, 0.2f, 0.3f, 1.0f};
     Frame f = LookingAtOrigin(clear);
     f.lighting.sun.direction = {0.6f, -0.6f, -1.0f};  // from the upper left, behind the camera
-    f.draws.push_back({Mesh::Sphere(1.0f), Material::Create(ShaderKind::Lit, {1, 0, 0, 1}), glm::mat4(1.0f), glm::vec4(1.0f)});
+    f.draws.push_back(
+        {Mesh::Sphere(1.0f), Material::Create(ShaderKind::Lit, {1, 0, 0, 1}), glm::mat4(1.0f), glm::vec4(1.0f)});
     Image image = gl.Render(f);
     glm::ivec4 centre = Pixel(image, 32, 32);
     EXPECT_GT(centre.r, 150);
@@ -114,7 +116,8 @@ TEST(RenderGl, ThousandSpheresSharingMeshAndMaterialAreOneDrawCall) {
     // Instances land all over the target, not in one spot.
     int lit = 0;
     for (int y = 0; y < 64; y += 8)
-        for (int x = 0; x < 64; x += 8) lit += CountWhere(image, x, y, x + 8, y + 8, [](glm::ivec4 p) { return p.r > 20; }) > 0;
+        for (int x = 0; x < 64; x += 8)
+            lit += CountWhere(image, x, y, x + 8, y + 8, [](glm::ivec4 p) { return p.r > 20; }) > 0;
     EXPECT_GE(lit, 50);
 
     // A second material (even an identical instance) is a second batch; the null renderer agrees.
@@ -160,8 +163,10 @@ TEST(RenderGl, NearerOpaqueSurfaceHidesFartherOneWhateverTheOrder) {
     LATHER_START_GL(gl, 32, 32);
     for (bool nearFirst : {true, false}) {
         Frame f = LookingAtOrigin({0, 0, 0, 1});
-        DrawItem nearItem{Mesh::Box(), Material::Create(ShaderKind::Unlit, {1, 0, 0, 1}), glm::translate(glm::mat4(1.0f), {0, 0, 1}), glm::vec4(1.0f)};
-        DrawItem farItem{Mesh::Box(glm::vec3(4.0f)), Material::Create(ShaderKind::Unlit, {0, 0, 1, 1}), glm::translate(glm::mat4(1.0f), {0, 0, -3}), glm::vec4(1.0f)};
+        DrawItem nearItem{Mesh::Box(), Material::Create(ShaderKind::Unlit, {1, 0, 0, 1}),
+                          glm::translate(glm::mat4(1.0f), {0, 0, 1}), glm::vec4(1.0f)};
+        DrawItem farItem{Mesh::Box(glm::vec3(4.0f)), Material::Create(ShaderKind::Unlit, {0, 0, 1, 1}),
+                         glm::translate(glm::mat4(1.0f), {0, 0, -3}), glm::vec4(1.0f)};
         f.draws = nearFirst ? std::vector<DrawItem>{nearItem, farItem} : std::vector<DrawItem>{farItem, nearItem};
         Image image = gl.Render(f);
         EXPECT_EQ(Pixel(image, 16, 16), Encoded({1, 0, 0, 1})) << "near first: " << nearFirst;
@@ -191,7 +196,9 @@ TEST(RenderGl, BlendedInstancesOfOneBatchDrawFarToNear) {
     Frame f = LookingAtOrigin({0, 0, 0, 1});
     auto quad = Mesh::Quad(2.0f, 2.0f);
     auto glass = Material::Create(ShaderKind::Sprite, {1, 1, 1, 0.8f});
-    auto facing = [](float z) { return glm::rotate(glm::translate(glm::mat4(1.0f), {0, 0, z}), glm::radians(180.0f), {0, 1, 0}); };
+    auto facing = [](float z) {
+        return glm::rotate(glm::translate(glm::mat4(1.0f), {0, 0, z}), glm::radians(180.0f), {0, 1, 0});
+    };
     // The near one first: drawn in submission order, the far red one would end on top.
     f.draws.push_back({quad, glass, facing(0.5f), glm::vec4(0, 0, 1, 1)});
     f.draws.push_back({quad, glass, facing(-0.5f), glm::vec4(1, 0, 0, 1)});

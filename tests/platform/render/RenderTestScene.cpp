@@ -71,7 +71,8 @@ Frame Build(const std::shared_ptr<Font>& font) {
 
     f.draws.push_back({plane, floor, glm::mat4(1.0f), glm::vec4(1.0f)});
     f.draws.push_back({cylinder, podium, Trs({0, 0.3f, 0}, 0, {1.75f, 0.6f, 1.75f}), glm::vec4(1.0f)});
-    f.draws.push_back({cylinder, podium, Trs({0, 0.68f, 0}, 0, {1.45f, 0.16f, 1.45f}), glm::vec4(0.85f, 0.85f, 0.95f, 1.0f)});
+    f.draws.push_back(
+        {cylinder, podium, Trs({0, 0.68f, 0}, 0, {1.45f, 0.16f, 1.45f}), glm::vec4(0.85f, 0.85f, 0.95f, 1.0f)});
     const glm::mat4 objectMatrix = Trs({0, 1.51f, 0}, 30.0f, glm::vec3(1.0f));
     f.draws.push_back({body, object, objectMatrix, glm::vec4(1.0f)});
     // The hose: a capsule lying along the spray direction, nozzle towards the object.
@@ -103,8 +104,8 @@ Frame Build(const std::shared_ptr<Font>& font) {
         if (local.y < -0.7f) local.y = -0.7f + rng.Value() * 0.1f;
         float radius = rng.Range(0.09f, 0.2f) * (1.0f + 0.3f * (local.y + 0.75f));
         glm::vec3 world = glm::vec3(objectMatrix * glm::vec4(local * 1.02f, 1.0f));
-        f.draws.push_back({sphere, suds, glm::scale(glm::translate(glm::mat4(1.0f), world), glm::vec3(radius)),
-                           glm::vec4(1.0f)});
+        f.draws.push_back(
+            {sphere, suds, glm::scale(glm::translate(glm::mat4(1.0f), world), glm::vec3(radius)), glm::vec4(1.0f)});
     }
 
     // Water: a burst from the hose nozzle towards the object.
@@ -191,8 +192,9 @@ Frame Build(const std::shared_ptr<Font>& font) {
         label.maxSize = 44;
         label.horizontal = TextAlignH::Center;
         label.vertical = TextAlignV::Middle;
-        font->Layout("<b>TAP</b> <i>to</i> <b>WASH</b>", {button.min.x + 12, button.min.y, button.max.x - button.min.x - 24,
-                                                           button.max.y - button.min.y}, label, f.ui);
+        font->Layout("<b>TAP</b> <i>to</i> <b>WASH</b>",
+                     {button.min.x + 12, button.min.y, button.max.x - button.min.x - 24, button.max.y - button.min.y},
+                     label, f.ui);
         TextStyle hint;
         hint.fontSize = 22;
         hint.horizontal = TextAlignH::Center;

@@ -35,8 +35,8 @@ struct GlHarness {
     std::string skipReason;
 };
 
-#define LATHER_START_GL(harness, w, h)                                  \
-    do {                                                                \
+#define LATHER_START_GL(harness, w, h)                                        \
+    do {                                                                      \
         if (!(harness).Start((w), (h))) GTEST_SKIP() << (harness).skipReason; \
     } while (0)
 

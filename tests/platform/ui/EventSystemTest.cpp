@@ -37,11 +37,10 @@ TEST_F(EventSystemTest, RaycastFindsTheTopmostTarget) {
     };
     // front spans 150..250 x 350..450; its child is at 165..185 x 365..385
     const Case cases[] = {
-        {{200, 400}, front},   {{60, 400}, back},   {{175, 375}, child}, {{100, 100}, top},
-        {{10, 10}, nullptr},   {{200, 300}, back},
+        {{200, 400}, front}, {{60, 400}, back},   {{175, 375}, child},
+        {{100, 100}, top},   {{10, 10}, nullptr}, {{200, 300}, back},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(m_ui.Raycast(c.point), c.expected) << c.point.x << "," << c.point.y;
+    for (const Case& c : cases) EXPECT_EQ(m_ui.Raycast(c.point), c.expected) << c.point.x << "," << c.point.y;
 
     // Skipped: not a raycast target, inactive, disabled; the next one down answers.
     child->SetRaycastTarget(false);

@@ -29,17 +29,43 @@ TEST(RectTransformCompute, AnchorsPivotSizeAndPositionGiveTheRect) {
     };
     const Rect screen{0, 0, 400, 800};
     const Case cases[] = {
-        {"centred point anchor", screen, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {150, 375, 100, 50}},
+        {"centred point anchor",
+         screen,
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 50},
+         {0, 0},
+         {150, 375, 100, 50}},
         {"full stretch", screen, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 400, 800}},
         {"stretch with inset", screen, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0}, {10, 20, 380, 760}},
         {"stretch moved", screen, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {5, -5}, {15, 15, 380, 760}},
         {"bottom-left corner", screen, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {10, 20}, {10, 20, 100, 100}},
         {"top-right corner, pivot top-right", screen, {1, 1}, {1, 1}, {1, 1}, {50, 60}, {-5, -5}, {345, 735, 50, 60}},
         {"top bar", screen, {0, 1}, {1, 1}, {0.5f, 1}, {0, 80}, {0, 0}, {0, 720, 400, 80}},
-        {"pivot moves the rect, not the anchor", screen, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {100, 50}, {0, 0},
+        {"pivot moves the rect, not the anchor",
+         screen,
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 1},
+         {100, 50},
+         {0, 0},
          {200, 350, 100, 50}},
-        {"offset parent", {100, 200, 200, 100}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}, {0, 0}, {200, 250, 10, 10}},
-        {"partial anchors", {100, 200, 200, 100}, {0.25f, 0}, {0.75f, 0.5f}, {0.5f, 0.5f}, {10, 0}, {0, 0},
+        {"offset parent",
+         {100, 200, 200, 100},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {10, 10},
+         {0, 0},
+         {200, 250, 10, 10}},
+        {"partial anchors",
+         {100, 200, 200, 100},
+         {0.25f, 0},
+         {0.75f, 0.5f},
+         {0.5f, 0.5f},
+         {10, 0},
+         {0, 0},
          {145, 200, 110, 50}},
     };
     for (const Case& c : cases)
@@ -58,8 +84,8 @@ TEST(CanvasScaler, MatchBlendsWidthAndHeightRatiosInLogSpace) {
         {{1000, 500}, {500, 500}, 0.5f, std::sqrt(2.0f)},
         {{540, 960}, {1080, 1920}, 0.5f, 0.5f},
         {{400, 800}, {800, 800}, 0.5f, std::sqrt(0.5f)},
-        {{1000, 500}, {500, 500}, 2.0f, 1.0f},   // match clamped to 1
-        {{1000, 500}, {0, 500}, 0.5f, 1.0f},      // no usable reference
+        {{1000, 500}, {500, 500}, 2.0f, 1.0f},  // match clamped to 1
+        {{1000, 500}, {0, 500}, 0.5f, 1.0f},    // no usable reference
     };
     for (const Case& c : cases)
         EXPECT_NEAR(eng::CanvasScaler::ComputeScaleFactor(c.screen, c.reference, c.match), c.expected, 1e-5f)
@@ -202,25 +228,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VerticalLayoutTest,
     ::testing::Values(
         LayoutCase{"preferred sizes, top", true, false, 0, eng::TextAnchor::UpperLeft, {30, 85, 150}, {50, 60, 70}},
-        LayoutCase{"preferred sizes, middle", true, false, 0, eng::TextAnchor::MiddleCenter, {100, 155, 220},
-                   {50, 60, 70}},
-        LayoutCase{"preferred sizes, bottom", true, false, 0, eng::TextAnchor::LowerLeft, {170, 225, 290}, {50, 60, 70}},
+        LayoutCase{
+            "preferred sizes, middle", true, false, 0, eng::TextAnchor::MiddleCenter, {100, 155, 220}, {50, 60, 70}},
+        LayoutCase{
+            "preferred sizes, bottom", true, false, 0, eng::TextAnchor::LowerLeft, {170, 225, 290}, {50, 60, 70}},
         // a flexible row takes all the room left, whatever the alignment
         LayoutCase{"one flexible row", true, false, 2, eng::TextAnchor::LowerLeft, {30, 85, 290}, {50, 200, 70}},
         // force expand: flexibility 1, 2, 1 shares the 140 as 35, 70, 35
         LayoutCase{"force expand", true, true, 2, eng::TextAnchor::UpperLeft, {30, 120, 255}, {85, 130, 105}},
         // uncontrolled heights keep their size delta (their flexibility is not read); force
         // expand spreads the cells, 46.67 extra each
-        LayoutCase{"uncontrolled, force expand", false, true, 2, eng::TextAnchor::UpperLeft, {30, 131.6667f, 243.3333f},
+        LayoutCase{"uncontrolled, force expand",
+                   false,
+                   true,
+                   2,
+                   eng::TextAnchor::UpperLeft,
+                   {30, 131.6667f, 243.3333f},
                    {50, 60, 70}},
-        LayoutCase{"uncontrolled, centred in cells", false, true, 2, eng::TextAnchor::MiddleLeft,
-                   {53.3333f, 155, 266.6667f}, {50, 60, 70}}),
+        LayoutCase{"uncontrolled, centred in cells",
+                   false,
+                   true,
+                   2,
+                   eng::TextAnchor::MiddleLeft,
+                   {53.3333f, 155, 266.6667f},
+                   {50, 60, 70}}),
     [](const ::testing::TestParamInfo<LayoutCase>& param) {
         std::string name;
         for (const char* p = param.param.what; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
-    });;
+    });
+;
 
 TEST_F(RectLayoutTest, LayoutShrinksControlledHeightsTowardsMinimumWhenShortOfRoom) {
     eng::GameObject* canvas = MakeCanvas();

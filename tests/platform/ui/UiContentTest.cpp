@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/anim/AnimationProperties.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderTypes.h"
 #include "tests/platform/ui/UiTestUtil.h"
-#include "platform/anim/AnimationProperties.h"
 
 namespace {
 
@@ -216,8 +216,8 @@ TEST_F(UiContentTest, AnimatablePropertiesDriveTheComponents) {
     auto set = [](const char* type, const char* property, eng::Component& target, std::vector<float> values) {
         eng::PropertyBinding binding;
         std::string why;
-        ASSERT_TRUE(eng::AnimationProperties::Resolve(type, property, binding, why)) << type << "." << property << ": "
-                                                                                   << why;
+        ASSERT_TRUE(eng::AnimationProperties::Resolve(type, property, binding, why))
+            << type << "." << property << ": " << why;
         std::vector<float> all(4, 0.0f);
         binding.property->get(target, all.data());
         if (binding.channel >= 0) all[binding.channel] = values[0];

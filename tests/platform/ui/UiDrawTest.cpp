@@ -4,8 +4,8 @@
 
 #include "platform/render/EglOffscreenContext.h"
 #include "platform/render/Font.h"
-#include "platform/render/Renderer.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/render/Renderer.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 namespace {
@@ -153,10 +153,10 @@ TEST_F(UiDrawTest, OffscreenRenderShowsFillButtonAndText) {
         const uint8_t* p = image.At(x, H - 1 - y);
         return glm::ivec3(p[0], p[1], p[2]);
     };
-    EXPECT_EQ(at(40, 180), glm::ivec3(255, 0, 0));   // filled half
-    EXPECT_EQ(at(160, 180), glm::ivec3(0, 0, 0));    // unfilled half
-    EXPECT_EQ(at(45, 40), glm::ivec3(0, 0, 255));    // button corner, away from the label
-    EXPECT_EQ(at(100, 120), glm::ivec3(0, 0, 0));    // between them
+    EXPECT_EQ(at(40, 180), glm::ivec3(255, 0, 0));  // filled half
+    EXPECT_EQ(at(160, 180), glm::ivec3(0, 0, 0));   // unfilled half
+    EXPECT_EQ(at(45, 40), glm::ivec3(0, 0, 255));   // button corner, away from the label
+    EXPECT_EQ(at(100, 120), glm::ivec3(0, 0, 0));   // between them
     int white = 0;
     for (int y = 30; y < 90; ++y)
         for (int x = 40; x < 160; ++x)

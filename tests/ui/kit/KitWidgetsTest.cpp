@@ -11,10 +11,10 @@
 #include "core/savedata/Umbrella.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
-#include "platform/core/Transform.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Transform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 #include "tests/ui/UiTestTypes.h"
@@ -92,10 +92,15 @@ TEST_F(KitTest, RankingOrdersByPointsThenLocalPlayerThenReverseNames) {
     };
     const std::vector<Case> cases = {
         {"more points first", {{"A", 10, false}, {"B", 30, false}, {"C", 20, false}}, {"B", "C", "A"}},
-        {"the local player wins ties", {{"Zed", 50, false}, {"me", 50, true}, {"Amy", 50, false}}, {"me", "Zed", "Amy"}},
-        {"equal points: reverse alphabetical", {{"Anna", 5, false}, {"Zoe", 5, false}, {"mia", 5, false}},
+        {"the local player wins ties",
+         {{"Zed", 50, false}, {"me", 50, true}, {"Amy", 50, false}},
+         {"me", "Zed", "Amy"}},
+        {"equal points: reverse alphabetical",
+         {{"Anna", 5, false}, {"Zoe", 5, false}, {"mia", 5, false}},
          {"Zoe", "mia", "Anna"}},
-        {"two local players tie on names", {{"you", 7, true}, {"me", 7, true}, {"Bob", 7, false}}, {"you", "me", "Bob"}},
+        {"two local players tie on names",
+         {{"you", 7, true}, {"me", 7, true}, {"Bob", 7, false}},
+         {"you", "me", "Bob"}},
         {"negative points rank below zero", {{"neg", -5, false}, {"zero", 0, false}}, {"zero", "neg"}},
     };
     for (const Case& c : cases) {
@@ -156,13 +161,11 @@ TEST_F(KitTest, RowsShowNamePointsPositionAndColours) {
         eng::Color background;
         int maxSize;
     };
-    const eng::Color gold(1.0f, 0.92156863f, 0.015686275f, 1.0f), silver(0.5f, 0.5f, 0.5f, 1.0f),
-        magenta(1, 0, 1, 1), black(0, 0, 0, 1);
+    const eng::Color gold(1.0f, 0.92156863f, 0.015686275f, 1.0f), silver(0.5f, 0.5f, 0.5f, 1.0f), magenta(1, 0, 1, 1),
+        black(0, 0, 0, 1);
     const std::vector<Case> cases = {
-        {me, 0, "120pts", "1", gold, silver, 30},
-        {other, 1, "80pts", "2", silver, black, 28},
-        {other, 2, "80pts", "3", magenta, black, 26},
-        {me, 7, "120pts", "8", black, silver, 16},
+        {me, 0, "120pts", "1", gold, silver, 30},     {other, 1, "80pts", "2", silver, black, 28},
+        {other, 2, "80pts", "3", magenta, black, 26}, {me, 7, "120pts", "8", black, silver, 16},
         {other, 40, "80pts", "41", black, black, 1},  // shrinks no further than 1
     };
     for (const Case& c : cases) {
@@ -282,8 +285,8 @@ TEST_F(KitTest, NameListsHaveTheirSizesAndOrder) {
     // male nicknames (full indices 103..105).
     std::vector<std::string> latin;
     for (size_t i = 0; i < full.size(); ++i) {
-        const bool ascii = full[i].find_first_not_of(
-                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz' -") == std::string::npos;
+        const bool ascii =
+            full[i].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz' -") == std::string::npos;
         const bool scriptGroup = (i >= 62 && i < 103) || (i >= 188 && i < 229);
         EXPECT_EQ(ascii, !scriptGroup) << i << " " << full[i];
         if (ascii && !(i >= 103 && i < 106)) latin.push_back(full[i]);
@@ -352,19 +355,19 @@ TEST_F(TimerTest, FormatsWholeSecondsAndMinutes) {
     };
     using F = TimerWidget::Format;
     const std::vector<Case> cases = {
-        {0.0f, F::MINUTES_SECONDS, "00:00"},    {75.3f, F::MINUTES_SECONDS, "01:15"},
-        {600.5f, F::MINUTES_SECONDS, "10:00"},  {5999.9f, F::MINUTES_SECONDS, "99:59"},
+        {0.0f, F::MINUTES_SECONDS, "00:00"},     {75.3f, F::MINUTES_SECONDS, "01:15"},
+        {600.5f, F::MINUTES_SECONDS, "10:00"},   {5999.9f, F::MINUTES_SECONDS, "99:59"},
         {6000.0f, F::MINUTES_SECONDS, "100:00"}, {2.9f, F::SECONDS, "2"},
-        {2.9f, F::SECONDS_PLUS_1, "3"},         {0.0f, F::SECONDS_PLUS_1, "1"},
-        {std::nanf(""), F::SECONDS, "0"},       {1e20f, F::SECONDS, "2147483647"},
+        {2.9f, F::SECONDS_PLUS_1, "3"},          {0.0f, F::SECONDS_PLUS_1, "1"},
+        {std::nanf(""), F::SECONDS, "0"},        {1e20f, F::SECONDS, "2147483647"},
     };
     for (const Case& c : cases) EXPECT_EQ(TimerWidget::FormatTime(c.seconds, c.format), c.shown) << c.seconds;
 }
 
 TEST_F(TimerTest, ACountDownShowsEachSecondAndCallsBackOnceAtZero) {
-    for (auto [format, expected] : {std::pair{TimerWidget::Format::SECONDS, std::vector<std::string>{"2", "1", "0"}},
-                                    std::pair{TimerWidget::Format::SECONDS_PLUS_1,
-                                              std::vector<std::string>{"3", "2", "1"}}}) {
+    for (auto [format, expected] :
+         {std::pair{TimerWidget::Format::SECONDS, std::vector<std::string>{"2", "1", "0"}},
+          std::pair{TimerWidget::Format::SECONDS_PLUS_1, std::vector<std::string>{"3", "2", "1"}}}) {
         TimerWidget* timer = MakeTimer(format);
         int calls = 0;
         uint64_t callFrame = 0;
@@ -496,8 +499,10 @@ TEST_F(WriterTest, StepsKeepOneLetterTagsWhole) {
     const std::vector<Case> cases = {
         {"abc", true, {"a", "ab", "abc"}},
         {"a<b>bc</b>d", true, {"a", "a<b>bc</b>", "a<b>bc</b>d"}},
-        {"a<b>bc</b>d", false, {"a", "a<", "a<b", "a<b>", "a<b>b", "a<b>bc", "a<b>bc<", "a<b>bc</", "a<b>bc</b",
-                                "a<b>bc</b>", "a<b>bc</b>d"}},
+        {"a<b>bc</b>d",
+         false,
+         {"a", "a<", "a<b", "a<b>", "a<b>b", "a<b>bc", "a<b>bc<", "a<b>bc</", "a<b>bc</b", "a<b>bc</b>",
+          "a<b>bc</b>d"}},
         {"<c=r>x", true, {"<", "<c", "<c=", "<c=r", "<c=r>", "<c=r>x"}},  // a longer tag: letter by letter
         {"<i>x", true, {"<", "<i", "<i>", "<i>x"}},                       // never closed
         {"é<b>ü</b>", true, {"é", "é<b>ü</b>"}},                          // letters are whole characters
@@ -512,8 +517,7 @@ TEST_F(WriterTest, WritesOneStepPerPauseWithTheTalkSoundOnEverySecondStep) {
         audio.plays.clear();
         TextWriter* writer = MakeWriter(soundFirst);
         bool done = false;
-        EXPECT_EQ(Written(writer, "a<b>bc</b>d", &done),
-                  (std::vector<std::string>{"a", "a<b>bc</b>", "a<b>bc</b>d"}));
+        EXPECT_EQ(Written(writer, "a<b>bc</b>d", &done), (std::vector<std::string>{"a", "a<b>bc</b>", "a<b>bc</b>d"}));
         EXPECT_TRUE(done);
         ASSERT_EQ(audio.plays.size(), soundFirst ? 2u : 1u);
         for (const auto& play : audio.plays) {

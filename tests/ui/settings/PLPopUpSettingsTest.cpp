@@ -55,7 +55,8 @@ public:
     // Which named click each play was: "+" positive, "-" negative, "?" anything else.
     std::string Clicks() const {
         std::string out;
-        for (const Click& c : plays) out += c.clip == &sounds.ButtonPositive ? '+' : c.clip == &sounds.ButtonNegative ? '-' : '?';
+        for (const Click& c : plays)
+            out += c.clip == &sounds.ButtonPositive ? '+' : c.clip == &sounds.ButtonNegative ? '-' : '?';
         return out;
     }
 

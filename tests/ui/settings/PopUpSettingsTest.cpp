@@ -142,7 +142,8 @@ private:
         auto* iface = ui->AddComponent<PLCore::CoreUIInterface>();
         iface->SetCanvas(canvas);
         coreUI = std::make_unique<PLCore::CoreUI>(iface);
-        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(store.get(), nullptr, nullptr, nullptr, coreUI.get(), nullptr);
+        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(store.get(), nullptr, nullptr, nullptr, coreUI.get(),
+                                                            nullptr);
 
         audioManager = std::make_unique<PLAudio::AudioManager>();
         audioManager->Initialise(MakeAudioInterface());
@@ -307,7 +308,8 @@ TEST_F(SettingsTest, TwoPopupsClosedInEitherOrderGiveBackTheScaleFromBeforeTheFi
         PopUpSettings* last = nullptr;
         for (int i = 0; i < canvas->GetTransform().ChildCount(); ++i) {
             eng::GameObject& child = canvas->GetTransform().GetChild(i)->GetGameObject();
-            if (!child.IsDestroyPending() && child.GetComponent<PopUpSettings>()) last = child.GetComponent<PopUpSettings>();
+            if (!child.IsDestroyPending() && child.GetComponent<PopUpSettings>())
+                last = child.GetComponent<PopUpSettings>();
         }
         ASSERT_NE(last, nullptr);
         Press(*last, "Panel/CloseButton");
