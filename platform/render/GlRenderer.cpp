@@ -147,6 +147,7 @@ struct GlRenderer::Impl {
     std::vector<uint64_t> stale;
     std::vector<uint8_t> flipped;
     int frameCounter = 0;
+    int drawCalls = 0;  // issued in the last Draw
 
     bool Init(std::string& error);
     void Destroy();
@@ -465,6 +466,7 @@ void GlRenderer::Impl::BuildLines(const Frame& frame, const glm::vec3& cameraPos
 }
 
 void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
+    drawCalls = 0;
     const CameraData& cam = frame.camera;
     const glm::mat4 viewProj = cam.Projection(target.width, target.height) * cam.view;
     const glm::mat4 invView = glm::inverse(cam.view);
@@ -497,6 +499,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         glUniform4fv(gradient.topColor, 1, &frame.background.topColor[0]);
         glUniform1f(gradient.vignette, frame.background.vignette);
         glBindVertexArray(gradientVao);
+        ++drawCalls;
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
@@ -578,6 +581,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 for (GLuint a = 0; a < 5; ++a)
                     glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                                           reinterpret_cast<const void*>(base + a * 4 * sizeof(float)));
+                ++drawCalls;
                 glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(batch.count));
                 break;
@@ -590,6 +594,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 ApplyBlend(&m, transparentPass);
                 glDisable(GL_CULL_FACE);  // ribbons can be seen from either side
                 glBindVertexArray(lineVao);
+                ++drawCalls;
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIndexCounts[item.index]), GL_UNSIGNED_INT,
                                reinterpret_cast<const void*>(lineIndexOffsets[item.index] * sizeof(uint32_t)));
                 break;
@@ -612,6 +617,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                                       reinterpret_cast<const void*>(base + 4 * sizeof(float)));
                 glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kParticleStride,
                                       reinterpret_cast<const void*>(base + 8 * sizeof(float)));
+                ++drawCalls;
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.billboards.size()));
                 break;
             }
@@ -674,6 +680,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
             for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
                 quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
             glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
+            ++drawCalls;
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(quadOffset) * 6 * sizeof(uint32_t)));
             quadOffset += quads;
@@ -713,8 +720,11 @@ void GlRenderer::Render(const Frame& frame, const RenderTarget& target) {
     std::string error;
     if (target.width <= 0 || target.height <= 0 || !Initialize(error)) return;
     m_impl->Draw(frame, target);
+    m_stats.drawCalls = m_impl->drawCalls;
     m_impl->Prune();
 }
+
+const RenderQueue& GlRenderer::Queue() const { return m_impl->queue; }
 
 size_t GlRenderer::CachedMeshCount() const { return m_impl->meshes.size(); }
 size_t GlRenderer::CachedTextureCount() const { return m_impl->textures.size(); }

@@ -140,4 +140,44 @@ FrameStats RenderQueue::Stats(const Frame& frame) const {
     return s;
 }
 
+namespace {
+std::string NameOr(const std::string& name, const char* fallback) { return name.empty() ? fallback : name; }
+std::string MaterialName(const Material* m, const char* fallback) {
+    return m ? NameOr(m->name, "(unnamed material)") : fallback;
+}
+}  // namespace
+
+void RenderQueue::Describe(const Frame& frame, std::vector<std::string>& out) const {
+    if (background) out.push_back("background gradient");
+    auto describe = [&](const Item& item) {
+        switch (item.kind) {
+            case Kind::Mesh: {
+                const MeshBatch& b = batches[item.index];
+                out.push_back("mesh " + NameOr(b.mesh->name, "(unnamed mesh)") + " / " + MaterialName(b.material, "") +
+                              " x" + std::to_string(b.count));
+                break;
+            }
+            case Kind::Lines: {
+                const LineGroup& g = lineGroups[item.index];
+                out.push_back("lines " + MaterialName(g.material, "(default line)") + " x" + std::to_string(g.count));
+                break;
+            }
+            case Kind::Particles: {
+                const ParticleBatch& p = frame.particles[item.index];
+                out.push_back("particles " + MaterialName(p.material.get(), "(default particle)") + " x" +
+                              std::to_string(p.billboards.size()));
+                break;
+            }
+        }
+    };
+    for (const Item& item : opaque) describe(item);
+    for (const Item& item : transparent) describe(item);
+    for (const UiBatch& u : uiBatches) {
+        int quads = 0;
+        for (uint32_t i = u.first; i < u.first + u.count; ++i) quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
+        out.push_back("ui " + (u.texture ? NameOr(u.texture->name, "(unnamed texture)") : std::string("(plain)")) +
+                      " x" + std::to_string(quads));
+    }
+}
+
 }  // namespace eng

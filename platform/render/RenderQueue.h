@@ -2,6 +2,7 @@
 // Turns a Frame into the ordered list of draw calls. Both the GL renderer and the null renderer
 // use it, so the null renderer's statistics are the ones a real frame would have.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/render/Frame.h"
@@ -50,6 +51,9 @@ struct RenderQueue {
     // Rebuilds the queue for `frame`, reusing this object's memory.
     void Build(const Frame& frame, int targetWidth, int targetHeight);
     FrameStats Stats(const Frame& frame) const;
+    // One line per draw call, in the order they are issued (what each draw is and how much it
+    // carries), appended to `out`. For diagnostics: it allocates.
+    void Describe(const Frame& frame, std::vector<std::string>& out) const;
 };
 
 // Whether a UI quad covers any area once its fill is applied.
