@@ -1,8 +1,9 @@
 // Draw calls of the real game scene, run headless by the application loop with the scripted
-// player: every frame of the idle start screen, soaping and washing stays within the budget of a
-// phone's frame, the washing frames with everything on screen (the object under its suds, the
-// hose, its spray, the water stream, the splash, sud pops, the HUD) included. The counts are the
-// render queue's, which the GL renderer's issued calls match (RenderGlTest).
+// player through every level: every frame of the idle start screen, soaping and washing stays
+// within the budget of a phone's frame, the washing frames with everything on screen (the object
+// under its suds, the hose, its spray, the water stream, the splash, sud pops, the HUD)
+// included, and the water effects cost a fixed few calls however many suds burst. The counts
+// are the render queue's, which the GL renderer's issued calls match (RenderGlTest).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
+#include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/RenderSystem.h"
@@ -58,20 +60,22 @@ struct PhaseDraws {
 };
 
 // Whether the object at `path` draws something this frame.
-bool ParticlesShown(const char* path) {
+template <class T>
+T* Part(const char* path) {
     eng::World* w = eng::World::Current();
     eng::GameObject* o = w ? w->Find(path) : nullptr;
-    eng::ParticleSystem* p = o ? o->GetComponent<eng::ParticleSystem>() : nullptr;
+    return o ? o->GetComponent<T>() : nullptr;
+}
+bool ParticlesShown(const char* path) {
+    auto* p = Part<eng::ParticleSystem>(path);
     return p && p->IsActiveAndEnabled() && p->ParticleCount() > 0;
 }
 bool LineShown(const char* path) {
-    eng::World* w = eng::World::Current();
-    eng::GameObject* o = w ? w->Find(path) : nullptr;
-    eng::LineRenderer* l = o ? o->GetComponent<eng::LineRenderer>() : nullptr;
+    auto* l = Part<eng::LineRenderer>(path);
     return l && l->IsActiveAndEnabled() && l->PositionCount() >= 2;
 }
 
-TEST(DrawCallTest, EveryFrameOfTheStartScreenSoapingAndWashingStaysWithinTwelveDrawCalls) {
+TEST(DrawCallTest, EveryFrameOfEveryLevelStaysWithinTwelveDrawCallsAndTheWaterEffectsCostAFewAtMost) {
     const fs::path dataDir = fs::temp_directory_path() / ("lather-draws-" + std::to_string(::getpid()));
     fs::remove_all(dataDir);
     eng::Resources::SetContentRoot(ContentDir());
@@ -85,6 +89,8 @@ TEST(DrawCallTest, EveryFrameOfTheStartScreenSoapingAndWashingStaysWithinTwelveD
     using Phase = game::Autoplay::Phase;
     std::map<Phase, PhaseDraws> draws;
     PhaseDraws full;  // washing frames with the stream, the splash, pops and the spray all drawn
+    int effectsMost = 0, mostPops = 0;
+    int levels = 0;
     eng::LogCapture log;
     {
         eng::AppOptions options;
@@ -97,9 +103,9 @@ TEST(DrawCallTest, EveryFrameOfTheStartScreenSoapingAndWashingStaysWithinTwelveD
         runtime.Attach(app);
         runtime.Render().RecordDrawList(true);
         game::AutoplayOptions autoplayOptions;
-        autoplayOptions.levels = 1;
+        autoplayOptions.levels = 8;  // every object once
         game::Autoplay autoplay(autoplayOptions);
-        autoplay.onLevelLine = [](const std::string&) {};
+        autoplay.onLevelLine = [&](const std::string&) { ++levels; };
         autoplay.Attach(app);
         int idleFrames = 120;
         Phase phase = Phase::Done;
@@ -118,8 +124,29 @@ TEST(DrawCallTest, EveryFrameOfTheStartScreenSoapingAndWashingStaysWithinTwelveD
                 note(draws[phase]);
                 if (phase == Phase::Washing && LineShown("Hose/WaterFx/Stream") &&
                     ParticlesShown("Hose/WaterFx/Splash") && ParticlesShown("Hose/WaterFx/Pops") &&
-                    ParticlesShown("Hose/HoseBody/Nozzle/Water"))
+                    ParticlesShown("Hose/HoseBody/Nozzle/Water")) {
                     note(full);
+                    // What the effects cost: the same frame drawn again with the camera not
+                    // seeing them (on a layer no content uses; nothing else changes).
+                    const int with = render.Stats().drawCalls;
+                    constexpr int kUnseen = 30;
+                    auto* camera = Part<eng::Camera>("MainCamera");
+                    ASSERT_NE(camera, nullptr);
+                    const int mask = camera->CullingMask();
+                    std::vector<std::pair<eng::GameObject*, int>> effects;
+                    for (const char* path : {"Hose/WaterFx/Stream", "Hose/WaterFx/Splash", "Hose/WaterFx/Pops"}) {
+                        eng::GameObject* o = a.GetWorld().Find(path);
+                        effects.emplace_back(o, o->Layer());
+                        o->SetLayer(kUnseen);
+                    }
+                    camera->SetCullingMask(mask & ~(1 << kUnseen));
+                    runtime.Render().Render(a.GetWorld());
+                    effectsMost = std::max(effectsMost, with - runtime.Render().Stats().drawCalls);
+                    camera->SetCullingMask(mask);
+                    for (auto& [o, layer] : effects) o->SetLayer(layer);
+                    runtime.Render().Render(a.GetWorld());
+                    mostPops = std::max(mostPops, Part<eng::ParticleSystem>("Hose/WaterFx/Pops")->ParticleCount());
+                }
             }
             phase = idleFrames > 0 ? Phase::WaitStartScreen : autoplay.GetPhase();
             if (phase == Phase::WaitStartScreen || phase == Phase::Soaping || phase == Phase::Washing) draws[phase];
@@ -150,6 +177,13 @@ TEST(DrawCallTest, EveryFrameOfTheStartScreenSoapingAndWashingStaysWithinTwelveD
     check("soaping", draws[Phase::Soaping], 60);
     check("washing", draws[Phase::Washing], 60);
     check("washing with the stream, the splash, pops and the spray", full, 10);
+    EXPECT_EQ(levels, 8);
+    // The stream, the splash and the pops: one line and two particle systems at most, even with
+    // the droplets of many bursts in the air.
+    std::printf("the water effects: at most %d draw calls, with up to %d pop droplets\n", effectsMost, mostPops);
+    EXPECT_LE(effectsMost, 3);
+    EXPECT_GT(effectsMost, 0);
+    EXPECT_GE(mostPops, 30);
 }
 
 }  // namespace
