@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
