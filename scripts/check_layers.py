@@ -46,17 +46,6 @@ LIBRARIES = {
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
 }
 
-# Seams still open: a header here may show the named library outside its module. Each one is
-# printed on every run so it stays in view; anything else that leaks still fails. The reflection
-# tables compile each field's JSON reader in the file that reflects the field, so these headers
-# show nlohmann to every component file until field types are described without JSON.
-KNOWN_LEAKS = {
-    "platform/content/Reflection.h": "nlohmann",
-    "platform/content/Prefab.h": "nlohmann",
-}
-# The type table names the JSON value type (forward-declared) for the same reason.
-KNOWN_HOLDERS = {"platform/core/TypeInfo.h": "nlohmann"}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
@@ -196,8 +185,6 @@ def check(root):
                     continue
                 if any(fnmatch.fnmatchcase(path, p) for p in LIBRARIES[library][1]):
                     held.setdefault(path, set()).add(library)
-                elif KNOWN_HOLDERS.get(path) == library:
-                    print(f"check_layers: known seam: {where} includes {name}")
                 else:
                     problems.append(f"{where}: includes {name}: {library} headers belong only in "
                                     + ", ".join(LIBRARIES[library][1]))
@@ -237,10 +224,6 @@ def check(root):
                 leaks.setdefault(target, []).append(f"{path}:{line}")
     for header, sites in sorted(leaks.items()):
         shown = ", ".join(sites[:3]) + (f" and {len(sites) - 3} more" if len(sites) > 3 else "")
-        if exposed[header] == {KNOWN_LEAKS.get(header)}:
-            print(f"check_layers: known seam: {header} shows {KNOWN_LEAKS[header]} to {len(sites)} file(s) "
-                  "outside its module")
-            continue
         problems.append(f"{header}: shows " + ", ".join(sorted(exposed[header])) + " headers outside "
                         + f"{modules[header]}: included by {shown}")
 

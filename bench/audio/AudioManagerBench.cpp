@@ -9,6 +9,7 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/World.h"
 
@@ -31,7 +32,7 @@ struct Scene {
                                        {"m_audioSoundList", "Audio/SoundList"}};
         eng::ReadContext ctx;
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            iface->GetType().FindField(it.key())->Read(*it, *iface, ctx);
+            iface->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *iface, ctx);
         manager.Initialise(iface);
         list = manager.AudioSoundList();
         manager.Play(list->MusicMain, PLAudio::AudioManager::CHANNEL_MUSIC, 0, true, true, nullptr, 1.0f);

@@ -13,16 +13,16 @@ namespace {
 // bindings resolve against the property table as they are read).
 class ClipListField final : public FieldBase {
 public:
-    using ReadFn = void (AnimationClip::*)(const Json&, ReadContext&);
-    using WriteFn = Json (AnimationClip::*)() const;
+    using ReadFn = void (AnimationClip::*)(ContentValue, ReadContext&);
+    using WriteFn = void (AnimationClip::*)(ContentWriter) const;
     ClipListField(std::string name, ReadFn read, WriteFn write)
         : FieldBase(std::move(name)), m_read(read), m_write(write) {}
-    void Read(const Json& value, Object& target, ReadContext& ctx) const override {
+    void Read(ContentValue value, Object& target, ReadContext& ctx) const override {
         FieldScope scope(ctx, Name());
         (static_cast<AnimationClip&>(target).*m_read)(value, ctx);
     }
-    void Write(const Object& source, Json& out, WriteContext&) const override {
-        out = (static_cast<const AnimationClip&>(source).*m_write)();
+    void Write(const Object& source, ContentWriter out, WriteContext&) const override {
+        (static_cast<const AnimationClip&>(source).*m_write)(out);
     }
     void Copy(const Object& source, Object& target, const CloneContext&) const override {
         // Both lists go together; copying them twice is harmless.
@@ -55,22 +55,22 @@ AnimationCurve Unstepped(const AnimationCurve& curve) {
     return out;
 }
 
-bool ReadArgument(const Json& j, MethodArgument& out) {
-    if (j.is_null()) out = std::monostate{};
-    else if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number_integer()) out = j.get<int>();
-    else if (j.is_number()) out = j.get<float>();
-    else if (j.is_string()) out = j.get<std::string>();
+bool ReadArgument(ContentValue j, MethodArgument& out) {
+    if (j.IsNull()) out = std::monostate{};
+    else if (j.IsBool()) out = j.Bool();
+    else if (j.IsInteger()) out = static_cast<int>(j.Integer());
+    else if (j.IsNumber()) out = j.Float();
+    else if (j.IsString()) out = j.String();
     else return false;
     return true;
 }
 
-Json WriteArgument(const MethodArgument& arg) {
-    if (auto* b = std::get_if<bool>(&arg)) return *b;
-    if (auto* i = std::get_if<int>(&arg)) return *i;
-    if (auto* f = std::get_if<float>(&arg)) return detail::FloatJson(*f);
-    if (auto* s = std::get_if<std::string>(&arg)) return *s;
-    return nullptr;
+void WriteArgument(const MethodArgument& arg, ContentWriter out) {
+    if (auto* b = std::get_if<bool>(&arg)) return out.SetBool(*b);
+    if (auto* i = std::get_if<int>(&arg)) return out.SetInteger(*i);
+    if (auto* f = std::get_if<float>(&arg)) return out.SetFloat(*f);
+    if (auto* s = std::get_if<std::string>(&arg)) return out.SetString(*s);
+    out.SetNull();
 }
 
 }  // namespace
@@ -122,50 +122,51 @@ void AnimationClip::AddEvent(float time, std::string method, MethodArgument arg)
     m_events.insert(at, std::move(e));
 }
 
-void AnimationClip::ReadCurves(const Json& value, ReadContext& ctx) {
-    if (!value.is_array()) {
-        ctx.Error("expected a list of curves, got " + detail::Describe(value));
+void AnimationClip::ReadCurves(ContentValue value, ReadContext& ctx) {
+    if (!value.IsArray()) {
+        ctx.Error("expected a list of curves, got " + value.Describe());
         return;
     }
     m_curves.clear();
-    for (size_t i = 0; i < value.size(); ++i) {
+    const size_t size = value.Size();
+    for (size_t i = 0; i < size; ++i) {
         FieldScope scope(ctx, i);
-        const Json& j = value[i];
-        if (!j.is_object()) {
-            ctx.Error("expected a curve {\"path\", \"type\", \"property\", \"curve\"}, got " + detail::Describe(j));
+        const ContentValue j = value[i];
+        if (!j.IsObject()) {
+            ctx.Error("expected a curve {\"path\", \"type\", \"property\", \"curve\"}, got " + j.Describe());
             continue;
         }
         detail::ReportUnknownKeys(j, {"path", "type", "property", "curve", "curves", "step"}, ctx);
         Curve c;
-        auto path = j.find("path");
-        auto type = j.find("type");
-        auto property = j.find("property");
-        if ((path != j.end() && !path->is_string()) || type == j.end() || !type->is_string() || property == j.end() ||
-            !property->is_string()) {
+        const ContentValue path = j.Find("path");
+        const ContentValue type = j.Find("type");
+        const ContentValue property = j.Find("property");
+        if ((path.Exists() && !path.IsString()) || !type.IsString() || !property.IsString()) {
             ctx.Error("a curve needs a \"type\" and a \"property\" name (and a \"path\" string if any), got " +
-                      detail::Describe(j));
+                      j.Describe());
             continue;
         }
-        c.path = path == j.end() ? std::string() : path->get<std::string>();
-        c.type = type->get<std::string>();
-        c.property = property->get<std::string>();
-        if (auto step = j.find("step"); step != j.end()) {
-            if (step->is_boolean()) c.step = step->get<bool>();
-            else ctx.Error("step: expected true or false, got " + detail::Describe(*step));
+        c.path = path.Exists() ? path.String() : std::string();
+        c.type = type.String();
+        c.property = property.String();
+        if (ContentValue step = j.Find("step"); step.Exists()) {
+            if (step.IsBool()) c.step = step.Bool();
+            else ctx.Error("step: expected true or false, got " + step.Describe());
         }
-        auto one = j.find("curve");
-        auto many = j.find("curves");
+        const ContentValue one = j.Find("curve");
+        const ContentValue many = j.Find("curves");
         bool ok = true;
-        if (one != j.end() && many == j.end()) {
+        if (one.Exists() && !many.Exists()) {
             FieldScope curveScope(ctx, "curve");
             c.channels.emplace_back();
-            ok = detail::ReadCurve(*one, c.channels.back(), ctx);
-        } else if (many != j.end() && one == j.end() && many->is_array()) {
+            ok = detail::ReadCurve(one, c.channels.back(), ctx);
+        } else if (many.Exists() && !one.Exists() && many.IsArray()) {
             FieldScope curveScope(ctx, "curves");
-            for (size_t k = 0; k < many->size() && ok; ++k) {
+            const size_t channels = many.Size();
+            for (size_t k = 0; k < channels && ok; ++k) {
                 FieldScope channelScope(ctx, k);
                 c.channels.emplace_back();
-                ok = detail::ReadCurve((*many)[k], c.channels.back(), ctx);
+                ok = detail::ReadCurve(many[k], c.channels.back(), ctx);
             }
         } else {
             ctx.Error("a curve needs either \"curve\" (one channel) or a list \"curves\" (one per channel)");
@@ -178,64 +179,67 @@ void AnimationClip::ReadCurves(const Json& value, ReadContext& ctx) {
     }
 }
 
-void AnimationClip::ReadEvents(const Json& value, ReadContext& ctx) {
-    if (!value.is_array()) {
-        ctx.Error("expected a list of events, got " + detail::Describe(value));
+void AnimationClip::ReadEvents(ContentValue value, ReadContext& ctx) {
+    if (!value.IsArray()) {
+        ctx.Error("expected a list of events, got " + value.Describe());
         return;
     }
     m_events.clear();
-    for (size_t i = 0; i < value.size(); ++i) {
+    const size_t size = value.Size();
+    for (size_t i = 0; i < size; ++i) {
         FieldScope scope(ctx, i);
-        const Json& j = value[i];
-        auto time = j.is_object() ? j.find("time") : j.end();
-        auto method = j.is_object() ? j.find("method") : j.end();
-        if (!j.is_object() || time == j.end() || !time->is_number() || method == j.end() || !method->is_string() ||
-            method->get<std::string>().empty()) {
-            ctx.Error("expected an event {\"time\", \"method\"(, \"arg\")}, got " + detail::Describe(j));
+        const ContentValue j = value[i];
+        const ContentValue time = j.Find("time");
+        const ContentValue method = j.Find("method");
+        if (!j.IsObject() || !time.IsNumber() || !method.IsString() || method.String().empty()) {
+            ctx.Error("expected an event {\"time\", \"method\"(, \"arg\")}, got " + j.Describe());
             continue;
         }
         detail::ReportUnknownKeys(j, {"time", "method", "arg"}, ctx);
-        float t = time->get<float>();
+        float t = time.Float();
         if (!(t >= 0) || !std::isfinite(t)) {
-            ctx.Error("time: expected a time of 0 or more, got " + detail::Describe(*time));
+            ctx.Error("time: expected a time of 0 or more, got " + time.Describe());
             continue;
         }
         MethodArgument arg;
-        if (auto a = j.find("arg"); a != j.end() && !ReadArgument(*a, arg)) {
-            ctx.Error("arg: expected an integer, number, string or bool, got " + detail::Describe(*a));
+        if (ContentValue a = j.Find("arg"); a.Exists() && !ReadArgument(a, arg)) {
+            ctx.Error("arg: expected an integer, number, string or bool, got " + a.Describe());
             continue;
         }
-        AddEvent(t, method->get<std::string>(), std::move(arg));
+        AddEvent(t, method.String(), std::move(arg));
     }
 }
 
-Json AnimationClip::WriteCurves() const {
-    Json out = Json::array();
+void AnimationClip::WriteCurves(ContentWriter out) const {
+    out.MakeArray();
     for (const Curve& c : m_curves) {
-        Json entry = {{"path", c.path}, {"type", c.type}, {"property", c.property}};
+        ContentWriter entry = out.Append();
+        entry.MakeObject();
+        entry.Member("path").SetString(c.path);
+        entry.Member("type").SetString(c.type);
+        entry.Member("property").SetString(c.property);
         const bool stepByProperty = c.binding.property && c.binding.property->discrete;
-        if (c.step && !stepByProperty) entry["step"] = true;
+        if (c.step && !stepByProperty) entry.Member("step").SetBool(true);
         if (c.channels.size() == 1 &&
             (c.binding.channel >= 0 || !c.binding.property || c.binding.property->channels == 1)) {
-            entry["curve"] = detail::WriteCurve(Unstepped(c.channels[0]));
+            detail::WriteCurve(Unstepped(c.channels[0]), entry.Member("curve"));
         } else {
-            Json list = Json::array();
-            for (const AnimationCurve& k : c.channels) list.push_back(detail::WriteCurve(Unstepped(k)));
-            entry["curves"] = std::move(list);
+            ContentWriter list = entry.Member("curves");
+            list.MakeArray();
+            for (const AnimationCurve& k : c.channels) detail::WriteCurve(Unstepped(k), list.Append());
         }
-        out.push_back(std::move(entry));
     }
-    return out;
 }
 
-Json AnimationClip::WriteEvents() const {
-    Json out = Json::array();
+void AnimationClip::WriteEvents(ContentWriter out) const {
+    out.MakeArray();
     for (const AnimEvent& e : m_events) {
-        Json entry = {{"time", detail::FloatJson(e.time)}, {"method", e.method}};
-        if (!std::holds_alternative<std::monostate>(e.arg)) entry["arg"] = WriteArgument(e.arg);
-        out.push_back(std::move(entry));
+        ContentWriter entry = out.Append();
+        entry.MakeObject();
+        entry.Member("time").SetFloat(e.time);
+        entry.Member("method").SetString(e.method);
+        if (!std::holds_alternative<std::monostate>(e.arg)) WriteArgument(e.arg, entry.Member("arg"));
     }
-    return out;
 }
 
 void AnimationClip::CopyFrom(const AnimationClip& other) {

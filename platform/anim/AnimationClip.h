@@ -33,6 +33,8 @@
 namespace eng {
 
 struct ReadContext;
+class ContentValue;
+class ContentWriter;
 template <class C>
 class TypeBuilder;
 
@@ -74,10 +76,10 @@ public:
     void AddEvent(float time, std::string method, MethodArgument arg = {});
 
     // Used by the field readers.
-    void ReadCurves(const nlohmann::json& value, ReadContext& ctx);
-    void ReadEvents(const nlohmann::json& value, ReadContext& ctx);
-    nlohmann::json WriteCurves() const;
-    nlohmann::json WriteEvents() const;
+    void ReadCurves(ContentValue value, ReadContext& ctx);
+    void ReadEvents(ContentValue value, ReadContext& ctx);
+    void WriteCurves(ContentWriter out) const;
+    void WriteEvents(ContentWriter out) const;
     void CopyFrom(const AnimationClip& other);
 
 private:

@@ -9,12 +9,12 @@ namespace {
 class StatesField final : public FieldBase {
 public:
     StatesField() : FieldBase("states") {}
-    void Read(const Json& value, Object& target, ReadContext& ctx) const override {
+    void Read(ContentValue value, Object& target, ReadContext& ctx) const override {
         FieldScope scope(ctx, Name());
         static_cast<AnimatorController&>(target).ReadStates(value, ctx);
     }
-    void Write(const Object& source, Json& out, WriteContext& ctx) const override {
-        out = static_cast<const AnimatorController&>(source).WriteStates();
+    void Write(const Object& source, ContentWriter out, WriteContext& ctx) const override {
+        static_cast<const AnimatorController&>(source).WriteStates(out);
         // The resource store's sweep learns which clips a kept controller holds.
         if (ctx.referencedAssets)
             for (const auto& s : static_cast<const AnimatorController&>(source).States())
@@ -90,34 +90,35 @@ void AnimatorController::Link(ReadContext* report) {
     }
 }
 
-void AnimatorController::ReadStates(const Json& value, ReadContext& ctx) {
-    if (!value.is_array()) {
-        ctx.Error("expected a list of states, got " + detail::Describe(value));
+void AnimatorController::ReadStates(ContentValue value, ReadContext& ctx) {
+    if (!value.IsArray()) {
+        ctx.Error("expected a list of states, got " + value.Describe());
         return;
     }
     m_states.clear();
-    for (size_t i = 0; i < value.size(); ++i) {
+    const size_t size = value.Size();
+    for (size_t i = 0; i < size; ++i) {
         FieldScope scope(ctx, i);
-        const Json& j = value[i];
-        auto name = j.is_object() ? j.find("name") : j.end();
-        if (!j.is_object() || name == j.end() || !name->is_string() || name->get<std::string>().empty()) {
-            ctx.Error("expected a state {\"name\"(, \"clip\", \"speed\", \"next\")}, got " + detail::Describe(j));
+        const ContentValue j = value[i];
+        const ContentValue name = j.Find("name");
+        if (!j.IsObject() || !name.IsString() || name.String().empty()) {
+            ctx.Error("expected a state {\"name\"(, \"clip\", \"speed\", \"next\")}, got " + j.Describe());
             continue;
         }
         detail::ReportUnknownKeys(j, {"name", "clip", "speed", "next"}, ctx);
         State s;
-        s.name = name->get<std::string>();
-        if (auto clip = j.find("clip"); clip != j.end()) {
+        s.name = name.String();
+        if (ContentValue clip = j.Find("clip"); clip.Exists()) {
             FieldScope fs(ctx, "clip");
-            Codec<Ref<AnimationClip>>::Read(*clip, s.clip, ctx);
+            Codec<Ref<AnimationClip>>::Read(clip, s.clip, ctx);
         }
-        if (auto speed = j.find("speed"); speed != j.end()) {
+        if (ContentValue speed = j.Find("speed"); speed.Exists()) {
             FieldScope fs(ctx, "speed");
-            Codec<float>::Read(*speed, s.speed, ctx);
+            Codec<float>::Read(speed, s.speed, ctx);
         }
-        if (auto next = j.find("next"); next != j.end()) {
+        if (ContentValue next = j.Find("next"); next.Exists()) {
             FieldScope fs(ctx, "next");
-            Codec<std::string>::Read(*next, s.next, ctx);
+            Codec<std::string>::Read(next, s.next, ctx);
         }
         m_states.push_back(std::move(s));
     }
@@ -125,17 +126,17 @@ void AnimatorController::ReadStates(const Json& value, ReadContext& ctx) {
     ctx.Defer([this](ReadContext& c) { Link(&c); });
 }
 
-Json AnimatorController::WriteStates() const {
-    Json out = Json::array();
+void AnimatorController::WriteStates(ContentWriter out) const {
+    out.MakeArray();
     for (const State& s : m_states) {
-        Json entry = {{"name", s.name}};
+        ContentWriter entry = out.Append();
+        entry.MakeObject();
+        entry.Member("name").SetString(s.name);
         if (AnimationClip* clip = s.clip.Get(); clip && !clip->ResourcePath().empty())
-            entry["clip"] = clip->ResourcePath();
-        if (s.speed != 1) entry["speed"] = detail::FloatJson(s.speed);
-        if (!s.next.empty()) entry["next"] = s.next;
-        out.push_back(std::move(entry));
+            entry.Member("clip").SetString(clip->ResourcePath());
+        if (s.speed != 1) entry.Member("speed").SetFloat(s.speed);
+        if (!s.next.empty()) entry.Member("next").SetString(s.next);
     }
-    return out;
 }
 
 void AnimatorController::CopyStatesFrom(const AnimatorController& other) {

@@ -24,6 +24,8 @@
 namespace eng {
 
 struct ReadContext;
+class ContentValue;
+class ContentWriter;
 template <class C>
 class TypeBuilder;
 
@@ -54,8 +56,8 @@ public:
     void SetDefaultState(std::string name);
 
     // Used by the field reader.
-    void ReadStates(const nlohmann::json& value, ReadContext& ctx);
-    nlohmann::json WriteStates() const;
+    void ReadStates(ContentValue value, ReadContext& ctx);
+    void WriteStates(ContentWriter out) const;
     void CopyStatesFrom(const AnimatorController& other);
 
 private:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <typeinfo>
 
+#include "platform/content/ContentJson.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
@@ -18,7 +19,23 @@ namespace eng {
 ENG_DEFINE_TYPE(Asset, Object)
 ENG_DEFINE_TYPE(Prefab, Asset)
 
-Prefab::Prefab() = default;
+struct Prefab::Records {
+    struct Object {
+        Ref<GameObject> object;
+        std::string pointer;  // JSON pointer to the object's entry in the document
+        Json transform;
+    };
+    struct Component {
+        Ref<eng::Component> component;
+        std::string pointer;  // to the component's entry
+        Json fields;
+    };
+    nlohmann::ordered_json document;
+    std::vector<Object> objects;
+    std::vector<Component> components;
+};
+
+Prefab::Prefab() : m_records(std::make_unique<Records>()) {}
 Prefab::~Prefab() = default;
 
 namespace {
@@ -33,13 +50,13 @@ void ReadTransform(const Json& j, Transform& t, ReadContext& ctx) {
         FieldScope scope(ctx, "transform." + it.key());
         if (it.key() == "position") {
             Vector3 v;
-            if (Codec<Vector3>::Read(*it, v, ctx)) t.SetLocalPosition(v);
+            if (Codec<Vector3>::Read(ViewOf(*it), v, ctx)) t.SetLocalPosition(v);
         } else if (it.key() == "rotation") {
             Quaternion q;
-            if (Codec<Quaternion>::Read(*it, q, ctx)) t.SetLocalRotation(q);
+            if (Codec<Quaternion>::Read(ViewOf(*it), q, ctx)) t.SetLocalRotation(q);
         } else if (it.key() == "scale") {
             Vector3 v;
-            if (Codec<Vector3>::Read(*it, v, ctx)) t.SetLocalScale(v);
+            if (Codec<Vector3>::Read(ViewOf(*it), v, ctx)) t.SetLocalScale(v);
         } else {
             Log::Warning(ctx.file + ": " + ctx.object + ": unknown key 'transform." + it.key() + "' (ignored)");
         }
@@ -48,9 +65,11 @@ void ReadTransform(const Json& j, Transform& t, ReadContext& ctx) {
 
 Json WriteTransform(const Transform& t) {
     WriteContext w;
-    return {{"position", Codec<Vector3>::Write(t.LocalPosition(), w)},
-            {"rotation", Codec<Quaternion>::Write(t.LocalRotation(), w)},
-            {"scale", Codec<Vector3>::Write(t.LocalScale(), w)}};
+    Json out = Json::object();
+    Codec<Vector3>::Write(t.LocalPosition(), WriterOf(out["position"]), w);
+    Codec<Quaternion>::Write(t.LocalRotation(), WriterOf(out["rotation"]), w);
+    Codec<Vector3>::Write(t.LocalScale(), WriterOf(out["scale"]), w);
+    return out;
 }
 
 void ReadComponent(const Json& entry, GameObject& object, ReadContext& ctx, const std::string& pointer,
@@ -98,7 +117,7 @@ void ReadComponent(const Json& entry, GameObject& object, ReadContext& ctx, cons
                     ctx.Error("unknown field '" + f.key() + "' of " + typeName);
                     continue;
                 }
-                field->Read(*f, *component, ctx);
+                field->Read(ViewOf(*f), *component, ctx);
             }
         } else {
             Log::Warning(ctx.file + ": " + ctx.object + ": " + typeName + ": unknown key '" + it.key() + "' (ignored)");
@@ -110,8 +129,9 @@ void ReadComponent(const Json& entry, GameObject& object, ReadContext& ctx, cons
 
 namespace detail {
 
-std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& pointer, ReadContext& ctx,
+std::unique_ptr<GameObject> BuildObject(ContentValue value, const std::string& pointer, ReadContext& ctx,
                                         const std::string& defaultName, Prefab* prefab) {
+    const Json& entry = JsonOf(value);
     if (!entry.is_object()) {
         ctx.Error("expected an object entry, got " + Describe(entry));
         return nullptr;
@@ -176,7 +196,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
         }
     }
     if (!object) object = GameObject::CreateDetached(name);
-    if (prefab) prefab->m_objects.push_back({object.get(), pointer, {}});
+    if (prefab) prefab->m_records->objects.push_back({object.get(), pointer, {}});
 
     std::vector<std::pair<Component*, std::string>> componentRecords;
     for (auto it = entry.begin(); it != entry.end(); ++it) {
@@ -225,15 +245,15 @@ std::unique_ptr<GameObject> BuildObject(const Json& entry, const std::string& po
                 continue;
             }
             for (size_t i = 0; i < it->size(); ++i)
-                if (auto child =
-                        BuildObject((*it)[i], pointer + "/children/" + std::to_string(i), ctx, "GameObject", prefab))
+                if (auto child = BuildObject(ViewOf((*it)[i]), pointer + "/children/" + std::to_string(i), ctx,
+                                             "GameObject", prefab))
                     object->AddChild(std::move(child));
         } else {
             Log::Warning(ctx.file + ": " + ctx.object + ": unknown key '" + key + "' (ignored)");
         }
     }
     if (prefab)
-        for (auto& [component, ptr] : componentRecords) prefab->m_components.push_back({component, ptr, {}});
+        for (auto& [component, ptr] : componentRecords) prefab->m_records->components.push_back({component, ptr, {}});
     return object;
 }
 
@@ -374,11 +394,12 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, bool worl
 // ---- loading ----
 
 bool Prefab::Build(const std::string& path, const std::filesystem::path& file, const std::string& text,
-                   const Json& document) {
+                   ContentValue view) {
+    const Json& document = JsonOf(view);
     m_file = file;
     m_loading = true;
-    m_objects.clear();
-    m_components.clear();
+    m_records->objects.clear();
+    m_records->components.clear();
     ReadContext ctx;
     ctx.file = Resources::FileLabel(path);
     ctx.mode = PathMode::Relative;
@@ -389,11 +410,11 @@ bool Prefab::Build(const std::string& path, const std::filesystem::path& file, c
         return false;
     }
     std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    m_root = detail::BuildObject(*it, "/template", ctx, base, this);
+    m_root = detail::BuildObject(ViewOf(*it), "/template", ctx, base, this);
     m_height = ctx.deepestObject;
     ctx.root = m_root.get();
     ctx.RunDeferred();
-    m_document = nlohmann::ordered_json::parse(text, nullptr, false);
+    m_records->document = nlohmann::ordered_json::parse(text, nullptr, false);
     TakeBaselines();
     m_loading = false;
     return m_root != nullptr;
@@ -403,16 +424,16 @@ void Prefab::TakeBaselines() {
     WriteContext w;
     w.mode = PathMode::Relative;
     w.root = m_root.get();
-    for (ObjectRecord& r : m_objects)
+    for (Records::Object& r : m_records->objects)
         if (GameObject* o = r.object.Get()) r.transform = WriteTransform(o->GetTransform());
     std::vector<const FieldBase*> fields;
-    for (ComponentRecord& r : m_components) {
+    for (Records::Component& r : m_records->components) {
         Component* c = r.component.Get();
         if (!c) continue;
         r.fields = Json::object();
         fields.clear();
         c->GetType().CollectFields(fields);
-        for (const FieldBase* f : fields) f->Write(*c, r.fields[f->Name()], w);
+        for (const FieldBase* f : fields) f->Write(*c, WriterOf(r.fields[f->Name()]), w);
     }
 }
 
@@ -455,15 +476,16 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text,
 
 bool Prefab::Save() {
     const std::string label = "Save '" + ResourcePath() + "'";
-    if (!m_root || m_file.empty() || m_document.is_discarded() || !m_document.is_object()) {
+    const nlohmann::ordered_json& loaded = m_records->document;
+    if (!m_root || m_file.empty() || loaded.is_discarded() || !loaded.is_object()) {
         Log::Error(label + ": the template was not loaded from a file");
         return false;
     }
     WriteContext w;
     w.mode = PathMode::Relative;
     w.root = m_root.get();
-    nlohmann::ordered_json document = m_document;
-    for (const ObjectRecord& r : m_objects) {
+    nlohmann::ordered_json document = loaded;
+    for (const Records::Object& r : m_records->objects) {
         GameObject* o = r.object.Get();
         if (!o) continue;
         Json now = WriteTransform(o->GetTransform());
@@ -476,7 +498,7 @@ bool Prefab::Save() {
         }
     }
     std::vector<const FieldBase*> fields;
-    for (const ComponentRecord& r : m_components) {
+    for (const Records::Component& r : m_records->components) {
         Component* c = r.component.Get();
         if (!c) continue;
         auto& entry = document[nlohmann::ordered_json::json_pointer(r.pointer)];
@@ -485,7 +507,7 @@ bool Prefab::Save() {
         for (const FieldBase* f : fields) {
             Json now;
             w.error.clear();
-            f->Write(*c, now, w);
+            f->Write(*c, WriterOf(now), w);
             if (!w.error.empty())
                 Log::Warning(label + ": " + c->GetGameObject().Path() + ": " + f->Name() + ": " + w.error);
             if (r.fields.is_object() && r.fields.contains(f->Name()) && r.fields[f->Name()] == now) continue;
@@ -499,7 +521,7 @@ bool Prefab::Save() {
         Log::Error(label + ": " + why);
         return false;
     }
-    m_document = std::move(document);
+    m_records->document = std::move(document);
     TakeBaselines();
     return true;
 }

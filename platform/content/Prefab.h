@@ -19,9 +19,8 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/content/Asset.h"
+#include "platform/content/ContentValue.h"
 #include "platform/content/Contexts.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -41,7 +40,7 @@ constexpr size_t kMaxObjectDepth = 64;
 // Builds one OBJECT entry of a template or scene, under the object whose path is ctx.object
 // ("" for a root). `pointer` is its JSON pointer; prefab records are filled when `prefab` is
 // given. nullptr when the entry is not an object.
-std::unique_ptr<GameObject> BuildObject(const nlohmann::json& entry, const std::string& pointer, ReadContext& ctx,
+std::unique_ptr<GameObject> BuildObject(ContentValue entry, const std::string& pointer, ReadContext& ctx,
                                         const std::string& defaultName, class Prefab* prefab);
 GameObject* InstantiateCopy(const GameObject& original, World* world, Transform* parent, bool worldPositionStays,
                             CloneContext& ctx);
@@ -74,27 +73,18 @@ public:
 
 private:
     friend class Resources;
-    friend std::unique_ptr<GameObject> detail::BuildObject(const nlohmann::json&, const std::string&, ReadContext&,
+    friend std::unique_ptr<GameObject> detail::BuildObject(ContentValue, const std::string&, ReadContext&,
                                                            const std::string&, Prefab*);
-    struct ObjectRecord {
-        Ref<GameObject> object;
-        std::string pointer;  // JSON pointer to the object's entry in the document
-        nlohmann::json transform;
-    };
-    struct ComponentRecord {
-        Ref<Component> component;
-        std::string pointer;  // to the component's entry
-        nlohmann::json fields;
-    };
+    // The file as loaded and, per object and component, where its entry sits and what it held
+    // when loaded or last saved (what Save compares against).
+    struct Records;
     bool Build(const std::string& path, const std::filesystem::path& file, const std::string& text,
-               const nlohmann::json& document);
+               ContentValue document);
     void TakeBaselines();
 
     std::unique_ptr<GameObject> m_root;
     std::filesystem::path m_file;
-    nlohmann::ordered_json m_document;
-    std::vector<ObjectRecord> m_objects;
-    std::vector<ComponentRecord> m_components;
+    std::unique_ptr<Records> m_records;
     size_t m_height = 0;  // levels of objects, the root's included
     bool m_loading = false;
 };

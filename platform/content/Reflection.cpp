@@ -1,5 +1,7 @@
 #include "platform/content/Reflection.h"
 
+#include "platform/content/ContentJson.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -242,7 +244,8 @@ std::string ShortNumber(float value) {
     return std::string(buf, result.ptr);
 }
 
-bool ReadFloat(const Json& j, float& out, ReadContext& ctx) {
+bool ReadFloat(ContentValue value, float& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     if (!j.is_number()) {
         ctx.Error("expected a number, got " + Describe(j));
         return false;
@@ -263,8 +266,9 @@ std::string Describe(const Json& value) {
     return text;
 }
 
-bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned, bool isSigned,
-                 ReadContext& ctx) {
+bool ReadInteger(ContentValue value, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned,
+                 bool isSigned, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     auto outOfRange = [&] {
         ctx.Error(Describe(j) + " is out of range (" + std::to_string(min) + ".." + std::to_string(max) + ")");
         return false;
@@ -298,7 +302,8 @@ bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, u
     return false;
 }
 
-bool ReadFloats(const Json& j, float* out, size_t n, ReadContext& ctx) {
+bool ReadFloats(ContentValue value, float* out, size_t n, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     bool ok = j.is_array() && j.size() == n;
     if (ok)
         for (const auto& e : j) ok = ok && e.is_number();
@@ -324,13 +329,18 @@ Json FloatJson(float v) {
     return std::strtod(buf, nullptr);
 }
 
-Json WriteFloats(const float* v, size_t n) {
-    Json out = Json::array();
+void WriteFloats(const float* v, size_t n, ContentWriter writer) {
+    Json& out = JsonOf(writer);
+    out = Json::array();
     for (size_t i = 0; i < n; ++i) out.push_back(FloatJson(v[i]));
-    return out;
 }
 
-bool ReadColor(const Json& j, Color& out, ReadContext& ctx) {
+void ReportExpected(ContentValue j, const char* what, ReadContext& ctx) {
+    ctx.Error("expected " + std::string(what) + ", got " + Describe(JsonOf(j)));
+}
+
+bool ReadColor(ContentValue value, Color& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
@@ -369,7 +379,8 @@ EnumNames ParseEnumNames(const char* list, const int64_t* values, size_t count) 
     return names;
 }
 
-bool ReadEnum(const Json& j, const EnumNames& names, int64_t& out, ReadContext& ctx) {
+bool ReadEnum(ContentValue value, const EnumNames& names, int64_t& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         for (const auto& e : names)
@@ -390,10 +401,14 @@ bool ReadEnum(const Json& j, const EnumNames& names, int64_t& out, ReadContext& 
     return false;
 }
 
-Json WriteEnum(const EnumNames& names, int64_t value) {
+void WriteEnum(const EnumNames& names, int64_t value, ContentWriter out) {
     for (const auto& e : names)
-        if (e.value == value) return e.name;
-    return value;
+        if (e.value == value) return out.SetString(e.name);
+    out.SetInteger(value);
+}
+
+void ReportUnknownKeys(ContentValue j, const std::vector<std::string>& known, ReadContext& ctx) {
+    ReportUnknownKeys(JsonOf(j), known, ctx);
 }
 
 void ReportUnknownKeys(const Json& j, const std::vector<std::string>& known, ReadContext& ctx) {
@@ -436,7 +451,7 @@ namespace {
 bool ReadWrap(const Json& j, WrapMode& out, ReadContext& ctx) {
     static const EnumNames names = {{"Clamp", 0}, {"Loop", 1}, {"PingPong", 2}};
     int64_t v = 0;
-    if (!ReadEnum(j, names, v, ctx)) return false;
+    if (!ReadEnum(ViewOf(j), names, v, ctx)) return false;
     if (v < 0 || v > 2) {
         ctx.Error("unknown wrap mode " + Describe(j) + " (valid: Clamp, Loop, PingPong)");
         return false;
@@ -454,7 +469,8 @@ const char* WrapName(WrapMode m) {
 }
 }  // namespace
 
-bool ReadCurve(const Json& j, AnimationCurve& out, ReadContext& ctx) {
+bool ReadCurve(ContentValue value, AnimationCurve& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     const Json* keys = &j;
     WrapMode pre = WrapMode::Clamp, post = WrapMode::Clamp;
     if (j.is_object()) {
@@ -503,7 +519,8 @@ bool ReadCurve(const Json& j, AnimationCurve& out, ReadContext& ctx) {
     return true;
 }
 
-Json WriteCurve(const AnimationCurve& curve) {
+namespace {
+Json CurveJson(const AnimationCurve& curve) {
     Json keys = Json::array();
     for (const Keyframe& k : curve.Keys())
         keys.push_back({FloatJson(k.time), FloatJson(k.value), FloatJson(k.inTangent), FloatJson(k.outTangent)});
@@ -511,10 +528,14 @@ Json WriteCurve(const AnimationCurve& curve) {
     return {
         {"keys", keys}, {"preWrapMode", WrapName(curve.preWrapMode)}, {"postWrapMode", WrapName(curve.postWrapMode)}};
 }
+}  // namespace
+
+void WriteCurve(const AnimationCurve& curve, ContentWriter out) { JsonOf(out) = CurveJson(curve); }
 
 // ---- events ----
 
-void ReadEventCall(const Json& j, Event::Call& call, ReadContext& ctx) {
+void ReadEventCall(ContentValue value, Event::Call& call, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     if (!j.is_object()) {
         ctx.Error("expected a call {\"target\", \"method\", \"arg\"}, got " + Describe(j));
         return;
@@ -552,8 +573,9 @@ void ReadEventCall(const Json& j, Event::Call& call, ReadContext& ctx) {
     });
 }
 
-Json WriteEventCall(const Event::Call& call, WriteContext& ctx) {
-    Json out = Json::object();
+void WriteEventCall(const Event::Call& call, ContentWriter writer, WriteContext& ctx) {
+    Json& out = JsonOf(writer);
+    out = Json::object();
     Component* target = call.target.Get();
     std::string path;
     if (target) {
@@ -576,12 +598,12 @@ Json WriteEventCall(const Event::Call& call, WriteContext& ctx) {
             if constexpr (!std::is_same_v<A, std::monostate>) out["arg"] = v;
         },
         call.arg);
-    return out;
 }
 
 }  // namespace detail
 
-bool Codec<Quaternion>::Read(const Json& j, Quaternion& out, ReadContext& ctx) {
+bool Codec<Quaternion>::Read(ContentValue value, Quaternion& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     float f[3];
     bool ok = j.is_array() && j.size() == 3;
     if (ok)
@@ -595,7 +617,7 @@ bool Codec<Quaternion>::Read(const Json& j, Quaternion& out, ReadContext& ctx) {
     return true;
 }
 
-Json Codec<Quaternion>::Write(const Quaternion& q, WriteContext&) {
+void Codec<Quaternion>::Write(const Quaternion& q, ContentWriter out, WriteContext&) {
     Vector3 e = Quat::EulerAngles(q);
     float f[3];
     for (int i = 0; i < 3; ++i) {
@@ -604,10 +626,11 @@ Json Codec<Quaternion>::Write(const Quaternion& q, WriteContext&) {
         if (v >= 360.0f) v -= 360.0f;
         f[i] = v == 0.0f ? 0.0f : v;
     }
-    return detail::WriteFloats(f, 3);
+    detail::WriteFloats(f, 3, out);
 }
 
-bool Codec<Event>::Read(const Json& j, Event& out, ReadContext& ctx) {
+bool Codec<Event>::Read(ContentValue value, Event& out, ReadContext& ctx) {
+    const Json& j = JsonOf(value);
     if (j.is_null()) {
         out.calls.clear();
         return true;
@@ -620,15 +643,14 @@ bool Codec<Event>::Read(const Json& j, Event& out, ReadContext& ctx) {
     out.calls.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
         FieldScope scope(ctx, i);
-        detail::ReadEventCall(j[i], out.calls[i], ctx);
+        detail::ReadEventCall(ViewOf(j[i]), out.calls[i], ctx);
     }
     return true;
 }
 
-Json Codec<Event>::Write(const Event& e, WriteContext& ctx) {
-    Json out = Json::array();
-    for (const auto& call : e.calls) out.push_back(detail::WriteEventCall(call, ctx));
-    return out;
+void Codec<Event>::Write(const Event& e, ContentWriter out, WriteContext& ctx) {
+    out.MakeArray();
+    for (const auto& call : e.calls) detail::WriteEventCall(call, out.Append(), ctx);
 }
 
 void Codec<Event>::Copy(const Event& src, Event& dst, const CloneContext& ctx) {

@@ -35,8 +35,8 @@
 // Ref<T>: to assets by resource path ("Levels/Level01"), to objects and components by object
 // path (relative in templates, "/Root/Child" in scenes; "path#Type" or "path#Type[1]" picks a
 // component). A codec for another type: specialise eng::Codec<V> with static
-//   bool Read(const Json&, V&, ReadContext&)   (report with ctx.Error, leave V as it was)
-//   Json Write(const V&, WriteContext&)
+//   bool Read(ContentValue, V&, ReadContext&)   (report with ctx.Error, leave V as it was)
+//   void Write(const V&, ContentWriter, WriteContext&)   (the writer starts null)
 //   void Copy(const V&, V&, const CloneContext&)
 #include <cmath>
 #include <concepts>
@@ -47,10 +47,9 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/content/AnimationCurve.h"
 #include "platform/content/Asset.h"
+#include "platform/content/ContentValue.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Event.h"
 #include "platform/core/GameObject.h"
@@ -59,41 +58,31 @@
 
 namespace eng {
 
-using Json = nlohmann::json;
-
 template <class V>
 struct Codec;
 
 namespace detail {
-// Content files nest arrays and objects at most this deep; anything deeper is refused whole, so
-// no recursive walk over a document (reading, printing, comparing) can exhaust the stack.
-constexpr size_t kMaxDocumentDepth = 200;
-// Parses a content file. False, with `why` = "<file>: what is wrong", when the text is not JSON,
-// holds a number no double can represent, or nests deeper than kMaxDocumentDepth.
-bool ParseDocument(const std::string& text, const std::string& file, Json& out, std::string& why);
-// How deeply `value` nests arrays and objects (a scalar is 1), without recursion.
-size_t DocumentDepth(const Json& value);
-// A value as quoted in messages (shortened).
-std::string Describe(const Json& value);
 // A number as messages show it: the shortest text that reads back ("0.1", "1e+30", "nan").
 std::string ShortNumber(float value);
 // A number as a float; false (and an error) when it lies outside the float range.
-bool ReadFloat(const Json& j, float& out, ReadContext& ctx);
-bool ReadInteger(const Json& j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned, bool isSigned,
+bool ReadFloat(ContentValue j, float& out, ReadContext& ctx);
+bool ReadInteger(ContentValue j, int64_t min, uint64_t max, int64_t& outSigned, uint64_t& outUnsigned, bool isSigned,
                  ReadContext& ctx);
-bool ReadFloats(const Json& j, float* out, size_t n, ReadContext& ctx);
-bool ReadColor(const Json& j, Color& out, ReadContext& ctx);
-Json WriteFloats(const float* v, size_t n);
-// A float as the shortest decimal that reads back to it (0.1f is written 0.1, not 0.100000001).
-Json FloatJson(float v);
+bool ReadFloats(ContentValue j, float* out, size_t n, ReadContext& ctx);
+bool ReadColor(ContentValue j, Color& out, ReadContext& ctx);
+void WriteFloats(const float* v, size_t n, ContentWriter out);
+// Reports "expected <what>, got <the value>".
+void ReportExpected(ContentValue j, const char* what, ReadContext& ctx);
 // Loads the asset a field names, reporting through ctx; nullptr when it can't.
 Asset* LoadAssetForField(const std::string& path, const TypeInfo& type, ReadContext& ctx);
 // The string a reference to `component` is written as ("" when it can't be).
 std::string ComponentPath(const Component& component, bool firstOfFieldType, WriteContext& ctx);
-void ReadEventCall(const Json& j, Event::Call& call, ReadContext& ctx);
-Json WriteEventCall(const Event::Call& call, WriteContext& ctx);
-bool ReadCurve(const Json& j, AnimationCurve& out, ReadContext& ctx);
-Json WriteCurve(const AnimationCurve& curve);
+void ReadEventCall(ContentValue j, Event::Call& call, ReadContext& ctx);
+void WriteEventCall(const Event::Call& call, ContentWriter out, WriteContext& ctx);
+bool ReadCurve(ContentValue j, AnimationCurve& out, ReadContext& ctx);
+void WriteCurve(const AnimationCurve& curve, ContentWriter out);
+// Reports every member of the object `j` whose key is not among `known`.
+void ReportUnknownKeys(ContentValue j, const std::vector<std::string>& known, ReadContext& ctx);
 }  // namespace detail
 
 // ---- scalars ----
@@ -101,7 +90,7 @@ Json WriteCurve(const AnimationCurve& curve);
 template <class V>
     requires(std::is_integral_v<V> && !std::is_same_v<V, bool>)
 struct Codec<V> {
-    static bool Read(const Json& j, V& out, ReadContext& ctx) {
+    static bool Read(ContentValue j, V& out, ReadContext& ctx) {
         int64_t s = 0;
         uint64_t u = 0;
         if (!detail::ReadInteger(j, static_cast<int64_t>(std::numeric_limits<V>::min()),
@@ -110,57 +99,60 @@ struct Codec<V> {
         out = std::is_signed_v<V> ? static_cast<V>(s) : static_cast<V>(u);
         return true;
     }
-    static Json Write(const V& v, WriteContext&) { return v; }
+    static void Write(const V& v, ContentWriter out, WriteContext&) {
+        if constexpr (std::is_signed_v<V>) out.SetInteger(static_cast<int64_t>(v));
+        else out.SetUnsigned(static_cast<uint64_t>(v));
+    }
     static void Copy(const V& src, V& dst, const CloneContext&) { dst = src; }
 };
 
 template <class V>
     requires std::is_floating_point_v<V>
 struct Codec<V> {
-    static bool Read(const Json& j, V& out, ReadContext& ctx) {
+    static bool Read(ContentValue j, V& out, ReadContext& ctx) {
         if constexpr (std::is_same_v<V, float>) {
             return detail::ReadFloat(j, out, ctx);
         } else {
-            if (!j.is_number()) {
-                ctx.Error("expected a number, got " + detail::Describe(j));
+            if (!j.IsNumber()) {
+                detail::ReportExpected(j, "a number", ctx);
                 return false;
             }
-            out = static_cast<V>(j.get<double>());
+            out = static_cast<V>(j.Number());
             return true;
         }
     }
-    static Json Write(const V& v, WriteContext&) {
-        if constexpr (std::is_same_v<V, float>) return detail::FloatJson(v);
-        else return v;
+    static void Write(const V& v, ContentWriter out, WriteContext&) {
+        if constexpr (std::is_same_v<V, float>) out.SetFloat(v);
+        else out.SetNumber(static_cast<double>(v));
     }
     static void Copy(const V& src, V& dst, const CloneContext&) { dst = src; }
 };
 
 template <>
 struct Codec<bool> {
-    static bool Read(const Json& j, bool& out, ReadContext& ctx) {
-        if (!j.is_boolean()) {
-            ctx.Error("expected true or false, got " + detail::Describe(j));
+    static bool Read(ContentValue j, bool& out, ReadContext& ctx) {
+        if (!j.IsBool()) {
+            detail::ReportExpected(j, "true or false", ctx);
             return false;
         }
-        out = j.get<bool>();
+        out = j.Bool();
         return true;
     }
-    static Json Write(const bool& v, WriteContext&) { return v; }
+    static void Write(const bool& v, ContentWriter out, WriteContext&) { out.SetBool(v); }
     static void Copy(const bool& src, bool& dst, const CloneContext&) { dst = src; }
 };
 
 template <>
 struct Codec<std::string> {
-    static bool Read(const Json& j, std::string& out, ReadContext& ctx) {
-        if (!j.is_string()) {
-            ctx.Error("expected a string, got " + detail::Describe(j));
+    static bool Read(ContentValue j, std::string& out, ReadContext& ctx) {
+        if (!j.IsString()) {
+            detail::ReportExpected(j, "a string", ctx);
             return false;
         }
-        out = j.get<std::string>();
+        out = j.String();
         return true;
     }
-    static Json Write(const std::string& v, WriteContext&) { return v; }
+    static void Write(const std::string& v, ContentWriter out, WriteContext&) { out.SetString(v); }
     static void Copy(const std::string& src, std::string& dst, const CloneContext&) { dst = src; }
 };
 
@@ -174,8 +166,8 @@ using EnumNames = std::vector<EnumEntry>;
 
 namespace detail {
 EnumNames ParseEnumNames(const char* list, const int64_t* values, size_t count);
-bool ReadEnum(const Json& j, const EnumNames& names, int64_t& out, ReadContext& ctx);
-Json WriteEnum(const EnumNames& names, int64_t value);
+bool ReadEnum(ContentValue j, const EnumNames& names, int64_t& out, ReadContext& ctx);
+void WriteEnum(const EnumNames& names, int64_t value, ContentWriter out);
 }  // namespace detail
 
 // Names of an enumeration's values. The default finds the table ENG_ENUM made.
@@ -187,14 +179,14 @@ struct EnumTraits {
 template <class V>
     requires std::is_enum_v<V>
 struct Codec<V> {
-    static bool Read(const Json& j, V& out, ReadContext& ctx) {
+    static bool Read(ContentValue j, V& out, ReadContext& ctx) {
         int64_t raw = 0;
         if (!detail::ReadEnum(j, EnumTraits<V>::Names(), raw, ctx)) return false;
         out = static_cast<V>(raw);
         return true;
     }
-    static Json Write(const V& v, WriteContext&) {
-        return detail::WriteEnum(EnumTraits<V>::Names(), static_cast<int64_t>(v));
+    static void Write(const V& v, ContentWriter out, WriteContext&) {
+        detail::WriteEnum(EnumTraits<V>::Names(), static_cast<int64_t>(v), out);
     }
     static void Copy(const V& src, V& dst, const CloneContext&) { dst = src; }
 };
@@ -204,16 +196,16 @@ struct Codec<V> {
 template <int N>
 struct VectorCodec {
     using V = glm::vec<N, float, glm::defaultp>;
-    static bool Read(const Json& j, V& out, ReadContext& ctx) {
+    static bool Read(ContentValue j, V& out, ReadContext& ctx) {
         float f[N];
         if (!detail::ReadFloats(j, f, N, ctx)) return false;
         for (int i = 0; i < N; ++i) out[i] = f[i];
         return true;
     }
-    static Json Write(const V& v, WriteContext&) {
+    static void Write(const V& v, ContentWriter out, WriteContext&) {
         float f[N];
         for (int i = 0; i < N; ++i) f[i] = v[i];
-        return detail::WriteFloats(f, N);
+        detail::WriteFloats(f, N, out);
     }
     static void Copy(const V& src, V& dst, const CloneContext&) { dst = src; }
 };
@@ -226,10 +218,10 @@ struct Codec<Vector4> : VectorCodec<4> {};
 
 template <>
 struct Codec<Color> {
-    static bool Read(const Json& j, Color& out, ReadContext& ctx) { return detail::ReadColor(j, out, ctx); }
-    static Json Write(const Color& c, WriteContext&) {
+    static bool Read(ContentValue j, Color& out, ReadContext& ctx) { return detail::ReadColor(j, out, ctx); }
+    static void Write(const Color& c, ContentWriter out, WriteContext&) {
         float f[4] = {c.r, c.g, c.b, c.a};
-        return detail::WriteFloats(f, 4);
+        detail::WriteFloats(f, 4, out);
     }
     static void Copy(const Color& src, Color& dst, const CloneContext&) { dst = src; }
 };
@@ -237,30 +229,30 @@ struct Codec<Color> {
 // Rotations are authored as Euler angles in degrees.
 template <>
 struct Codec<Quaternion> {
-    static bool Read(const Json& j, Quaternion& out, ReadContext& ctx);
-    static Json Write(const Quaternion& q, WriteContext&);
+    static bool Read(ContentValue j, Quaternion& out, ReadContext& ctx);
+    static void Write(const Quaternion& q, ContentWriter out, WriteContext&);
     static void Copy(const Quaternion& src, Quaternion& dst, const CloneContext&) { dst = src; }
 };
 
 template <>
 struct Codec<Rect> {
-    static bool Read(const Json& j, Rect& out, ReadContext& ctx) {
+    static bool Read(ContentValue j, Rect& out, ReadContext& ctx) {
         float f[4];
         if (!detail::ReadFloats(j, f, 4, ctx)) return false;
         out = {f[0], f[1], f[2], f[3]};
         return true;
     }
-    static Json Write(const Rect& r, WriteContext&) {
+    static void Write(const Rect& r, ContentWriter out, WriteContext&) {
         float f[4] = {r.x, r.y, r.width, r.height};
-        return detail::WriteFloats(f, 4);
+        detail::WriteFloats(f, 4, out);
     }
     static void Copy(const Rect& src, Rect& dst, const CloneContext&) { dst = src; }
 };
 
 template <>
 struct Codec<AnimationCurve> {
-    static bool Read(const Json& j, AnimationCurve& out, ReadContext& ctx) { return detail::ReadCurve(j, out, ctx); }
-    static Json Write(const AnimationCurve& c, WriteContext&) { return detail::WriteCurve(c); }
+    static bool Read(ContentValue j, AnimationCurve& out, ReadContext& ctx) { return detail::ReadCurve(j, out, ctx); }
+    static void Write(const AnimationCurve& c, ContentWriter out, WriteContext&) { detail::WriteCurve(c, out); }
     static void Copy(const AnimationCurve& src, AnimationCurve& dst, const CloneContext&) { dst = src; }
 };
 
@@ -268,15 +260,16 @@ struct Codec<AnimationCurve> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static bool Read(const Json& j, std::vector<T>& out, ReadContext& ctx) {
-        if (!j.is_array()) {
-            ctx.Error("expected a list, got " + detail::Describe(j));
+    static bool Read(ContentValue j, std::vector<T>& out, ReadContext& ctx) {
+        if (!j.IsArray()) {
+            detail::ReportExpected(j, "a list", ctx);
             return false;
         }
         // Elements are read in place: deferred references keep pointing at them.
+        const size_t size = j.Size();
         out.clear();
-        out.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
+        out.resize(size);
+        for (size_t i = 0; i < size; ++i) {
             FieldScope scope(ctx, i);
             if constexpr (std::is_same_v<T, bool>) {
                 bool b = false;
@@ -287,13 +280,12 @@ struct Codec<std::vector<T>> {
         }
         return true;
     }
-    static Json Write(const std::vector<T>& v, WriteContext& ctx) {
-        Json out = Json::array();
+    static void Write(const std::vector<T>& v, ContentWriter out, WriteContext& ctx) {
+        out.MakeArray();
         for (size_t i = 0; i < v.size(); ++i) {
-            if constexpr (std::is_same_v<T, bool>) out.push_back(static_cast<bool>(v[i]));
-            else out.push_back(Codec<T>::Write(v[i], ctx));
+            if constexpr (std::is_same_v<T, bool>) out.Append().SetBool(static_cast<bool>(v[i]));
+            else Codec<T>::Write(v[i], out.Append(), ctx);
         }
-        return out;
     }
     static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneContext& ctx) {
         if constexpr (std::is_same_v<T, bool>) {
@@ -312,16 +304,16 @@ struct Codec<Ref<T>> {
     static_assert(std::is_base_of_v<Asset, T> || std::is_base_of_v<Component, T> || std::is_same_v<T, GameObject>,
                   "Ref fields refer to assets, game objects or components");
 
-    static bool Read(const Json& j, Ref<T>& out, ReadContext& ctx) {
-        if (j.is_null()) {
+    static bool Read(ContentValue j, Ref<T>& out, ReadContext& ctx) {
+        if (j.IsNull()) {
             out = nullptr;
             return true;
         }
-        if (!j.is_string()) {
-            ctx.Error("expected a path or null, got " + detail::Describe(j));
+        if (!j.IsString()) {
+            detail::ReportExpected(j, "a path or null", ctx);
             return false;
         }
-        std::string path = j.get<std::string>();
+        std::string path = j.String();
         if constexpr (std::is_base_of_v<Asset, T>) {
             Asset* asset = detail::LoadAssetForField(path, T::StaticType(), ctx);
             out = static_cast<T*>(asset);
@@ -358,9 +350,9 @@ struct Codec<Ref<T>> {
         }
     }
 
-    static Json Write(const Ref<T>& ref, WriteContext& ctx) {
+    static void Write(const Ref<T>& ref, ContentWriter out, WriteContext& ctx) {
         T* target = ref.Get();
-        if (!target) return nullptr;
+        if (!target) return out.SetNull();
         std::string path;
         if constexpr (std::is_base_of_v<Asset, T>) {
             if (ctx.referencedAssets) ctx.referencedAssets->insert(target);
@@ -374,8 +366,8 @@ struct Codec<Ref<T>> {
             bool first = target->GetGameObject().template GetComponent<T>() == target;
             path = detail::ComponentPath(*target, first, ctx);
         }
-        if (path.empty()) return nullptr;
-        return path;
+        if (path.empty()) return out.SetNull();
+        out.SetString(std::move(path));
     }
 
     static void Copy(const Ref<T>& src, Ref<T>& dst, const CloneContext& ctx) { dst = ctx.Remap(src.Get()); }
@@ -383,8 +375,8 @@ struct Codec<Ref<T>> {
 
 template <>
 struct Codec<Event> {
-    static bool Read(const Json& j, Event& out, ReadContext& ctx);
-    static Json Write(const Event& e, WriteContext& ctx);
+    static bool Read(ContentValue j, Event& out, ReadContext& ctx);
+    static void Write(const Event& e, ContentWriter out, WriteContext& ctx);
     // Bound calls are copied and relinked; run-time listeners belong to the original.
     static void Copy(const Event& src, Event& dst, const CloneContext& ctx);
 };
@@ -404,8 +396,8 @@ template <class R>
 struct MemberBase {
     explicit MemberBase(std::string n) : name(std::move(n)) {}
     virtual ~MemberBase() = default;
-    virtual void Read(const Json& j, R& r, ReadContext& ctx) const = 0;
-    virtual Json Write(const R& r, WriteContext& ctx) const = 0;
+    virtual void Read(ContentValue j, R& r, ReadContext& ctx) const = 0;
+    virtual void Write(const R& r, ContentWriter out, WriteContext& ctx) const = 0;
     virtual void Copy(const R& src, R& dst, const CloneContext& ctx) const = 0;
     std::string name;
 };
@@ -413,8 +405,8 @@ struct MemberBase {
 template <class R, class V>
 struct Member final : MemberBase<R> {
     Member(std::string n, V R::*p) : MemberBase<R>(std::move(n)), ptr(p) {}
-    void Read(const Json& j, R& r, ReadContext& ctx) const override { Codec<V>::Read(j, r.*ptr, ctx); }
-    Json Write(const R& r, WriteContext& ctx) const override { return Codec<V>::Write(r.*ptr, ctx); }
+    void Read(ContentValue j, R& r, ReadContext& ctx) const override { Codec<V>::Read(j, r.*ptr, ctx); }
+    void Write(const R& r, ContentWriter out, WriteContext& ctx) const override { Codec<V>::Write(r.*ptr, out, ctx); }
     void Copy(const R& src, R& dst, const CloneContext& ctx) const override { Codec<V>::Copy(src.*ptr, dst.*ptr, ctx); }
     V R::*ptr;
 };
@@ -451,34 +443,29 @@ const detail::StructInfo<R>& detail::StructInfo<R>::Get() {
     return info;
 }
 
-namespace detail {
-void ReportUnknownKeys(const Json& j, const std::vector<std::string>& known, ReadContext& ctx);
-}
-
 template <class R>
     requires ReflectedStruct<R>
 struct Codec<R> {
-    static bool Read(const Json& j, R& out, ReadContext& ctx) {
-        if (!j.is_object()) {
-            ctx.Error("expected an object, got " + detail::Describe(j));
+    static bool Read(ContentValue j, R& out, ReadContext& ctx) {
+        if (!j.IsObject()) {
+            detail::ReportExpected(j, "an object", ctx);
             return false;
         }
         const auto& info = detail::StructInfo<R>::Get();
         std::vector<std::string> known;
         for (const auto& m : info.members) {
             known.push_back(m->name);
-            auto it = j.find(m->name);
-            if (it == j.end()) continue;
+            ContentValue member = j.Find(m->name);
+            if (!member.Exists()) continue;
             FieldScope scope(ctx, m->name);
-            m->Read(*it, out, ctx);
+            m->Read(member, out, ctx);
         }
         detail::ReportUnknownKeys(j, known, ctx);
         return true;
     }
-    static Json Write(const R& r, WriteContext& ctx) {
-        Json out = Json::object();
-        for (const auto& m : detail::StructInfo<R>::Get().members) out[m->name] = m->Write(r, ctx);
-        return out;
+    static void Write(const R& r, ContentWriter out, WriteContext& ctx) {
+        out.MakeObject();
+        for (const auto& m : detail::StructInfo<R>::Get().members) m->Write(r, out.Member(m->name), ctx);
     }
     static void Copy(const R& src, R& dst, const CloneContext& ctx) {
         for (const auto& m : detail::StructInfo<R>::Get().members) m->Copy(src, dst, ctx);
@@ -492,13 +479,14 @@ class Field final : public FieldBase {
 public:
     Field(std::string name, V C::*member) : FieldBase(std::move(name)), m_member(member) {}
     // Reads one value (the field's entry in the file's "fields" object).
-    void Read(const Json& value, Object& target, ReadContext& ctx) const override {
+    void Read(ContentValue value, Object& target, ReadContext& ctx) const override {
         FieldScope scope(ctx, Name());
         Codec<V>::Read(value, static_cast<C&>(target).*m_member, ctx);
     }
     // Writes the field's value into `out` (the entry, not the whole "fields" object).
-    void Write(const Object& source, Json& out, WriteContext& ctx) const override {
-        out = Codec<V>::Write(static_cast<const C&>(source).*m_member, ctx);
+    void Write(const Object& source, ContentWriter out, WriteContext& ctx) const override {
+        out.SetNull();
+        Codec<V>::Write(static_cast<const C&>(source).*m_member, out, ctx);
     }
     void Copy(const Object& source, Object& target, const CloneContext& ctx) const override {
         Codec<V>::Copy(static_cast<const C&>(source).*m_member, static_cast<C&>(target).*m_member, ctx);

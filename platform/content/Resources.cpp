@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "platform/content/ContentJson.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Log.h"
@@ -105,7 +106,7 @@ void ReadAssetFields(Asset& asset, const std::string& path, const Json& document
             ctx.Error("unknown field '" + it.key() + "' of " + type.Name());
             continue;
         }
-        field->Read(*it, asset, ctx);
+        field->Read(ViewOf(*it), asset, ctx);
     }
     ctx.RunDeferred();
 }
@@ -232,7 +233,7 @@ Asset* Resources::LoadJsonFile(const std::string& key, const fs::path& file, std
         s.cache.emplace(key, std::move(prefab));
         bool built = false;
         try {
-            built = raw->Build(key, file, text, document);
+            built = raw->Build(key, file, text, ViewOf(document));
         } catch (const std::exception& e) {
             // Every reader reports what it meets; this is the net under a reader that throws.
             Log::Error(label + ": " + e.what());
@@ -315,7 +316,7 @@ void CollectFromTree(const GameObject& o, WriteContext& w) {
         c->GetType().CollectFields(fields);
         for (const FieldBase* f : fields) {
             Json ignored;
-            f->Write(*c, ignored, w);
+            f->Write(*c, WriterOf(ignored), w);
         }
     }
     for (const auto& child : o.Children()) CollectFromTree(*child, w);
@@ -347,7 +348,7 @@ size_t Resources::UnloadUnused() {
             aw.referencedAssets = &referenced;
             for (const FieldBase* f : fields) {
                 Json ignored;
-                f->Write(*a, ignored, aw);
+                f->Write(*a, WriterOf(ignored), aw);
             }
             if (auto* prefab = dynamic_cast<const Prefab*>(a); prefab && prefab->Root()) {
                 WriteContext pw;

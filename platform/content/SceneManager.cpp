@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/content/ContentJson.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
@@ -86,8 +87,8 @@ bool LoadInto(World& world, const std::filesystem::path& file, const std::string
     std::vector<std::unique_ptr<GameObject>> roots;
     try {
         for (size_t i = 0; i < objects->size(); ++i)
-            if (auto root =
-                    detail::BuildObject((*objects)[i], "/objects/" + std::to_string(i), ctx, "GameObject", nullptr))
+            if (auto root = detail::BuildObject(ViewOf((*objects)[i]), "/objects/" + std::to_string(i), ctx,
+                                                "GameObject", nullptr))
                 roots.push_back(std::move(root));
         for (const auto& r : roots) ctx.sceneRoots.push_back(r.get());
         ctx.RunDeferred();

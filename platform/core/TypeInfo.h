@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace eng {
 
 class Object;
 class Component;
+class ContentValue;
+class ContentWriter;
 struct ReadContext;
 struct WriteContext;
 struct CloneContext;
@@ -24,8 +24,10 @@ public:
     explicit FieldBase(std::string name) : m_name(std::move(name)) {}
     virtual ~FieldBase() = default;
     const std::string& Name() const { return m_name; }
-    virtual void Read(const nlohmann::json& value, Object& target, ReadContext& ctx) const = 0;
-    virtual void Write(const Object& source, nlohmann::json& out, WriteContext& ctx) const = 0;
+    // The value is the field's entry in a content file; the views are defined by the content
+    // module (platform/content/ContentValue.h).
+    virtual void Read(ContentValue value, Object& target, ReadContext& ctx) const = 0;
+    virtual void Write(const Object& source, ContentWriter out, WriteContext& ctx) const = 0;
     virtual void Copy(const Object& source, Object& target, const CloneContext& ctx) const = 0;
 
 private:

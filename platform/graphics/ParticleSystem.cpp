@@ -20,26 +20,28 @@ ActiveSet<ParticleSystem>& Systems() {
 constexpr int kSizeCurveSamples = 9;
 }  // namespace
 
-bool Codec<ParticleRange>::Read(const Json& j, ParticleRange& out, ReadContext& ctx) {
-    if (j.is_number()) {
-        out = ParticleRange(j.get<float>());
+bool Codec<ParticleRange>::Read(ContentValue j, ParticleRange& out, ReadContext& ctx) {
+    if (j.IsNumber()) {
+        out = ParticleRange(j.Float());
         return true;
     }
-    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-        out = ParticleRange(j[0].get<float>(), j[1].get<float>());
+    if (j.IsArray() && j.Size() == 2 && j[0].IsNumber() && j[1].IsNumber()) {
+        out = ParticleRange(j[0].Float(), j[1].Float());
         return true;
     }
-    if (j.is_object() && j.contains("min") && j.contains("max") && j["min"].is_number() && j["max"].is_number()) {
-        out = ParticleRange(j["min"].get<float>(), j["max"].get<float>());
+    if (ContentValue min = j.Find("min"), max = j.Find("max"); min.IsNumber() && max.IsNumber()) {
+        out = ParticleRange(min.Float(), max.Float());
         return true;
     }
-    ctx.Error("expected a number, [min, max] or {\"min\", \"max\"}, got " + detail::Describe(j));
+    ctx.Error("expected a number, [min, max] or {\"min\", \"max\"}, got " + j.Describe());
     return false;
 }
 
-Json Codec<ParticleRange>::Write(const ParticleRange& r, WriteContext&) {
-    if (r.min == r.max) return detail::FloatJson(r.min);
-    return Json::array({detail::FloatJson(r.min), detail::FloatJson(r.max)});
+void Codec<ParticleRange>::Write(const ParticleRange& r, ContentWriter out, WriteContext&) {
+    if (r.min == r.max) return out.SetFloat(r.min);
+    out.MakeArray();
+    out.Append().SetFloat(r.min);
+    out.Append().SetFloat(r.max);
 }
 
 void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {

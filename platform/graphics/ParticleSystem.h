@@ -31,8 +31,8 @@ struct ParticleRange {
 
 template <>
 struct Codec<ParticleRange> {
-    static bool Read(const Json& j, ParticleRange& out, ReadContext& ctx);
-    static Json Write(const ParticleRange& r, WriteContext&);
+    static bool Read(ContentValue j, ParticleRange& out, ReadContext& ctx);
+    static void Write(const ParticleRange& r, ContentWriter out, WriteContext&);
     static void Copy(const ParticleRange& src, ParticleRange& dst, const CloneContext&) { dst = src; }
 };
 

@@ -23,6 +23,7 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -77,7 +78,7 @@ protected:
                                        {"m_audioSoundList", "Audio/SoundList"}};
         eng::ReadContext ctx;
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            made->GetType().FindField(it.key())->Read(*it, *made, ctx);
+            made->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *made, ctx);
         EXPECT_EQ(ctx.errors, 0);
         return made;
     }

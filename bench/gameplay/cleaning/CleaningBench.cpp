@@ -39,6 +39,7 @@
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LocalGameSettings.h"
 #include "gameplay/flow/Rotator.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
@@ -73,7 +74,8 @@ void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
     ctx.mode = eng::PathMode::Absolute;
     ctx.world = eng::World::Current();
     for (const auto& [name, value] : fields.items())
-        if (const eng::FieldBase* field = target.GetType().FindField(name)) field->Read(value, target, ctx);
+        if (const eng::FieldBase* field = target.GetType().FindField(name))
+            field->Read(eng::ViewOf(value), target, ctx);
     ctx.RunDeferred();
 }
 

@@ -1,8 +1,11 @@
-// Instantiating a 50-object template and destroying it again (goal: under 200 us a round).
+// Instantiating a 50-object template and destroying it again (goal: under 200 us a round), and
+// loading that template from its file (parse, build, read every field, take the save baselines).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
@@ -108,5 +111,22 @@ void BM_InstantiateAndDestroy50(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_InstantiateAndDestroy50)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadTemplate50(benchmark::State& state) {
+    auto dir = WriteTemplate();
+    eng::Resources::SetContentRoot(dir);
+    for (auto _ : state) {
+        eng::Prefab* prefab = eng::Resources::Load<eng::Prefab>("Prefabs/Big");
+        if (!prefab) {
+            state.SkipWithError("template did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(prefab);
+        eng::Resources::UnloadAll();
+    }
+    state.counters["objects"] = 50;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadTemplate50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

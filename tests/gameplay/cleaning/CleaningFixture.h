@@ -26,6 +26,7 @@
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/LocalGameSettings.h"
 #include "platform/anim/AnimationSystem.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Resources.h"
 #include "platform/core/ProjectSettings.h"
@@ -86,7 +87,7 @@ protected:
         for (const auto& [name, value] : fields.items()) {
             const eng::FieldBase* field = target.GetType().FindField(name);
             ASSERT_NE(field, nullptr) << name;
-            field->Read(value, target, ctx);
+            field->Read(eng::ViewOf(value), target, ctx);
         }
         ctx.RunDeferred();
         ASSERT_EQ(ctx.errors, 0);

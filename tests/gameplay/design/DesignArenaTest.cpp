@@ -25,6 +25,7 @@
 #include "gameplay/design/DesignHose.h"
 #include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
@@ -91,7 +92,7 @@ protected:
         for (const auto& [name, value] : fields.items()) {
             const eng::FieldBase* field = target.GetType().FindField(name);
             ASSERT_NE(field, nullptr) << name;
-            field->Read(value, target, ctx);
+            field->Read(eng::ViewOf(value), target, ctx);
         }
         ctx.RunDeferred();
         ASSERT_EQ(ctx.errors, 0);

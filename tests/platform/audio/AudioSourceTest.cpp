@@ -8,6 +8,7 @@
 #include "platform/audio/AudioMixerAsset.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -25,7 +26,7 @@ void SetFields(eng::Object& object, const nlohmann::json& fields) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const eng::FieldBase* field = object.GetType().FindField(it.key());
         ASSERT_NE(field, nullptr) << it.key();
-        field->Read(*it, object, ctx);
+        field->Read(eng::ViewOf(*it), object, ctx);
     }
     ASSERT_EQ(ctx.errors, 0);
 }

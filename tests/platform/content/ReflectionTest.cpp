@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/content/ContentJson.h"
 #include "tests/platform/content/TestTypes.h"
 
 namespace {
@@ -22,17 +23,18 @@ Json ReadAndWrite(const CodecCase& c, eng::LogCapture& log, Json* defaultValue) 
     if (!field) return nullptr;
     eng::WriteContext w;
     w.root = object.get();
-    field->Write(*mover, *defaultValue, w);
+    field->Write(*mover, eng::WriterOf(*defaultValue), w);
     eng::ReadContext ctx;
     ctx.file = "T.json";
     ctx.object = "Root";
     ctx.mode = eng::PathMode::Relative;
     ctx.root = object.get();
     log.Clear();
-    field->Read(Json::parse(c.input), *mover, ctx);
+    const Json input = Json::parse(c.input);
+    field->Read(eng::ViewOf(input), *mover, ctx);
     ctx.RunDeferred();
     Json out;
-    field->Write(*mover, out, w);
+    field->Write(*mover, eng::WriterOf(out), w);
     return out;
 }
 

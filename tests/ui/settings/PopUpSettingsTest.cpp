@@ -23,6 +23,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/ContentJson.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
@@ -181,7 +182,7 @@ private:
                                        {"m_audioSoundList", "Audio/SoundList"}};
         eng::ReadContext ctx;
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            made->GetType().FindField(it.key())->Read(*it, *made, ctx);
+            made->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *made, ctx);
         EXPECT_EQ(ctx.errors, 0);
         return made;
     }
