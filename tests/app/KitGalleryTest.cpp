@@ -4,41 +4,29 @@
 // writes new references instead; look at them before committing).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/GameRuntime.h"
 #include "app/gallery/KitGallery.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/GameLaunch.h"
+#include "tests/support/Pictures.h"
 #include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 eng::Vector2 CentreOf(eng::GameObject& object) {
     const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
@@ -50,25 +38,8 @@ eng::Vector2 CentreOf(eng::GameObject& object) {
 class KitGalleryTest : public ::testing::Test {
 protected:
     KitGalleryTest() {
-        dataDir = fs::temp_directory_path() / ("lather-kit-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        eng::Resources::UnloadAll();
         // The name lists are shuffled in place for the process; each test starts from their order.
         PLGameplay::RandomAINameManager::ResetForTests();
-    }
-    ~KitGalleryTest() override {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        eng::Resources::UnloadAll();
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     // Runs the Kit scene for `frames` frames; `each` runs before every frame with the frame's number.
@@ -77,24 +48,19 @@ protected:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = offscreen;
-        options.dataDir = dataDir;
+        options.dataDir = game.DataDir();
         options.frames = frames;
         {
-            game::GameRuntime runtime(options);
-            eng::Application app(options);
-            ASSERT_TRUE(app.Init());
-            if (offscreen && app.GlFramebuffer() < 0) {
-                runtime.Detach(app);
+            testkit::GameLaunch launch(options);
+            ASSERT_TRUE(launch.Start());
+            if (offscreen && !launch.DrawsWithGl()) {
                 skipped = true;
                 return;
             }
-            runtime.Attach(app);
             int frame = 0;
-            app.beforeFrame = [&](eng::Application& a) { each(a, frame++); };
+            launch.App().beforeFrame = [&](eng::Application& a) { each(a, frame++); };
             ASSERT_TRUE(eng::SceneManager::LoadScene("Kit"));
-            EXPECT_EQ(app.Run(), 0);
-            app.beforeFrame = nullptr;
-            runtime.Detach(app);
+            EXPECT_EQ(launch.App().Run(), 0);
         }
         if (log.Count(eng::LogLevel::Error) > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
     }
@@ -105,7 +71,7 @@ protected:
     void ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                            const std::function<void(eng::World&, int)>& act = {});
 
-    fs::path dataDir;
+    testkit::FreshGame game{"kit", testkit::Haptics::Platform};
     bool skipped = false;
 };
 
@@ -165,14 +131,9 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
     EXPECT_EQ(seenTitles.back(), firstTitle);
 }
 
-// Software rasterizers differ slightly between versions; a missing or moved row does not pass.
-constexpr double kMaxMeanAbsDiff = 1.0;
-constexpr double kMaxDifferingFraction = 0.0005;
-constexpr int kDifferThreshold = 24;
-
 void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                                        const std::function<void(eng::World&, int)>& act) {
-    const fs::path picture = dataDir / (name + ".png");
+    const fs::path picture = game.DataDir() / (name + ".png");
     bool written = false;
     Run(
         10 + frames + 1,
@@ -194,36 +155,7 @@ void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, cons
     std::string error;
     eng::Image image;
     ASSERT_TRUE(eng::Image::LoadPng(picture.string(), image, &error)) << error;
-    const std::string golden = std::string(LATHER_APP_TEST_DIR) + "/golden/" + name + ".png";
-    const char* update = std::getenv("LATHER_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(fs::path(golden).parent_path());
-        ASSERT_TRUE(image.WritePng(golden, &error)) << error;
-        GTEST_SKIP() << "reference written to " << golden;
-    }
-    eng::Image reference;
-    ASSERT_TRUE(eng::Image::LoadPng(golden, reference, &error)) << error << " (LATHER_UPDATE_GOLDEN=1 makes it)";
-    ASSERT_EQ(reference.width, image.width);
-    ASSERT_EQ(reference.height, image.height);
-    double sum = 0.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            const int d = std::abs(int(image.pixels[i + c]) - int(reference.pixels[i + c]));
-            sum += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > kDifferThreshold) ++differing;
-    }
-    const double mean = sum / static_cast<double>(image.pixels.size());
-    const double fraction = static_cast<double>(differing) / static_cast<double>(image.pixels.size() / 4);
-    if (mean > kMaxMeanAbsDiff || fraction > kMaxDifferingFraction) {
-        const std::string out = ::testing::TempDir() + name + "_actual.png";
-        image.WritePng(out);
-        ADD_FAILURE() << "differs from " << golden << ": mean abs diff " << mean << ", differing pixels "
-                      << fraction * 100.0 << "%; this render: " << out;
-    }
+    testkit::ExpectMatchesReference(image, fs::path(LATHER_APP_TEST_DIR) / "golden" / (name + ".png"));
 }
 
 TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
