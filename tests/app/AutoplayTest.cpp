@@ -36,6 +36,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "tests/support/GameLaunch.h"
+#include "tests/support/Pointer.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
@@ -328,24 +329,6 @@ TEST_F(AutoplayTest, EveryScreenIsFilledInTheFirstFrameItIsDrawn) {
     EXPECT_TRUE(Shows(first(3), "=MORE COINS"));
 }
 
-eng::Vector2 CentreOf(const eng::GameObject& object) {
-    const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
-    if (!rect) return {0.0f, 0.0f};
-    eng::Vector3 corners[4];
-    rect->GetWorldCorners(corners);
-    return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
-}
-
-void Tap(eng::World& world, eng::Vector2 at) {
-    for (auto type : {eng::PointerEvent::Type::Down, eng::PointerEvent::Type::Up}) {
-        eng::PointerEvent e;
-        e.time = world.Time().unscaledTime;
-        e.type = type;
-        e.position = at;
-        world.Input().Queue(e);
-    }
-}
-
 // A finger that taps (press and release in one frame) in the first frame after a screen is
 // drawn reaches a screen that has started: COLLECT pays the level's reward, and an upgrade costs
 // its price.
@@ -370,7 +353,7 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
                 for (eng::Button* button : buttons)
                     for (const eng::Event::Call& call : button->OnClick().calls)
                         if (call.method == "OnCollectPressed") {
-                            Tap(world, CentreOf(button->GetGameObject()));
+                            testkit::Tap(world, testkit::CentreOf(button->GetGameObject()));
                             tappedCollect = true;
                         }
                 step = Step::WaitStart;
@@ -390,7 +373,7 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
                     if (controls.empty()) continue;
                     levelBefore = upgrades ? upgrades->GetLevel("upgrade_spray") : -1;
                     price = upgrades ? upgrades->GetCost("upgrade_spray", -1) : -1;
-                    Tap(world, CentreOf(controls.front()->GetGameObject()));
+                    testkit::Tap(world, testkit::CentreOf(controls.front()->GetGameObject()));
                     tappedUpgrade = true;
                 }
                 step = Step::Check;

@@ -53,6 +53,7 @@
 #include "platform/ui/RectTransform.h"
 #include "tests/support/GameLaunch.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Pointer.h"
 #include "ui/GameScreenManager.h"
 #include "ui/ScreenManager.h"
 
@@ -131,36 +132,13 @@ protected:
     int Width() const { return display->Width(); }
     int Height() const { return display->Height(); }
 
-    // The pixels `parts` put on the frame just drawn: the frame against the same frame drawn
-    // without them. The frame is drawn once more with them, as it was.
-    // The pixels the given components (renderers, UI graphics) put on the frame just drawn.
+    // The pixels the given components (renderers, UI graphics) put on the frame just drawn: the
+    // frame against the same frame drawn without them. The frame is drawn once more with them,
+    // as it was.
     Footprint FootprintOfComponents(const std::vector<eng::Component*>& parts) {
         std::vector<eng::Component*> hidden;
         for (eng::Component* c : parts)
             if (c && c->Enabled()) hidden.push_back(c);
-        const eng::Image with = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(false);
-        runtime->Render().Render(World());
-        const eng::Image without = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(true);
-        runtime->Render().Render(World());
-        return Difference(with, without);
-    }
-
-    template <class Filter>
-    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
-        std::vector<eng::Component*> hidden;
-        for (eng::GameObject* root : roots) {
-            if (!root) continue;
-            std::vector<eng::MeshRenderer*> meshes;
-            root->GetComponentsInChildren(meshes);
-            for (eng::MeshRenderer* m : meshes)
-                if (m->Enabled() && keep(*m)) hidden.push_back(m);
-            std::vector<eng::LineRenderer*> lines;
-            root->GetComponentsInChildren(lines);
-            for (eng::LineRenderer* l : lines)
-                if (l->Enabled() && keep(*l)) hidden.push_back(l);
-        }
         const eng::Image with = display->ReadPixels();
         for (eng::Component* c : hidden) c->SetEnabled(false);
         runtime->Render().Render(World());
@@ -176,19 +154,31 @@ protected:
         }
         return Difference(with, without);
     }
+
+    // The pixels the meshes and lines under `roots` that `keep` picks put on the frame just drawn.
+    template <class Filter>
+    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
+        std::vector<eng::Component*> parts;
+        for (eng::GameObject* root : roots) {
+            if (!root) continue;
+            std::vector<eng::MeshRenderer*> meshes;
+            root->GetComponentsInChildren(meshes);
+            for (eng::MeshRenderer* m : meshes)
+                if (keep(*m)) parts.push_back(m);
+            std::vector<eng::LineRenderer*> lines;
+            root->GetComponentsInChildren(lines);
+            for (eng::LineRenderer* l : lines)
+                if (keep(*l)) parts.push_back(l);
+        }
+        return FootprintOfComponents(parts);
+    }
     Footprint FootprintOf(const std::vector<eng::GameObject*>& roots) {
         return FootprintOf(roots, [](const eng::Component&) { return true; });
     }
 
     eng::GameObject* Find(const std::string& path) { return World().Find(path); }
 
-    void Queue(eng::PointerEvent::Type type, float x, float y) {
-        eng::PointerEvent e;
-        e.time = World().Time().unscaledTime;
-        e.type = type;
-        e.position = {x, y};
-        World().Input().Queue(e);
-    }
+    void Queue(eng::PointerEvent::Type type, float x, float y) { testkit::QueuePointer(World(), type, {x, y}); }
 
     testkit::FreshGame game{"frames"};
     std::unique_ptr<testkit::GameLaunch> launch;

@@ -22,18 +22,12 @@
 #include "platform/ui/RectTransform.h"
 #include "tests/support/GameLaunch.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Pointer.h"
 #include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-eng::Vector2 CentreOf(eng::GameObject& object) {
-    const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
-    eng::Vector3 corners[4];
-    rect->GetWorldCorners(corners);
-    return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
-}
 
 class KitGalleryTest : public ::testing::Test {
 protected:
@@ -75,13 +69,8 @@ protected:
     bool skipped = false;
 };
 
-void Queue(eng::World& world, eng::PointerEvent::Type type, eng::Vector2 at) {
-    eng::PointerEvent e;
-    e.time = world.Time().unscaledTime;
-    e.type = type;
-    e.position = at;
-    world.Input().Queue(e);
-}
+using testkit::CentreOf;
+using testkit::QueuePointer;
 
 TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
     // Each step: frame to press at, the button, and the page expected a few frames later.
@@ -111,8 +100,8 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
         if (step >= steps.size()) return;
         eng::GameObject* button = world.Find(std::string("UICanvas/Gallery/Footer/") + steps[step].button + "Button");
         ASSERT_NE(button, nullptr) << steps[step].button;
-        if (within == 0) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
-        if (within == 1) Queue(world, eng::PointerEvent::Type::Up, CentreOf(*button));
+        if (within == 0) QueuePointer(world, eng::PointerEvent::Type::Down, CentreOf(*button));
+        if (within == 1) QueuePointer(world, eng::PointerEvent::Type::Up, CentreOf(*button));
         if (within == 9) {
             seenPages.push_back(gallery->CurrentPage());
             seenTitles.push_back(gallery->CurrentTitle());
@@ -188,9 +177,9 @@ TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
         }
         const bool left = std::string(st.swipe) == "left";
         const eng::Vector2 from(left ? 420.0f : 120.0f, 480.0f), to(left ? 120.0f : 420.0f, 480.0f);
-        if (within == 2) Queue(world, eng::PointerEvent::Type::Down, from);
-        if (within == 3) Queue(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
-        if (within == 4) Queue(world, eng::PointerEvent::Type::Up, to);
+        if (within == 2) QueuePointer(world, eng::PointerEvent::Type::Down, from);
+        if (within == 3) QueuePointer(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
+        if (within == 4) QueuePointer(world, eng::PointerEvent::Type::Up, to);
         if (within == 11) {
             titles.push_back(gallery->CurrentTitle());
             if (step == 2) lastIndexAfterWrap = gallery->CurrentPage();
@@ -263,8 +252,8 @@ TEST_F(KitGalleryTest, ExperiencePagePicture) {
     ExpectPagePicture("Prefabs/Kit/ExperiencePage", 60, "kit_experience_540x960", [](eng::World& world, int frame) {
         eng::GameObject* button = world.Find("UICanvas/Gallery/Page/ExperiencePage/Give150");
         ASSERT_NE(button, nullptr);
-        if (frame == 0 || frame == 10) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
-        if (frame == 1 || frame == 11) Queue(world, eng::PointerEvent::Type::Up, CentreOf(*button));
+        if (frame == 0 || frame == 10) QueuePointer(world, eng::PointerEvent::Type::Down, CentreOf(*button));
+        if (frame == 1 || frame == 11) QueuePointer(world, eng::PointerEvent::Type::Up, CentreOf(*button));
     });
 }
 
