@@ -185,8 +185,8 @@ protected:
         return result;
     }
 
-    testkit::FreshGame game{"autoplay"};
-    const fs::path& dataDir = game.DataDir();
+    testkit::FreshGame fresh{"autoplay"};
+    const fs::path& dataDir = fresh.DataDir();
     fs::path contentDir = testkit::ContentDir();
     bool errorsExpected = false;
     int expectedExitCode = 0;

@@ -45,7 +45,7 @@ struct PhaseCount {
 
 TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNothing) {
     if (!bench::kCounting) GTEST_SKIP() << "the sanitizer owns malloc in this build";
-    testkit::FreshGame game("allocations");
+    testkit::FreshGame fresh("allocations");
 
     // The phases a player spends most frames in; the first second and a half of each may set
     // things up (the hose glides in a second after soaping ends).
@@ -55,7 +55,7 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
     {
         eng::AppOptions options;
         options.headless = true;
-        options.dataDir = game.DataDir();
+        options.dataDir = fresh.DataDir();
         options.fixedFrameTime = 1.0f / 60.0f;
         testkit::GameLaunch launch(options);
         eng::Application& app = launch.App();

@@ -115,7 +115,7 @@ protected:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = true;
-        options.dataDir = game.DataDir();
+        options.dataDir = fresh.DataDir();
         options.frames = frames;
         options.fixedFrameTime = frameTime;
         launch = std::make_unique<testkit::GameLaunch>(options);
@@ -180,7 +180,7 @@ protected:
 
     void Queue(eng::PointerEvent::Type type, float x, float y) { testkit::QueuePointer(World(), type, {x, y}); }
 
-    testkit::FreshGame game{"frames"};
+    testkit::FreshGame fresh{"frames"};
     std::unique_ptr<testkit::GameLaunch> launch;
     eng::Application* app = nullptr;
     game::GameRuntime* runtime = nullptr;
@@ -590,9 +590,9 @@ TEST(WindowInput, AFastClickInOneFrameStartsTheLevel) {
     if (!driver) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     bool started = false, windowed = false;
     {
-        testkit::FreshGame game("window-click", testkit::Haptics::Platform);
+        testkit::FreshGame fresh("window-click", testkit::Haptics::Platform);
         eng::AppOptions options;
-        options.dataDir = game.DataDir();
+        options.dataDir = fresh.DataDir();
         options.fixedFrameTime = 1.0f / 30.0f;
         options.frames = 40;
         testkit::GameLaunch launch(options);

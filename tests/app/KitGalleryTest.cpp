@@ -42,7 +42,7 @@ protected:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = offscreen;
-        options.dataDir = game.DataDir();
+        options.dataDir = fresh.DataDir();
         options.frames = frames;
         {
             testkit::GameLaunch launch(options);
@@ -65,7 +65,7 @@ protected:
     void ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                            const std::function<void(eng::World&, int)>& act = {});
 
-    testkit::FreshGame game{"kit", testkit::Haptics::Platform};
+    testkit::FreshGame fresh{"kit", testkit::Haptics::Platform};
     bool skipped = false;
 };
 
@@ -122,7 +122,7 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
 
 void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                                        const std::function<void(eng::World&, int)>& act) {
-    const fs::path picture = game.DataDir() / (name + ".png");
+    const fs::path picture = fresh.DataDir() / (name + ".png");
     bool written = false;
     Run(
         10 + frames + 1,

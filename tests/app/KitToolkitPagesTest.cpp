@@ -21,19 +21,19 @@ namespace {
 
 class KitToolkitPagesTest : public ::testing::Test {
 protected:
-    testkit::FreshGame game{"kitpages", testkit::Haptics::Platform};
+    testkit::FreshGame fresh{"kitpages", testkit::Haptics::Platform};
 
     // Opens the gallery page titled `title` in a window of the given size, runs `frames` frames
     // and compares the last one with the reference `name`.png.
     void ExpectPicture(const std::string& title, int width, int height, int frames, const std::string& name) {
-        const fs::path shot = game.DataDir() / (name + ".png");
+        const fs::path shot = fresh.DataDir() / (name + ".png");
         eng::LogCapture log;
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = true;
         options.width = width;
         options.height = height;
-        options.dataDir = game.DataDir();
+        options.dataDir = fresh.DataDir();
         options.frames = frames;
         options.screenshotFile = shot;
         bool found = false;

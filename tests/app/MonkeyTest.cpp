@@ -185,8 +185,8 @@ struct Audit {
 class MonkeyTest : public ::testing::TestWithParam<unsigned> {
 protected:
     MonkeyTest() { fs::create_directories(dir); }
-    testkit::FreshGame game{"monkey"};
-    const fs::path& dir = game.DataDir();
+    testkit::FreshGame fresh{"monkey"};
+    const fs::path& dir = fresh.DataDir();
 };
 
 TEST_P(MonkeyTest, RandomInputKeepsMoneyExact) {
