@@ -287,5 +287,6 @@ void CleaningTarget::StoreBubbleData() {
         const eng::Transform* child = parent->GetChild(i);
         m_soapBubbleData.emplace_back(child->LocalPosition(), child->LocalScale());
     }
-    eng::Log::Info(std::to_string(count));
+    eng::Log::Info(GetGameObject().Name() + ": recorded " + std::to_string(count) +
+                   (count == 1 ? " sud placement" : " sud placements") + " from its suds parent");
 }

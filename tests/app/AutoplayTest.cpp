@@ -3,14 +3,11 @@
 // level that runs out of time, and the command line.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,41 +15,31 @@
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/GameRuntime.h"
 #include "core/events/GameplayEvents.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
 #include "core/startup/Bootstrap.h"
-#include "core/startup/Debugger.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "economy/widgets/UpgradeButton.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
 #include "gameplay/screens/StartScreen.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/graphics/Overlay.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/GameLaunch.h"
+#include "tests/support/Pointer.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 std::string CurrentScreenName() {
     UI::ScreenManager* screens = UI::ScreenManager::Instance();
@@ -118,38 +105,18 @@ int LiveCoins() {
 
 class AutoplayTest : public ::testing::Test {
 protected:
-    AutoplayTest() {
-        dataDir = fs::temp_directory_path() / ("lather-autoplay-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
-        contentDir = ContentDir();
-        eng::Resources::SetContentRoot(contentDir);
-        eng::ProjectSettings::Load(contentDir / "ProjectSettings.json");
-    }
-
     // A copy of the game's content to break, used by the next launches.
     void UseContentCopy() {
         contentDir = dataDir.string() + "-content";
         fs::remove_all(contentDir);
-        fs::copy(ContentDir(), contentDir, fs::copy_options::recursive);
+        fs::copy(testkit::ContentDir(), contentDir, fs::copy_options::recursive);
     }
     void WriteContent(const std::string& file, const std::string& text) {
         std::ofstream(contentDir / file, std::ios::binary | std::ios::trunc) << text;
     }
     ~AutoplayTest() override {
-        ResetProcess();
         std::error_code ec;
-        fs::remove_all(dataDir, ec);
-        if (contentDir != ContentDir()) fs::remove_all(contentDir, ec);
-    }
-
-    static void ResetProcess() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-            [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
-        eng::Resources::UnloadAll();
+        if (contentDir != testkit::ContentDir()) fs::remove_all(contentDir, ec);
     }
 
     // One launch of the game over dataDir: the autoplay plays `levels` levels (0: no autoplay,
@@ -163,7 +130,7 @@ protected:
 
     RunResult Launch(int levels, int frames = -1, float timeLimit = 300.0f,
                      const std::function<void(Journal&)>& check = {}, const Hooks& hooks = {}) {
-        ResetProcess();
+        testkit::ResetGameProcess();
         eng::Resources::SetContentRoot(contentDir);
         RunResult result;
         eng::LogCapture log;
@@ -175,11 +142,10 @@ protected:
         // Fixed frames keep the run deterministic; 30 a second keeps it short.
         options.fixedFrameTime = 1.0f / 30.0f;
         {
-            game::GameRuntime runtime(options);
-            eng::Application app(options);
-            EXPECT_TRUE(app.Init());
-            runtime.Attach(app);
-            if (hooks.attached) hooks.attached(runtime);
+            testkit::GameLaunch launch(options);
+            eng::Application& app = launch.App();
+            EXPECT_TRUE(launch.Start());
+            if (hooks.attached) hooks.attached(launch.Runtime());
             std::unique_ptr<game::Autoplay> autoplay;
             if (levels > 0) {
                 game::AutoplayOptions autoplayOptions;
@@ -209,8 +175,6 @@ protected:
             if (LevelManager* flow = LevelManager::Instance()) result.displayName = flow->GetCurrentLevelDisplayName();
             if (PLGameplay::SimpleBank* bank = PLGameplay::SimpleBank::Instance()) result.money = bank->Money();
             if (check) check(journal);
-            app.beforeFrame = nullptr;
-            runtime.Detach(app);
         }
         result.errors = log.Count(eng::LogLevel::Error);
         result.log = log.Text();
@@ -218,8 +182,9 @@ protected:
         return result;
     }
 
-    fs::path dataDir;
-    fs::path contentDir;
+    testkit::FreshGame fresh{"autoplay"};
+    const fs::path& dataDir = fresh.DataDir();
+    fs::path contentDir = testkit::ContentDir();
     bool errorsExpected = false;
     int expectedExitCode = 0;
 };
@@ -361,24 +326,6 @@ TEST_F(AutoplayTest, EveryScreenIsFilledInTheFirstFrameItIsDrawn) {
     EXPECT_TRUE(Shows(first(3), "=MORE COINS"));
 }
 
-eng::Vector2 CentreOf(const eng::GameObject& object) {
-    const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
-    if (!rect) return {0.0f, 0.0f};
-    eng::Vector3 corners[4];
-    rect->GetWorldCorners(corners);
-    return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
-}
-
-void Tap(eng::World& world, eng::Vector2 at) {
-    for (auto type : {eng::PointerEvent::Type::Down, eng::PointerEvent::Type::Up}) {
-        eng::PointerEvent e;
-        e.time = world.Time().unscaledTime;
-        e.type = type;
-        e.position = at;
-        world.Input().Queue(e);
-    }
-}
-
 // A finger that taps (press and release in one frame) in the first frame after a screen is
 // drawn reaches a screen that has started: COLLECT pays the level's reward, and an upgrade costs
 // its price.
@@ -403,7 +350,7 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
                 for (eng::Button* button : buttons)
                     for (const eng::Event::Call& call : button->OnClick().calls)
                         if (call.method == "OnCollectPressed") {
-                            Tap(world, CentreOf(button->GetGameObject()));
+                            testkit::Tap(world, testkit::CentreOf(button->GetGameObject()));
                             tappedCollect = true;
                         }
                 step = Step::WaitStart;
@@ -423,7 +370,7 @@ TEST_F(AutoplayTest, ATapInTheFirstFrameOfAScreenPaysAndBuysAtTheRealPrices) {
                     if (controls.empty()) continue;
                     levelBefore = upgrades ? upgrades->GetLevel("upgrade_spray") : -1;
                     price = upgrades ? upgrades->GetCost("upgrade_spray", -1) : -1;
-                    Tap(world, CentreOf(controls.front()->GetGameObject()));
+                    testkit::Tap(world, testkit::CentreOf(controls.front()->GetGameObject()));
                     tappedUpgrade = true;
                 }
                 step = Step::Check;

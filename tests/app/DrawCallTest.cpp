@@ -6,8 +6,6 @@
 // are the render queue's, which the GL renderer's issued calls match (RenderGlTest).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,33 +17,22 @@
 
 #include "app/Autoplay.h"
 #include "app/GameRuntime.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
-#include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/RenderSystem.h"
+#include "tests/support/GameLaunch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kDrawCallBudget = 12;
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -76,15 +63,7 @@ bool LineShown(const char* path) {
 }
 
 TEST(DrawCallTest, EveryFrameOfEveryLevelStaysWithinTwelveDrawCallsAndTheWaterEffectsCostAFewAtMost) {
-    const fs::path dataDir = fs::temp_directory_path() / ("lather-draws-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir);
-    eng::Resources::SetContentRoot(ContentDir());
-    eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    PLCore::Debugger::Reset();
-    PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-        [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
+    testkit::FreshGame fresh("draws");
 
     using Phase = game::Autoplay::Phase;
     std::map<Phase, PhaseDraws> draws;
@@ -95,12 +74,12 @@ TEST(DrawCallTest, EveryFrameOfEveryLevelStaysWithinTwelveDrawCallsAndTheWaterEf
     {
         eng::AppOptions options;
         options.headless = true;
-        options.dataDir = dataDir;
+        options.dataDir = fresh.DataDir();
         options.fixedFrameTime = 1.0f / 60.0f;
-        game::GameRuntime runtime(options);
-        eng::Application app(options);
-        ASSERT_TRUE(app.Init());
-        runtime.Attach(app);
+        testkit::GameLaunch launch(options);
+        eng::Application& app = launch.App();
+        game::GameRuntime& runtime = launch.Runtime();
+        ASSERT_TRUE(launch.Start());
         runtime.Render().RecordDrawList(true);
         game::AutoplayOptions autoplayOptions;
         autoplayOptions.levels = 8;  // every object once
@@ -156,14 +135,7 @@ TEST(DrawCallTest, EveryFrameOfEveryLevelStaysWithinTwelveDrawCallsAndTheWaterEf
         ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
         EXPECT_EQ(app.Run(), 0);
         EXPECT_TRUE(autoplay.Finished() && !autoplay.Failed()) << autoplay.FailureReason();
-        app.beforeFrame = nullptr;
-        runtime.Detach(app);
     }
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    eng::Resources::UnloadAll();
-    std::error_code ec;
-    fs::remove_all(dataDir, ec);
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
 
     auto check = [](const char* what, const PhaseDraws& d, int minFrames) {

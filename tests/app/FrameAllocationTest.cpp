@@ -5,41 +5,22 @@
 // made) is not steady; the scripted player's own work before each frame is not counted.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/GameRuntime.h"
 #include "bench/common/CountingAllocator.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/Sud.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
-#include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/GameLaunch.h"
 
 namespace {
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 const char* PhaseName(game::Autoplay::Phase p) {
     switch (p) {
@@ -64,15 +45,7 @@ struct PhaseCount {
 
 TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNothing) {
     if (!bench::kCounting) GTEST_SKIP() << "the sanitizer owns malloc in this build";
-    const fs::path dataDir = fs::temp_directory_path() / ("lather-allocations-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir);
-    eng::Resources::SetContentRoot(ContentDir());
-    eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    PLCore::Debugger::Reset();
-    PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-        [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
+    testkit::FreshGame fresh("allocations");
 
     // The phases a player spends most frames in; the first second and a half of each may set
     // things up (the hose glides in a second after soaping ends).
@@ -82,12 +55,11 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
     {
         eng::AppOptions options;
         options.headless = true;
-        options.dataDir = dataDir;
+        options.dataDir = fresh.DataDir();
         options.fixedFrameTime = 1.0f / 60.0f;
-        game::GameRuntime runtime(options);
-        eng::Application app(options);
-        ASSERT_TRUE(app.Init());
-        runtime.Attach(app);
+        testkit::GameLaunch launch(options);
+        eng::Application& app = launch.App();
+        ASSERT_TRUE(launch.Start());
         game::AutoplayOptions autoplayOptions;
         autoplayOptions.levels = 1;
         game::Autoplay autoplay(autoplayOptions);
@@ -146,14 +118,7 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
         ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
         EXPECT_EQ(app.Run(), 0);
         EXPECT_TRUE(autoplay.Finished() && !autoplay.Failed()) << autoplay.FailureReason();
-        app.beforeFrame = nullptr;
-        runtime.Detach(app);
     }
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    eng::Resources::UnloadAll();
-    std::error_code ec;
-    fs::remove_all(dataDir, ec);
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << log.Text();
 
     using Phase = game::Autoplay::Phase;

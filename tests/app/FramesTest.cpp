@@ -5,8 +5,6 @@
 // hanging, one object only after COLLECT) and a fast click in the window.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <SDL.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,19 +20,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
-#include "app/GameRuntime.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
 #include "gameplay/cleaning/Sud.h"
@@ -45,16 +37,12 @@
 #include "gameplay/screens/GameScreen.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
 #include "gameplay/screens/StartScreen.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/backend/Application.h"
 #include "platform/backend/OffscreenDisplay.h"
-#include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/graphics/LineRenderer.h"
@@ -63,17 +51,13 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/GameLaunch.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/Pointer.h"
 #include "ui/GameScreenManager.h"
 #include "ui/ScreenManager.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 UI::Screen* CurrentScreen() {
     UI::ScreenManager* screens = UI::ScreenManager::Instance();
@@ -90,17 +74,14 @@ struct Footprint {
     double CentreY() const { return count ? sumY / count : -1; }
 };
 
-Footprint Difference(const eng::Image& a, const eng::Image& b, int threshold = 24) {
+// A pixel counts once its colour moved by 24 or more over red, green and blue together.
+Footprint Difference(const eng::Image& a, const eng::Image& b) {
     Footprint f;
-    if (a.width != b.width || a.height != b.height) return f;
-    f.mask.assign(static_cast<size_t>(a.width) * a.height, 0);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            const int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-            if (d < threshold) continue;
-            f.mask[static_cast<size_t>(y) * a.width + x] = 1;
+    testkit::PictureDifference d = testkit::Compare(a, b, {testkit::PixelMeasure::ColourSum, 23});
+    if (!d.sameSize) return f;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            if (!d.mask[static_cast<size_t>(y) * d.width + x]) continue;
             ++f.count;
             f.minX = std::min(f.minX, x);
             f.maxX = std::max(f.maxX, x);
@@ -109,6 +90,7 @@ Footprint Difference(const eng::Image& a, const eng::Image& b, int threshold = 2
             f.sumX += x;
             f.sumY += y;
         }
+    f.mask = std::move(d.mask);
     return f;
 }
 
@@ -124,34 +106,8 @@ public:
 
 class FramesTest : public ::testing::Test {
 protected:
-    FramesTest() {
-        dataDir = fs::temp_directory_path() / ("lather-frames-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-        ResetProcess();
-    }
     ~FramesTest() override {
-        if (app) {
-            app->GetWorld().RemoveSystem(&probe);
-            app->beforeFrame = nullptr;
-            runtime->Detach(*app);
-        }
-        app.reset();
-        runtime.reset();
-        ResetProcess();
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
-    }
-
-    static void ResetProcess() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-            [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
-        eng::Resources::UnloadAll();
+        if (launch) launch->World().RemoveSystem(&probe);
     }
 
     // The game, drawn offscreen; false (and the test skipped) where there is no GL.
@@ -159,15 +115,15 @@ protected:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = true;
-        options.dataDir = dataDir;
+        options.dataDir = fresh.DataDir();
         options.frames = frames;
         options.fixedFrameTime = frameTime;
-        runtime = std::make_unique<game::GameRuntime>(options);
-        app = std::make_unique<eng::Application>(options);
-        EXPECT_TRUE(app->Init());
+        launch = std::make_unique<testkit::GameLaunch>(options);
+        app = &launch->App();
+        runtime = &launch->Runtime();
+        EXPECT_TRUE(launch->Start());
         display = dynamic_cast<eng::OffscreenDisplay*>(app->Display());
         if (!display) return false;
-        runtime->Attach(*app);
         app->GetWorld().AddSystem(&probe);
         return eng::SceneManager::LoadScene("Game");
     }
@@ -176,36 +132,13 @@ protected:
     int Width() const { return display->Width(); }
     int Height() const { return display->Height(); }
 
-    // The pixels `parts` put on the frame just drawn: the frame against the same frame drawn
-    // without them. The frame is drawn once more with them, as it was.
-    // The pixels the given components (renderers, UI graphics) put on the frame just drawn.
+    // The pixels the given components (renderers, UI graphics) put on the frame just drawn: the
+    // frame against the same frame drawn without them. The frame is drawn once more with them,
+    // as it was.
     Footprint FootprintOfComponents(const std::vector<eng::Component*>& parts) {
         std::vector<eng::Component*> hidden;
         for (eng::Component* c : parts)
             if (c && c->Enabled()) hidden.push_back(c);
-        const eng::Image with = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(false);
-        runtime->Render().Render(World());
-        const eng::Image without = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(true);
-        runtime->Render().Render(World());
-        return Difference(with, without);
-    }
-
-    template <class Filter>
-    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
-        std::vector<eng::Component*> hidden;
-        for (eng::GameObject* root : roots) {
-            if (!root) continue;
-            std::vector<eng::MeshRenderer*> meshes;
-            root->GetComponentsInChildren(meshes);
-            for (eng::MeshRenderer* m : meshes)
-                if (m->Enabled() && keep(*m)) hidden.push_back(m);
-            std::vector<eng::LineRenderer*> lines;
-            root->GetComponentsInChildren(lines);
-            for (eng::LineRenderer* l : lines)
-                if (l->Enabled() && keep(*l)) hidden.push_back(l);
-        }
         const eng::Image with = display->ReadPixels();
         for (eng::Component* c : hidden) c->SetEnabled(false);
         runtime->Render().Render(World());
@@ -221,23 +154,36 @@ protected:
         }
         return Difference(with, without);
     }
+
+    // The pixels the meshes and lines under `roots` that `keep` picks put on the frame just drawn.
+    template <class Filter>
+    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
+        std::vector<eng::Component*> parts;
+        for (eng::GameObject* root : roots) {
+            if (!root) continue;
+            std::vector<eng::MeshRenderer*> meshes;
+            root->GetComponentsInChildren(meshes);
+            for (eng::MeshRenderer* m : meshes)
+                if (keep(*m)) parts.push_back(m);
+            std::vector<eng::LineRenderer*> lines;
+            root->GetComponentsInChildren(lines);
+            for (eng::LineRenderer* l : lines)
+                if (keep(*l)) parts.push_back(l);
+        }
+        return FootprintOfComponents(parts);
+    }
     Footprint FootprintOf(const std::vector<eng::GameObject*>& roots) {
         return FootprintOf(roots, [](const eng::Component&) { return true; });
     }
 
     eng::GameObject* Find(const std::string& path) { return World().Find(path); }
 
-    void Queue(eng::PointerEvent::Type type, float x, float y) {
-        eng::PointerEvent e;
-        e.time = World().Time().unscaledTime;
-        e.type = type;
-        e.position = {x, y};
-        World().Input().Queue(e);
-    }
+    void Queue(eng::PointerEvent::Type type, float x, float y) { testkit::QueuePointer(World(), type, {x, y}); }
 
-    fs::path dataDir;
-    std::unique_ptr<game::GameRuntime> runtime;
-    std::unique_ptr<eng::Application> app;
+    testkit::FreshGame fresh{"frames"};
+    std::unique_ptr<testkit::GameLaunch> launch;
+    eng::Application* app = nullptr;
+    game::GameRuntime* runtime = nullptr;
     eng::OffscreenDisplay* display = nullptr;
     RenderProbe probe;
 };
@@ -642,22 +588,15 @@ TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
 TEST(WindowInput, AFastClickInOneFrameStartsTheLevel) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const fs::path dataDir = fs::temp_directory_path() / ("lather-window-click-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir);
-    eng::Resources::SetContentRoot(ContentDir());
-    eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    PLCore::Debugger::Reset();
-    eng::Resources::UnloadAll();
     bool started = false, windowed = false;
     {
+        testkit::FreshGame fresh("window-click", testkit::Haptics::Platform);
         eng::AppOptions options;
-        options.dataDir = dataDir;
+        options.dataDir = fresh.DataDir();
         options.fixedFrameTime = 1.0f / 30.0f;
         options.frames = 40;
-        game::GameRuntime runtime(options);
-        eng::Application app(options);
+        testkit::GameLaunch launch(options);
+        eng::Application& app = launch.App();
         {
 #ifdef LATHER_TEST_LSAN
             // The GL driver that SDL loads for its window keeps what it allocates until the
@@ -668,7 +607,7 @@ TEST(WindowInput, AFastClickInOneFrameStartsTheLevel) {
         }
         windowed = app.HasWindow();
         if (windowed) {
-            runtime.Attach(app);
+            launch.Attach();
             ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
             int frame = 0;
             app.beforeFrame = [&](eng::Application& a) {
@@ -689,14 +628,8 @@ TEST(WindowInput, AFastClickInOneFrameStartsTheLevel) {
             // The events pushed before this frame's step are pumped at the next frame.
             app.Run();
             started = dynamic_cast<GameScreen*>(CurrentScreen()) != nullptr;
-            app.beforeFrame = nullptr;
-            runtime.Detach(app);
         }
     }
-    PLCore::ResetAllSingletonsForTests();
-    PLCore::Umbrella::Reset();
-    eng::Resources::UnloadAll();
-    fs::remove_all(dataDir);
     if (!driver) ::unsetenv("SDL_VIDEODRIVER");
     if (!windowed) GTEST_SKIP() << "no SDL window here";
     EXPECT_TRUE(started) << "the click started the level";

@@ -4,71 +4,36 @@
 // writes new references instead; look at them before committing).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/GameRuntime.h"
 #include "app/gallery/KitGallery.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/GameLaunch.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/Pointer.h"
 #include "ui/kit/RandomAINameManager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
-
-eng::Vector2 CentreOf(eng::GameObject& object) {
-    const eng::RectTransform* rect = object.GetComponent<eng::RectTransform>();
-    eng::Vector3 corners[4];
-    rect->GetWorldCorners(corners);
-    return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
-}
-
 class KitGalleryTest : public ::testing::Test {
 protected:
     KitGalleryTest() {
-        dataDir = fs::temp_directory_path() / ("lather-kit-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        eng::Resources::UnloadAll();
         // The name lists are shuffled in place for the process; each test starts from their order.
         PLGameplay::RandomAINameManager::ResetForTests();
-    }
-    ~KitGalleryTest() override {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        eng::Resources::UnloadAll();
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     // Runs the Kit scene for `frames` frames; `each` runs before every frame with the frame's number.
@@ -77,24 +42,19 @@ protected:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = offscreen;
-        options.dataDir = dataDir;
+        options.dataDir = fresh.DataDir();
         options.frames = frames;
         {
-            game::GameRuntime runtime(options);
-            eng::Application app(options);
-            ASSERT_TRUE(app.Init());
-            if (offscreen && app.GlFramebuffer() < 0) {
-                runtime.Detach(app);
+            testkit::GameLaunch launch(options);
+            ASSERT_TRUE(launch.Start());
+            if (offscreen && !launch.DrawsWithGl()) {
                 skipped = true;
                 return;
             }
-            runtime.Attach(app);
             int frame = 0;
-            app.beforeFrame = [&](eng::Application& a) { each(a, frame++); };
+            launch.App().beforeFrame = [&](eng::Application& a) { each(a, frame++); };
             ASSERT_TRUE(eng::SceneManager::LoadScene("Kit"));
-            EXPECT_EQ(app.Run(), 0);
-            app.beforeFrame = nullptr;
-            runtime.Detach(app);
+            EXPECT_EQ(launch.App().Run(), 0);
         }
         if (log.Count(eng::LogLevel::Error) > 0) ADD_FAILURE() << "errors in the log:\n" << log.Text();
     }
@@ -105,17 +65,12 @@ protected:
     void ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                            const std::function<void(eng::World&, int)>& act = {});
 
-    fs::path dataDir;
+    testkit::FreshGame fresh{"kit", testkit::Haptics::Platform};
     bool skipped = false;
 };
 
-void Queue(eng::World& world, eng::PointerEvent::Type type, eng::Vector2 at) {
-    eng::PointerEvent e;
-    e.time = world.Time().unscaledTime;
-    e.type = type;
-    e.position = at;
-    world.Input().Queue(e);
-}
+using testkit::CentreOf;
+using testkit::QueuePointer;
 
 TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
     // Each step: frame to press at, the button, and the page expected a few frames later.
@@ -145,8 +100,8 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
         if (step >= steps.size()) return;
         eng::GameObject* button = world.Find(std::string("UICanvas/Gallery/Footer/") + steps[step].button + "Button");
         ASSERT_NE(button, nullptr) << steps[step].button;
-        if (within == 0) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
-        if (within == 1) Queue(world, eng::PointerEvent::Type::Up, CentreOf(*button));
+        if (within == 0) QueuePointer(world, eng::PointerEvent::Type::Down, CentreOf(*button));
+        if (within == 1) QueuePointer(world, eng::PointerEvent::Type::Up, CentreOf(*button));
         if (within == 9) {
             seenPages.push_back(gallery->CurrentPage());
             seenTitles.push_back(gallery->CurrentTitle());
@@ -165,14 +120,9 @@ TEST_F(KitGalleryTest, ButtonsPageThroughEveryPageAndWrapAround) {
     EXPECT_EQ(seenTitles.back(), firstTitle);
 }
 
-// Software rasterizers differ slightly between versions; a missing or moved row does not pass.
-constexpr double kMaxMeanAbsDiff = 1.0;
-constexpr double kMaxDifferingFraction = 0.0005;
-constexpr int kDifferThreshold = 24;
-
 void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, const std::string& name,
                                        const std::function<void(eng::World&, int)>& act) {
-    const fs::path picture = dataDir / (name + ".png");
+    const fs::path picture = fresh.DataDir() / (name + ".png");
     bool written = false;
     Run(
         10 + frames + 1,
@@ -194,36 +144,7 @@ void KitGalleryTest::ExpectPagePicture(const std::string& page, int frames, cons
     std::string error;
     eng::Image image;
     ASSERT_TRUE(eng::Image::LoadPng(picture.string(), image, &error)) << error;
-    const std::string golden = std::string(LATHER_APP_TEST_DIR) + "/golden/" + name + ".png";
-    const char* update = std::getenv("LATHER_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(fs::path(golden).parent_path());
-        ASSERT_TRUE(image.WritePng(golden, &error)) << error;
-        GTEST_SKIP() << "reference written to " << golden;
-    }
-    eng::Image reference;
-    ASSERT_TRUE(eng::Image::LoadPng(golden, reference, &error)) << error << " (LATHER_UPDATE_GOLDEN=1 makes it)";
-    ASSERT_EQ(reference.width, image.width);
-    ASSERT_EQ(reference.height, image.height);
-    double sum = 0.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            const int d = std::abs(int(image.pixels[i + c]) - int(reference.pixels[i + c]));
-            sum += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > kDifferThreshold) ++differing;
-    }
-    const double mean = sum / static_cast<double>(image.pixels.size());
-    const double fraction = static_cast<double>(differing) / static_cast<double>(image.pixels.size() / 4);
-    if (mean > kMaxMeanAbsDiff || fraction > kMaxDifferingFraction) {
-        const std::string out = ::testing::TempDir() + name + "_actual.png";
-        image.WritePng(out);
-        ADD_FAILURE() << "differs from " << golden << ": mean abs diff " << mean << ", differing pixels "
-                      << fraction * 100.0 << "%; this render: " << out;
-    }
+    testkit::ExpectMatchesReference(image, fs::path(LATHER_APP_TEST_DIR) / "golden" / (name + ".png"));
 }
 
 TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
@@ -256,9 +177,9 @@ TEST_F(KitGalleryTest, SwipesPageExceptOnPagesThatKeepSwipesForThemselves) {
         }
         const bool left = std::string(st.swipe) == "left";
         const eng::Vector2 from(left ? 420.0f : 120.0f, 480.0f), to(left ? 120.0f : 420.0f, 480.0f);
-        if (within == 2) Queue(world, eng::PointerEvent::Type::Down, from);
-        if (within == 3) Queue(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
-        if (within == 4) Queue(world, eng::PointerEvent::Type::Up, to);
+        if (within == 2) QueuePointer(world, eng::PointerEvent::Type::Down, from);
+        if (within == 3) QueuePointer(world, eng::PointerEvent::Type::Move, (from + to) * 0.5f);
+        if (within == 4) QueuePointer(world, eng::PointerEvent::Type::Up, to);
         if (within == 11) {
             titles.push_back(gallery->CurrentTitle());
             if (step == 2) lastIndexAfterWrap = gallery->CurrentPage();
@@ -331,8 +252,8 @@ TEST_F(KitGalleryTest, ExperiencePagePicture) {
     ExpectPagePicture("Prefabs/Kit/ExperiencePage", 60, "kit_experience_540x960", [](eng::World& world, int frame) {
         eng::GameObject* button = world.Find("UICanvas/Gallery/Page/ExperiencePage/Give150");
         ASSERT_NE(button, nullptr);
-        if (frame == 0 || frame == 10) Queue(world, eng::PointerEvent::Type::Down, CentreOf(*button));
-        if (frame == 1 || frame == 11) Queue(world, eng::PointerEvent::Type::Up, CentreOf(*button));
+        if (frame == 0 || frame == 10) QueuePointer(world, eng::PointerEvent::Type::Down, CentreOf(*button));
+        if (frame == 1 || frame == 11) QueuePointer(world, eng::PointerEvent::Type::Up, CentreOf(*button));
     });
 }
 

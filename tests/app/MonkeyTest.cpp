@@ -3,37 +3,26 @@
 // with the money audited exactly against what was earned and spent.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/GameRuntime.h"
 #include "core/events/GameplayEvents.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
-#include "core/startup/Debugger.h"
 #include "economy/SimpleBank.h"
 #include "economy/UpgradeManager.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
-#include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
-#include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
+#include "tests/support/GameLaunch.h"
 #include "ui/ScreenManager.h"
 
 namespace fs = std::filesystem;
@@ -43,11 +32,6 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 constexpr float kFrame = 1.0f / 30.0f;
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_APP_TEST_CONTENT_DIR);
-}
 
 // A random script of `seconds`: taps anywhere (buttons included), long holds that wander like a
 // finger soaping or aiming, quick drags, and pauses, written in the pointer-script format.
@@ -200,29 +184,9 @@ struct Audit {
 
 class MonkeyTest : public ::testing::TestWithParam<unsigned> {
 protected:
-    MonkeyTest() {
-        dir = fs::temp_directory_path() /
-              ("lather-monkey-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ResetProcess();
-        eng::Resources::SetContentRoot(ContentDir());
-        eng::ProjectSettings::Load(ContentDir() / "ProjectSettings.json");
-    }
-    ~MonkeyTest() override {
-        ResetProcess();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    static void ResetProcess() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-            [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
-        eng::Resources::UnloadAll();
-    }
-    fs::path dir;
+    MonkeyTest() { fs::create_directories(dir); }
+    testkit::FreshGame fresh{"monkey"};
+    const fs::path& dir = fresh.DataDir();
 };
 
 TEST_P(MonkeyTest, RandomInputKeepsMoneyExact) {
@@ -242,17 +206,13 @@ TEST_P(MonkeyTest, RandomInputKeepsMoneyExact) {
     options.height = kHeight;
     std::int64_t finalMoney = -1;
     {
-        game::GameRuntime runtime(options);
-        eng::Application app(options);
-        ASSERT_TRUE(app.Init());
-        runtime.Attach(app);
-        app.beforeFrame = [&audit](eng::Application&) { audit.Look(); };
+        testkit::GameLaunch launch(options);
+        ASSERT_TRUE(launch.Start());
+        launch.App().beforeFrame = [&audit](eng::Application&) { audit.Look(); };
         ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
-        EXPECT_EQ(app.Run(), 0);
+        EXPECT_EQ(launch.App().Run(), 0);
         audit.Look();
         if (auto* bank = PLGameplay::SimpleBank::Instance()) finalMoney = bank->Money();
-        app.beforeFrame = nullptr;
-        runtime.Detach(app);
     }
     for (const std::string& problem : audit.problems) ADD_FAILURE() << problem;
     EXPECT_EQ(finalMoney, audit.rewards - audit.prices)

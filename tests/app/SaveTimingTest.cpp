@@ -2,25 +2,19 @@
 // what it stores, and at quit once when something changed, not at all when nothing did.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/savedata/Pelloc.h"
-#include "core/savedata/Umbrella.h"
-#include "core/singletons/SceneSingleton.h"
 #include "core/startup/Bootstrap.h"
 #include "core/startup/CoreEvents.h"
-#include "core/startup/Debugger.h"
 #include "core/startup/GameStartup.h"
 #include "economy/UpgradeManager.h"
-#include "haptics/HapticsManager.h"
-#include "haptics/HapticsRecorder.h"
 #include "platform/backend/Application.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "tests/support/GameLaunch.h"
 
 namespace fs = std::filesystem;
 
@@ -33,24 +27,13 @@ ino_t InodeOf(const fs::path& path) {
 
 class SaveTimingTest : public ::testing::Test {
 protected:
-    SaveTimingTest() {
-        dir = fs::temp_directory_path() / ("lather-savetiming-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        Reset();
-    }
+    SaveTimingTest() { Reset(); }
     ~SaveTimingTest() override {
         Reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    static void Reset() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        PLCore::Debugger::Reset();
-        PLHaptics::Haptics::HapticsManager::SetBackendFactory(
-            [] { return std::make_unique<PLHaptics::Haptics::HapticsRecorder>(true); });
-    }
+    static void Reset() { testkit::ResetGameProcess(); }
     // The start-up object first (so it hears app events first, as in the game's scene), with
     // the game's bucket provider, then the upgrade manager with its offline earnings on.
     void MakeScene(eng::World& world) {
@@ -74,7 +57,7 @@ protected:
     }
     fs::path File() const { return dir / "preferences.json"; }
 
-    fs::path dir;
+    fs::path dir = testkit::FreshTestDirectory("savetiming");
 };
 
 // The offline-earnings stamp the upgrade manager writes at pause is on disk once the pause has

@@ -232,9 +232,13 @@ TEST_F(CleaningTest, TheDesignArenaRecordsTheSudsAlreadyThereAndPlacesNone) {
         sud->GetTransform().SetLocalScale(eng::Vector3(0.2f + 0.1f * float(i)));
     }
     const size_t before = target->SoapBubbleData().size();
+    eng::LogCapture log;
     target->StoreBubbleData();
     target->StoreBubbleData();  // appends again
     ASSERT_EQ(target->SoapBubbleData().size(), before + 6);
+    // Each recording says what it recorded, for the author running it.
+    const std::string line = target->GetGameObject().Name() + ": recorded 3 sud placements from its suds parent\n";
+    EXPECT_EQ(log.Text(), line + line);
     EXPECT_TRUE(eng::Vec3::Approximately(target->SoapBubbleData()[before + 2].SoapBubblePos, {0.2f, 0.0f, -0.6f}));
     EXPECT_TRUE(eng::Vec3::Approximately(target->SoapBubbleData()[before + 5].SoapBubbleScale, eng::Vector3(0.4f)));
     // Destroyed suds report to no target in the arena.

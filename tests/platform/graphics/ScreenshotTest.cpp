@@ -1,8 +1,8 @@
 // A small lit scene built from the components, rendered offscreen through the render system and
 // compared with the committed picture. LATHER_UPDATE_GOLDEN=1 writes a new reference instead
 // (look at it before committing it).
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -19,17 +19,10 @@
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
+#include "tests/support/Pictures.h"
 
 namespace eng {
 namespace {
-
-const std::string kGolden = std::string(LATHER_GRAPHICS_TEST_DIR) + "/golden/components_540x960.png";
-
-// Software rasterizers differ slightly between versions; small differences are tolerated, a
-// missing or moved object is not.
-constexpr double kMaxMeanAbsDiff = 1.0;           // per channel, 0..255
-constexpr double kMaxDifferingFraction = 0.0005;  // share of pixels with a channel off by more than:
-constexpr int kDifferThreshold = 24;
 
 // A soft round shadow: black, alpha falling off towards the rim.
 std::shared_ptr<Texture> ShadowTexture() {
@@ -188,35 +181,8 @@ TEST_F(Scene, ComponentsRenderTheReferencePicture) {
     Image image = display->ReadPixels();
     render.ReleaseGl();  // while the context is alive
 
-    const char* update = std::getenv("LATHER_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(std::filesystem::path(kGolden).parent_path());
-        ASSERT_TRUE(image.WritePng(kGolden, &error)) << error;
-        GTEST_SKIP() << "reference written to " << kGolden;
-    }
-    Image golden;
-    ASSERT_TRUE(Image::LoadPng(kGolden, golden, &error)) << error << " (LATHER_UPDATE_GOLDEN=1 makes it)";
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    double sum = 0.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            int d = std::abs(int(image.pixels[i + c]) - int(golden.pixels[i + c]));
-            sum += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > kDifferThreshold) ++differing;
-    }
-    const double mean = sum / static_cast<double>(image.pixels.size());
-    const double fraction = static_cast<double>(differing) / static_cast<double>(image.pixels.size() / 4);
-    if (mean > kMaxMeanAbsDiff || fraction > kMaxDifferingFraction) {
-        std::string out = ::testing::TempDir() + "components_540x960_actual.png";
-        image.WritePng(out);
-        ADD_FAILURE() << "differs from " << kGolden << ": mean abs diff " << mean << ", differing pixels "
-                      << fraction * 100.0 << "%; this render: " << out;
-    }
+    testkit::ExpectMatchesReference(
+        image, std::filesystem::path(LATHER_GRAPHICS_TEST_DIR) / "golden" / "components_540x960.png");
 }
 
 // The same scene without GL: the null renderer counts the same draws.
