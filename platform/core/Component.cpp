@@ -17,7 +17,6 @@ const TypeInfo& Component::StaticType() {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return m_gameObject->GetTransform(); }
 World* Component::GetWorld() const { return m_gameObject ? m_gameObject->GetWorld() : nullptr; }
 
 const std::string& Component::Name() const {
@@ -34,6 +33,16 @@ void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
     if (World* w = GetWorld()) w->SetComponentEnabled(*this, enabled);
+}
+
+void Component::FixedUpdate() {
+    if (World* w = GetWorld()) w->LeavePass(*this, World::kFixedUpdatePass);
+}
+void Component::Update() {
+    if (World* w = GetWorld()) w->LeavePass(*this, World::kUpdatePass);
+}
+void Component::LateUpdate() {
+    if (World* w = GetWorld()) w->LeavePass(*this, World::kLateUpdatePass);
 }
 
 bool Component::IsActiveAndEnabled() const {

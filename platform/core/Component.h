@@ -23,7 +23,7 @@ public:
     ~Component() override;
 
     GameObject& GetGameObject() const { return *m_gameObject; }
-    Transform& GetTransform() const;
+    Transform& GetTransform() const { return *m_transform; }
     World* GetWorld() const;
 
     // A component's name is its object's name.
@@ -46,13 +46,15 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // Lifecycle hooks (called by the world).
+    // Lifecycle hooks (called by the world). The default FixedUpdate, Update and LateUpdate take
+    // the component out of that pass for good, so a type that has nothing to do there costs
+    // nothing per frame; an override must therefore never call them.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -70,12 +72,14 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* m_gameObject = nullptr;
+    Transform* m_transform = nullptr;  // its object's, kept here because every frame asks for it
     bool m_enabled = true;
     bool m_awake = false;
     bool m_enabledNotified = false;  // OnEnable delivered and OnDisable not yet
     bool m_started = false;
     bool m_startQueued = false;
-    int m_behaviourIndex = -1;  // slot in the world's update list
+    int m_behaviourIndex = -1;          // slot in the world's list of woken components
+    int m_passIndex[3] = {-1, -1, -1};  // slots in its FixedUpdate, Update and LateUpdate lists
 };
 
 }  // namespace eng

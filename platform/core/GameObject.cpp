@@ -19,6 +19,7 @@ GameObject::GameObject(std::string name) {
     auto transform = std::make_unique<Transform>();
     m_transform = transform.get();
     transform->m_gameObject = this;
+    transform->m_transform = transform.get();
     m_components.push_back(std::move(transform));
 }
 
@@ -35,6 +36,7 @@ std::unique_ptr<GameObject> GameObject::CreateDetached(std::string name) {
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->m_gameObject = this;
+    raw->m_transform = m_transform;
     m_components.push_back(std::move(component));
     if (m_world && m_activeInHierarchy) m_world->WakeComponent(*raw);
     return raw;
@@ -65,6 +67,12 @@ Component* GameObject::GetComponent(const TypeInfo& type) const {
     for (const auto& c : m_components)
         if (!c->IsDestroyPending() && c->GetType().IsA(type)) return c.get();
     return nullptr;
+}
+
+void GameObject::SetLayer(int layer) {
+    if (m_layer == layer) return;
+    m_layer = layer;
+    m_transform->NoteChange();
 }
 
 void GameObject::SetActive(bool active) {

@@ -165,11 +165,37 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     MarkDirty();
 }
 
+void TransformChangeLog::Watch(Transform& t) { t.m_changeLog = this; }
+
+void TransformChangeLog::Unwatch(Transform& t) {
+    if (t.m_changeLog == this) t.m_changeLog = nullptr;
+}
+
+void TransformChangeLog::Add(Transform& t) {
+    t.m_changeListed = true;
+    m_entries.push_back({&t, t.HandleIndex(), t.HandleGeneration()});
+}
+
+void TransformChangeLog::Take(std::vector<Entry>& out) {
+    out.clear();
+    out.swap(m_entries);
+    for (const Entry& e : out)
+        if (HandleTable::Resolve(e.handleIndex, e.handleGeneration) == e.transform) e.transform->m_changeListed = false;
+}
+
+void Transform::NoteChange() {
+    if (m_changeLog && !m_changeListed) m_changeLog->Add(*this);
+}
+
 void Transform::MarkDirty() {
-    // A clean node implies clean ancestors, so a dirty node's subtree is already all dirty.
-    if (m_dirty) return;
-    m_dirty = true;
-    for (const auto& child : GetGameObject().m_children) child->GetTransform().MarkDirty();
+    NoteChange();
+    MarkSubtreeDirty();
+}
+
+void Transform::MarkSubtreeDirty() {
+    if (m_dirty && m_rotationDirty) return;
+    m_dirty = m_rotationDirty = true;
+    for (const auto& child : GetGameObject().m_children) child->GetTransform().MarkSubtreeDirty();
 }
 
 void Transform::UpdateWorld() const {
@@ -178,13 +204,8 @@ void Transform::UpdateWorld() const {
     const glm::mat3 r = glm::mat3_cast(m_localRotation);
     Matrix4 local(Vector4(r[0] * m_localScale.x, 0.0f), Vector4(r[1] * m_localScale.y, 0.0f),
                   Vector4(r[2] * m_localScale.z, 0.0f), Vector4(m_localPosition, 1.0f));
-    if (Transform* p = Parent()) {
-        m_localToWorld = p->LocalToWorldMatrix() * local;
-        m_worldRotation = glm::normalize(p->Rotation() * m_localRotation);
-    } else {
-        m_localToWorld = local;
-        m_worldRotation = m_localRotation;
-    }
+    if (Transform* p = Parent()) m_localToWorld = p->LocalToWorldMatrix() * local;
+    else m_localToWorld = local;
     m_dirty = false;
 }
 
@@ -194,9 +215,18 @@ const Matrix4& Transform::LocalToWorldMatrix() const {
 }
 Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
-Vector3 Transform::Position() const { return Vector3(LocalToWorldMatrix()[3]); }
+Vector3 Transform::Position() const {
+    if (!m_dirty) return Vector3(m_localToWorld[3]);
+    // The matrix's last column, as the full product would give it.
+    if (const Transform* p = Parent()) return Vector3(p->LocalToWorldMatrix() * Vector4(m_localPosition, 1.0f));
+    return m_localPosition;
+}
 Quaternion Transform::Rotation() const {
-    UpdateWorld();
+    if (m_rotationDirty) {
+        const Transform* p = Parent();
+        m_worldRotation = p ? glm::normalize(p->Rotation() * m_localRotation) : m_localRotation;
+        m_rotationDirty = false;
+    }
     return m_worldRotation;
 }
 Vector3 Transform::LossyScale() const {

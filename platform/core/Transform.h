@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -8,9 +10,40 @@ namespace eng {
 
 enum class Space { World, Self };
 
+class Transform;
+
+// The transforms one system follows (physics: its colliders', bodies' and their ancestors'):
+// each one whose local position, rotation, scale, parent or layer changes is listed once until
+// the list is taken, so the system learns what moved without looking at all it follows.
+class TransformChangeLog {
+public:
+    struct Entry {
+        Transform* transform = nullptr;  // valid only while the handle still resolves to it
+        uint32_t handleIndex = 0, handleGeneration = 0;
+    };
+    TransformChangeLog() = default;
+    TransformChangeLog(const TransformChangeLog&) = delete;
+    TransformChangeLog& operator=(const TransformChangeLog&) = delete;
+
+    // A transform reports to one log at a time; the owner unwatches what still lives before
+    // the log goes.
+    void Watch(Transform& t);
+    void Unwatch(Transform& t);
+    // The entries listed since the last call, in the order of their first change. `out` is
+    // cleared and swapped in, so nothing allocates once both vectors have grown.
+    void Take(std::vector<Entry>& out);
+    bool Empty() const { return m_entries.empty(); }
+
+private:
+    friend class Transform;
+    void Add(Transform& t);
+    std::vector<Entry> m_entries;
+};
+
 // Position, rotation and scale relative to the parent, and the hierarchy (the child list is
-// the object's; the transform is its geometric face). World values are cached and recomputed
-// lazily after a change anywhere above.
+// the object's; the transform is its geometric face). The world matrix and rotation are cached
+// and recomputed lazily after a change anywhere above; the world position of a stale transform
+// is computed from its parent's matrix alone, without building its own.
 class Transform final : public Component {
     ENG_OBJECT_TYPE(Transform)
 public:
@@ -72,7 +105,12 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class TransformChangeLog;
+    // Its own local values or parent changed: stale world values here and below, and a note in
+    // its change log.
     void MarkDirty();
+    void MarkSubtreeDirty();
+    void NoteChange();
     void UpdateWorld() const;
 
     Vector3 m_localPosition{0};
@@ -80,7 +118,11 @@ private:
     Vector3 m_localScale{1};
     mutable Matrix4 m_localToWorld{1};
     mutable Quaternion m_worldRotation{1, 0, 0, 0};
+    // A stale node's subtree is all stale (per flag), so marking stops at the first stale node.
     mutable bool m_dirty = true;
+    mutable bool m_rotationDirty = true;
+    bool m_changeListed = false;
+    TransformChangeLog* m_changeLog = nullptr;
 };
 
 }  // namespace eng

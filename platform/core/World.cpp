@@ -84,6 +84,10 @@ void World::WakeComponent(Component& c) {
     c.m_awake = true;
     c.m_behaviourIndex = static_cast<int>(m_behaviours.size());
     m_behaviours.push_back(&c);
+    for (int pass = 0; pass < 3; ++pass) {
+        c.m_passIndex[pass] = static_cast<int>(m_passes[pass].size());
+        m_passes[pass].push_back(&c);
+    }
     Ref<Component> ref(&c);
     Guard(&c, "Awake", [&] { c.Awake(); });
     if (!ref) return;  // destroyed immediately by its own Awake
@@ -248,11 +252,29 @@ GameObject* World::FindWithTag(std::string_view tag) const {
     return found;
 }
 
+void World::LeavePass(Component& c, int pass) {
+    if (pass < 0 || pass >= 3) return;
+    std::vector<Component*>& list = m_passes[pass];
+    const int index = c.m_passIndex[pass];
+    // Woken by another world (moved here since) or already out: nothing of this world's to drop.
+    if (index < 0 || static_cast<size_t>(index) >= list.size() || list[static_cast<size_t>(index)] != &c) return;
+    list[static_cast<size_t>(index)] = nullptr;
+    c.m_passIndex[pass] = -1;
+    ++m_passHoles[pass];
+}
+
+size_t World::PassCount(int pass) const {
+    if (pass < 0 || pass >= 3) return 0;
+    return m_passes[pass].size() - m_passHoles[pass];
+}
+
 template <class F>
-void World::ForEachBehaviour(const char* what, F&& call) {
+void World::ForEachInPass(int pass, const char* what, F&& call) {
     // Components woken during the pass are appended; they have not started, so they wait.
-    for (size_t i = 0; i < m_behaviours.size(); ++i) {
-        Component* c = m_behaviours[i];
+    std::vector<Component*>& list = m_passes[pass];
+    ++m_passDepth;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if (!c || !c->m_started || !c->m_enabled || !c->m_enabledNotified) continue;
         try {
             call(*c);
@@ -262,6 +284,7 @@ void World::ForEachBehaviour(const char* what, F&& call) {
             Log::Error(std::string("unknown exception in ") + c->Name() + "." + what);
         }
     }
+    --m_passDepth;
 }
 
 void World::RunPendingStarts() {
@@ -319,7 +342,7 @@ void World::Step(float realDelta) {
         m_time.inFixedStep = true;
         m_time.deltaTime = m_time.fixedDeltaTime;
         m_time.fixedTime += m_time.fixedDeltaTime;
-        ForEachBehaviour("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+        ForEachInPass(kFixedUpdatePass, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
         for (System* s : m_systems) s->OnFixedStep(*this, m_time.fixedDeltaTime);
         m_fixedAccumulator -= m_time.fixedDeltaTime;
         ++steps;
@@ -330,10 +353,10 @@ void World::Step(float realDelta) {
     if (steps == maxSteps && m_fixedAccumulator > m_time.fixedDeltaTime) m_fixedAccumulator = 0;
 
     RunPendingStarts();
-    ForEachBehaviour("Update", [](Component& c) { c.Update(); });
+    ForEachInPass(kUpdatePass, "Update", [](Component& c) { c.Update(); });
     RunRoutines(false);
     for (System* s : m_systems) s->OnUpdate(*this);
-    ForEachBehaviour("LateUpdate", [](Component& c) { c.LateUpdate(); });
+    ForEachInPass(kLateUpdatePass, "LateUpdate", [](Component& c) { c.LateUpdate(); });
     for (System* s : m_systems) s->OnLateUpdate(*this);
     // Components woken during the updates (a screen shown by a click, a routine or an animation
     // callback) start before they are first drawn; their first Update is the next frame's.
@@ -561,6 +584,7 @@ void World::Release(Component& c) {
         ++m_nullBehaviours;
     }
     c.m_behaviourIndex = -1;
+    for (int pass = 0; pass < 3; ++pass) LeavePass(c, pass);
 }
 
 void World::DestroyNow(GameObject& o) {
@@ -608,6 +632,19 @@ void World::ProcessDestroys() {
 
 void World::CompactBehaviours() {
     // Cheap to leave holes; compact once they make up a good share of the list.
+    // A scene unloaded from an Update must not shift the entries of the pass that is running.
+    for (int pass = 0; pass < 3 && m_passDepth == 0; ++pass) {
+        std::vector<Component*>& list = m_passes[pass];
+        if (m_passHoles[pass] == 0 || m_passHoles[pass] * 4 < list.size()) continue;
+        size_t out = 0;
+        for (Component* c : list)
+            if (c) {
+                c->m_passIndex[pass] = static_cast<int>(out);
+                list[out++] = c;
+            }
+        list.resize(out);
+        m_passHoles[pass] = 0;
+    }
     if (m_nullBehaviours == 0 || m_nullBehaviours * 4 < m_behaviours.size()) return;
     size_t out = 0;
     for (size_t i = 0; i < m_behaviours.size(); ++i) {

@@ -137,6 +137,12 @@ public:
     size_t RoutineCount() const;
 
     size_t BehaviourCount() const { return m_behaviours.size(); }
+    // The per-frame passes. Every woken component starts in all three; the base hooks of a type
+    // that does not override one take it out (see Component).
+    static constexpr int kFixedUpdatePass = 0, kUpdatePass = 1, kLateUpdatePass = 2;
+    void LeavePass(Component& component, int pass);
+    // Components still in a pass (started or not, enabled or not).
+    size_t PassCount(int pass) const;
 
     // Called by objects when their active flag or parent changes: recomputes the subtree's
     // active-in-hierarchy state and delivers OnDisable, then Awake/OnEnable. Allocation-free
@@ -161,7 +167,7 @@ private:
     }
 
     template <class F>
-    void ForEachBehaviour(const char* what, F&& call);
+    void ForEachInPass(int pass, const char* what, F&& call);
     void RunPendingStarts();
     void RunRoutines(bool endOfFrame);
     void CompactRoutines();
@@ -187,6 +193,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Component*> m_behaviours;
     size_t m_nullBehaviours = 0;
+    // Wake order, like m_behaviours, but holding only components that still take part.
+    std::vector<Component*> m_passes[3];
+    size_t m_passHoles[3] = {0, 0, 0};
+    int m_passDepth = 0;
     std::vector<Ref<Component>> m_pendingStart;
     std::vector<Ref<Object>> m_destroyQueue;
     struct DelayedDestroy {

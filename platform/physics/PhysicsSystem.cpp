@@ -48,6 +48,9 @@ PhysicsSystem::PhysicsSystem() {
 }
 
 PhysicsSystem::~PhysicsSystem() {
+    // Transforms outliving the system stop reporting to it.
+    for (const Node& n : m_nodes)
+        if (HandleTable::Resolve(n.handleIndex, n.handleGeneration) == n.transform) m_changes.Unwatch(*n.transform);
     // Components outliving the system fall out of physics instead of dangling.
     for (Entity& e : m_entities) {
         if (!e.component) continue;
@@ -147,6 +150,7 @@ void PhysicsSystem::Reattach(Collider& collider, const Rigidbody* excluding) {
     if (body == collider.m_attachedBody.Get()) return;
     m_world.AttachCollider(collider.m_handle, body ? body->m_handle : BodyHandle{});
     collider.m_attachedBody = body;
+    if (collider.m_entity >= 0) RefreshComplexity(m_entities[size_t(collider.m_entity)].node);
 }
 
 void PhysicsSystem::RegisterCollider(Collider& collider) {
@@ -268,6 +272,8 @@ int PhysicsSystem::EnsureNode(Transform& t) {
                 n.rotation = t.LocalRotation();
                 n.scale = t.LocalScale();
                 n.layer = object.Layer();
+                n.uniform =
+                    (parent < 0 || m_nodes[size_t(parent)].uniform) && n.scale.x == n.scale.y && n.scale.y == n.scale.z;
             }
             return it->second;
         }
@@ -288,11 +294,34 @@ int PhysicsSystem::EnsureNode(Transform& t) {
     n.layer = object.Layer();
     n.uniform = (parent < 0 || m_nodes[size_t(parent)].uniform) && n.scale.x == n.scale.y && n.scale.y == n.scale.z;
     if (auto f = m_frames.find(key); f != m_frames.end()) n.frame = f->second;
-    m_nodes.push_back(n);
+    const int index = int(m_nodes.size());
+    if (parent >= 0) n.nextSibling = m_nodes[size_t(parent)].firstChild;
+    m_nodes.push_back(std::move(n));
     ++m_garbageNodes;  // until something is registered at or below it
-    const int index = int(m_nodes.size() - 1);
     m_nodeIndex[key] = index;
+    m_changes.Watch(t);
+    if (parent >= 0) {
+        m_nodes[size_t(parent)].firstChild = index;
+        RefreshComplexity(parent);
+    }
     return index;
+}
+
+void PhysicsSystem::RefreshComplexity(int node) {
+    Node& n = m_nodes[size_t(node)];
+    // Conservative: a node taken for complex is only looked at for nothing.
+    bool complex = n.firstChild >= 0;
+    const FrameHandle parentFrame = n.parent >= 0 ? m_nodes[size_t(n.parent)].frame : FrameHandle{};
+    for (int i = n.firstEntity; i >= 0 && !complex; i = m_entities[size_t(i)].next) {
+        const Entity& e = m_entities[size_t(i)];
+        complex = e.kind == Kind::Body || !e.frame || e.frame != parentFrame ||
+                  static_cast<const Collider*>(e.component)->m_attachedBody.Get() != nullptr;
+    }
+    n.complex = complex;
+    if (complex && !n.inComplexList && n.parent >= 0) {
+        n.inComplexList = true;
+        m_nodes[size_t(n.parent)].complexChildren.push_back(node);
+    }
 }
 
 int PhysicsSystem::AddEntity(Component& component, Kind kind) {
@@ -315,6 +344,8 @@ int PhysicsSystem::AddEntity(Component& component, Kind kind) {
     ++n.entities;
     for (int i = node; i >= 0; i = m_nodes[size_t(i)].parent)
         if (m_nodes[size_t(i)].live++ == 0) --m_garbageNodes;
+    // A collider's standing is settled once it is in its frame.
+    if (kind == Kind::Body) RefreshComplexity(node);
     return index;
 }
 
@@ -331,13 +362,20 @@ void PhysicsSystem::RemoveEntity(int index) {
     --n.entities;
     for (int i = e.node; i >= 0; i = m_nodes[size_t(i)].parent)
         if (--m_nodes[size_t(i)].live == 0) ++m_garbageNodes;
+    const int node = e.node;
     e = Entity{};
     m_freeEntities.push_back(index);
+    RefreshComplexity(node);
     if (m_garbageNodes >= kMinGarbageForRebuild && m_garbageNodes * 2 > m_nodes.size()) m_rebuild = true;
 }
 
 void PhysicsSystem::RebuildNodes() {
     m_rebuild = false;
+    // Everything is pushed below; the table's transforms are watched afresh as it is rebuilt.
+    m_changes.Take(m_changed);
+    m_changed.clear();
+    for (const Node& n : m_nodes)
+        if (HandleTable::Resolve(n.handleIndex, n.handleGeneration) == n.transform) m_changes.Unwatch(*n.transform);
     m_nodes.clear();
     m_nodeIndex.clear();
     m_garbageNodes = 0;
@@ -362,6 +400,7 @@ void PhysicsSystem::RebuildNodes() {
     }
     for (size_t i = 0; i < m_entities.size(); ++i)
         if (m_entities[i].component && m_entities[i].kind == Kind::Collider) PutInParentFrame(int(i));
+    for (size_t i = 0; i < m_nodes.size(); ++i) RefreshComplexity(int(i));
     // Whatever moved while the table was out of date is pushed: every pose, once.
     for (Node& n : m_nodes) {
         n.changed = n.live > 0;
@@ -395,6 +434,7 @@ void PhysicsSystem::PutInParentFrame(int entity) {
     Entity& e = m_entities[size_t(entity)];
     e.frame = ParentFrame(e.node);
     m_world.SetColliderFrame(static_cast<Collider*>(e.component)->m_handle, e.frame);
+    RefreshComplexity(e.node);
 }
 
 bool PhysicsSystem::Rides(const Node& n, const Entity& e) const {
@@ -430,66 +470,32 @@ void PhysicsSystem::PushEntities(Node& n, bool moved) {
 }
 
 void PhysicsSystem::Scan() {
+    m_changes.Take(m_changed);
     if (m_rebuild) {
         RebuildNodes();
         return;
     }
-    bool stale = false;
-    for (Node& n : m_nodes) {
-        if (n.live == 0) {
-            n.changed = false;
-            continue;
-        }
-        // An ancestor carries nothing of its own, so only its handle proves it still exists.
-        if (n.entities == 0 && HandleTable::Resolve(n.handleIndex, n.handleGeneration) != n.transform) {
-            stale = true;
-            break;
-        }
-        if (n.object->Parent() != n.parentObject) {
-            // A reparented leaf (a sud put on the object) moves to a node of its own; only a
-            // reparented ancestor of tracked things needs the whole table rebuilt.
-            if (n.live == n.entities) {
-                m_relink.push_back(int(&n - m_nodes.data()));
-                n.changed = false;
-                continue;
-            }
-            stale = true;
-            break;
-        }
-        const Transform& t = *n.transform;
-        const Node* parent = n.parent >= 0 ? &m_nodes[size_t(n.parent)] : nullptr;
-        bool changed = parent && parent->changed;
-        bool scaleChanged = parent && parent->scaleChanged;
-        bool moved = false;
-        // Bitwise: cheaper than float compares, and a NaN that stays put is no change.
-        if (std::memcmp(&t.LocalPosition(), &n.position, sizeof(Vector3)) != 0 ||
-            std::memcmp(&t.LocalRotation(), &n.rotation, sizeof(Quaternion)) != 0 ||
-            std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
-            if (std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
-                scaleChanged = true;
-                const Vector3& sc = t.LocalScale();
-                n.uniform = (!parent || parent->uniform) && sc.x == sc.y && sc.y == sc.z;
-            }
-            n.position = t.LocalPosition();
-            n.rotation = t.LocalRotation();
-            n.scale = t.LocalScale();
-            changed = moved = true;
-        }
-        if (parent && !parent->uniform) n.uniform = false;
-        n.changed = changed;
-        n.scaleChanged = scaleChanged;
-        if (n.frame && changed) m_world.SetFramePose(n.frame, t.Position(), t.Rotation());
-        if (n.entities == 0) continue;
-        const int layer = n.object->Layer();
-        if (layer != n.layer) {
-            n.layer = layer;
-            for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next)
-                if (m_entities[size_t(i)].kind == Kind::Collider)
-                    m_world.SetColliderLayer(static_cast<Collider*>(m_entities[size_t(i)].component)->m_handle,
-                                             layer >= 0 && layer < 32 ? layer : 0);
-        }
-        if (changed) PushEntities(n, moved);
+    m_pending.clear();
+    for (const TransformChangeLog::Entry& e : m_changed) {
+        if (HandleTable::Resolve(e.handleIndex, e.handleGeneration) != e.transform) continue;
+        const auto it = m_nodeIndex.find((uint64_t(e.handleIndex) << 32) | e.handleGeneration);
+        if (it != m_nodeIndex.end() && m_nodes[size_t(it->second)].live > 0) m_pending.push_back(it->second);
     }
+    m_changed.clear();
+    if (m_pending.empty()) return;
+    // Parents come before their children in the table: a frame moves before its riders are
+    // pushed against it.
+    std::sort(m_pending.begin(), m_pending.end());
+    ++m_visit;
+    bool stale = false;
+    for (int node : m_pending) {
+        if (m_nodes[size_t(node)].visited == m_visit) continue;  // seen under a moved ancestor
+        if (!Visit(node)) {
+            stale = true;
+            break;
+        }
+    }
+    m_pending.clear();
     if (stale) {
         m_relink.clear();
         RebuildNodes();
@@ -497,6 +503,73 @@ void PhysicsSystem::Scan() {
     }
     for (int node : m_relink) Relink(node);
     m_relink.clear();
+}
+
+bool PhysicsSystem::Visit(int start) {
+    m_walk.clear();
+    m_walk.push_back(start);
+    while (!m_walk.empty()) {
+        const int index = m_walk.back();
+        m_walk.pop_back();
+        Node& n = m_nodes[size_t(index)];
+        n.visited = m_visit;
+        n.changed = n.scaleChanged = false;
+        if (n.live == 0) continue;
+        // An ancestor carries nothing of its own, so only its handle proves it still exists.
+        if (n.entities == 0 && HandleTable::Resolve(n.handleIndex, n.handleGeneration) != n.transform) return false;
+        if (n.object->Parent() != n.parentObject) {
+            // A reparented leaf (a sud put on the object) moves to a node of its own; only a
+            // reparented ancestor of tracked things needs the whole table rebuilt.
+            if (n.live != n.entities) return false;
+            m_relink.push_back(index);
+            continue;
+        }
+        const Transform& t = *n.transform;
+        const Node* parent = n.parent >= 0 ? &m_nodes[size_t(n.parent)] : nullptr;
+        // Anything but the start was reached from a parent that changed in this push.
+        const bool fromParent = index != start;
+        bool changed = fromParent;
+        bool scaleChanged = fromParent && parent->scaleChanged;
+        bool moved = false;
+        // Bitwise: cheaper than float compares, and a NaN that stays put is no change.
+        if (std::memcmp(&t.LocalPosition(), &n.position, sizeof(Vector3)) != 0 ||
+            std::memcmp(&t.LocalRotation(), &n.rotation, sizeof(Quaternion)) != 0 ||
+            std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) {
+            if (std::memcmp(&t.LocalScale(), &n.scale, sizeof(Vector3)) != 0) scaleChanged = true;
+            n.position = t.LocalPosition();
+            n.rotation = t.LocalRotation();
+            n.scale = t.LocalScale();
+            changed = moved = true;
+        }
+        if (scaleChanged) {
+            const Vector3& sc = n.scale;
+            n.uniform = (!parent || parent->uniform) && sc.x == sc.y && sc.y == sc.z;
+        }
+        n.changed = changed;
+        n.scaleChanged = scaleChanged;
+        if (n.frame && changed) m_world.SetFramePose(n.frame, t.Position(), t.Rotation());
+        if (n.entities > 0) {
+            const int layer = n.object->Layer();
+            if (layer != n.layer) {
+                n.layer = layer;
+                for (int i = n.firstEntity; i >= 0; i = m_entities[size_t(i)].next)
+                    if (m_entities[size_t(i)].kind == Kind::Collider)
+                        m_world.SetColliderLayer(static_cast<Collider*>(m_entities[size_t(i)].component)->m_handle,
+                                                 layer >= 0 && layer < 32 ? layer : 0);
+            }
+            if (changed) PushEntities(n, moved);
+        }
+        if (!changed) continue;
+        // Below a rigid move under uniform scales, riders are carried by the frame just moved:
+        // only the children that carry more are looked at.
+        if (scaleChanged || !n.uniform) {
+            for (int c = n.firstChild; c >= 0; c = m_nodes[size_t(c)].nextSibling) m_walk.push_back(c);
+        } else {
+            for (int c : n.complexChildren)
+                if (m_nodes[size_t(c)].complex) m_walk.push_back(c);
+        }
+    }
+    return true;
 }
 
 void PhysicsSystem::Relink(int node) {

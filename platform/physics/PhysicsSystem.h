@@ -16,16 +16,17 @@
 // included: what is gone by the time its turn comes is skipped.
 //
 // Queries see the scene as it is now: before each one, transforms that changed since the last
-// push are pushed. Finding them walks the tracked transforms (the colliders', the bodies' and
-// their ancestors') comparing each one's local pose with the one last pushed, so moving a
-// parent moves every collider under it. Static colliders ride their parent's frame in the
-// simulation: when only the parent moved (rigidly, under uniform scales), the frame moves and
-// the colliders under it are not pushed one by one.
+// push are pushed. The tracked transforms (the colliders', the bodies' and their ancestors')
+// report their changes to the system's change log, so a push looks only at what changed and
+// at what lies under it; a query after no change costs nothing. Static colliders ride their
+// parent's frame in the simulation: when only the parent moved (rigidly, under uniform
+// scales), the frame moves and the colliders under it are not even looked at.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -93,6 +94,13 @@ private:
         FrameHandle frame;          // the frame its static child colliders ride
         int firstEntity = -1;
         uint32_t handleIndex = 0, handleGeneration = 0;
+        int firstChild = -1, nextSibling = -1;  // the nodes directly below
+        // Children that need a look when this node moves rigidly (see Complex); an entry whose
+        // child has turned simple since is skipped.
+        std::vector<int> complexChildren;
+        bool complex = false;  // carries a frame, a body, or a collider that does not ride
+        bool inComplexList = false;
+        uint32_t visited = 0;  // the push that last looked at it
     };
     enum class Kind : uint8_t { Collider, Body };
     struct Entity {
@@ -124,6 +132,12 @@ private:
     void RebuildNodes();
     void Relink(int node);
     void Scan();
+    // Looks at a node whose transform may have changed and, when it did, at what it carries
+    // and what lies under it; false when the table is found out of date.
+    bool Visit(int node);
+    // Whether a rigid move of the node's parent asks anything of the node, kept in the
+    // parent's list of such children.
+    void RefreshComplexity(int node);
     // `moved`: the node's own local pose changed, so riders of its parent's frame move too.
     void PushEntities(Node& node, bool moved = true);
     // The frame of the node's parent, created or brought to the parent's pose now; none for
@@ -135,6 +149,10 @@ private:
     void DeliverEvents(World& world);
 
     PhysicsWorld m_world;
+    TransformChangeLog m_changes;  // the tracked transforms report here
+    std::vector<TransformChangeLog::Entry> m_changed;
+    std::vector<int> m_pending, m_walk;  // reused by every push
+    uint32_t m_visit = 0;
     std::vector<Node> m_nodes;
     std::unordered_map<uint64_t, int> m_nodeIndex;       // transform handle -> node
     std::unordered_map<uint64_t, FrameHandle> m_frames;  // transform handle -> its frame

@@ -16,14 +16,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/common/BareBullet.h"
 #include "bench/common/CountingAllocator.h"
+#include "bench/common/RatioReporter.h"
 #include "core/events/GameplayEvents.h"
 #include "core/savedata/ProjectSaveData.h"
 #include "core/savedata/SaveDataManager.h"
@@ -287,79 +288,38 @@ void BM_SpawnTarget(benchmark::State& state) {
 enum class BulletForm { Naive, Compound, RaysInTurntableFrame };
 
 struct BulletScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    bench::BareBullet bullet;
     BulletForm form;
-    std::vector<std::unique_ptr<btSphereShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btCollisionObject> compoundObject;
-    std::vector<eng::Vector3> local;  // positions relative to the turntable
-    std::vector<btVector3> to;
+    btCollisionObject* turned = nullptr;  // the compound
+    std::vector<eng::Vector3> local;      // positions relative to the turntable
+    std::vector<btVector3> ends;
     btVector3 from;
     float angle = 0.0f;
+    int mask = -1;
 
     BulletScene(Scene& scene, BulletForm bulletForm) : form(bulletForm) {
-        const int sudMask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
-        world.setForceUpdateAllAabbs(false);
-        if (form == BulletForm::Compound) compound = std::make_unique<btCompoundShape>(true, scene.suds + 1);
-        auto add = [&](const eng::Vector3& p, float radius) {
-            shapes.push_back(std::make_unique<btSphereShape>(radius));
-            const btTransform at(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-            local.push_back(p);
-            if (compound) {
-                compound->addChildShape(at, shapes.back().get());
-                return;
-            }
-            auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(shapes.back().get());
-            o->setWorldTransform(at);
-            world.addCollisionObject(o.get(), sudMask, -1);
-            objects.push_back(std::move(o));
-        };
-        add(eng::Vec3::zero, kBodyRadius);
+        mask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
+        std::vector<float> radii;
+        local.push_back(eng::Vec3::zero);
+        radii.push_back(kBodyRadius);
         eng::Transform* parent = scene.target->SudsParent();
         const eng::Quaternion unturn = glm::inverse(scene.turntable->GetTransform().Rotation());
         for (int i = 0; i < parent->ChildCount(); ++i) {
             eng::Transform* sud = parent->GetChild(i);
-            add(unturn * sud->Position(), 0.5f * sud->LossyScale().x);
+            local.push_back(unturn * sud->Position());
+            radii.push_back(0.5f * sud->LossyScale().x);
         }
-        if (compound) {
-            compoundObject = std::make_unique<btCollisionObject>();
-            compoundObject->setCollisionShape(compound.get());
-            world.addCollisionObject(compoundObject.get(), sudMask, -1);
-        }
-        world.updateAabbs();
+        if (form == BulletForm::Compound) turned = bullet.AddSphereCompound(local, radii, mask);
+        else bullet.AddSpheres(local, radii, mask);
+        bullet.Settle();
         // The hose's own rays: camera to the fan segment around the aim point.
         const float radius = scene.hose->Radius();
         const float spacing = 2.0f * radius / 60.0f;
-        from = btVector3(kCamera.x, kCamera.y, kCamera.z);
+        from = bench::ToBt(kCamera);
         for (float a = -radius; a < radius; a += spacing) {
             const eng::Vector3 d = eng::Vec3::Normalized(kAim + eng::Vector3(a, 0.0f, 0.0f) - kCamera);
-            const eng::Vector3 end = kCamera + d * HoseController::MAX_RAY_DIST;
-            to.emplace_back(end.x, end.y, end.z);
+            ends.push_back(bench::ToBt(kCamera + d * HoseController::MAX_RAY_DIST));
         }
-    }
-    ~BulletScene() {
-        for (auto& o : objects) world.removeCollisionObject(o.get());
-        if (compoundObject) world.removeCollisionObject(compoundObject.get());
-    }
-
-    int CastRays(const btTransform& into = btTransform::getIdentity()) {
-        int hits = 0;
-        const btVector3 start = into * from;
-        for (const btVector3& worldEnd : to) {
-            const btVector3 end = into * worldEnd;
-            btCollisionWorld::ClosestRayResultCallback cb(start, end);
-            cb.m_collisionFilterGroup = -1;
-            cb.m_collisionFilterMask = -1;
-            world.rayTest(start, end, cb);
-            hits += cb.hasHit() ? 1 : 0;
-            benchmark::DoNotOptimize(cb.m_collisionObject);
-        }
-        return hits;
     }
 
     // One frame: the turntable turns, then the fan is cast.
@@ -369,20 +329,20 @@ struct BulletScene {
         switch (form) {
             case BulletForm::Naive:
                 // Every sphere turned with the turntable, each its own object.
-                for (size_t i = 0; i < objects.size(); ++i) {
-                    objects[i]->setWorldTransform(
-                        turn * btTransform(btQuaternion::getIdentity(), btVector3(local[i].x, local[i].y, local[i].z)));
-                    world.updateSingleAabb(objects[i].get());
+                for (size_t i = 0; i < bullet.objects.size(); ++i) {
+                    bullet.objects[i]->setWorldTransform(
+                        turn * btTransform(btQuaternion::getIdentity(), bench::ToBt(local[i])));
+                    bullet.world.updateSingleAabb(bullet.objects[i].get());
                 }
-                return CastRays();
+                return bullet.CastClosest(from, ends, mask);
             case BulletForm::Compound:
                 // One object turned as a whole; its children never move within it.
-                compoundObject->setWorldTransform(turn);
-                world.updateSingleAabb(compoundObject.get());
-                return CastRays();
+                turned->setWorldTransform(turn);
+                bullet.world.updateSingleAabb(turned);
+                return bullet.CastClosest(from, ends, mask);
             case BulletForm::RaysInTurntableFrame:
                 // Nothing moves: the rays are turned the other way instead.
-                return CastRays(turn.inverse());
+                return bullet.CastClosest(from, ends, mask, turn.inverse());
         }
         return 0;
     }
@@ -393,25 +353,13 @@ void BulletFrames(benchmark::State& state, BulletForm form) {
     BulletScene bullet(scene, form);
     int hits = 0;
     for (auto _ : state) hits = bullet.Frame();
-    state.counters["rays"] = static_cast<double>(bullet.to.size());
+    state.counters["rays"] = static_cast<double>(bullet.ends.size());
     state.counters["hits"] = hits;
 }
 
 void BM_BulletCompound(benchmark::State& state) { BulletFrames(state, BulletForm::Compound); }
 void BM_BulletRaysInTurntableFrame(benchmark::State& state) { BulletFrames(state, BulletForm::RaysInTurntableFrame); }
 void BM_BulletNaiveSpin(benchmark::State& state) { BulletFrames(state, BulletForm::Naive); }
-
-// Remembers each benchmark's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -426,34 +374,22 @@ BENCHMARK(BM_SpawnTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const std::string& name) {
-        const auto it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
     double perSud[3] = {0, 0, 0};
     const int counts[3] = {250, 1000, 4000};
     for (int i = 0; i < 3; ++i) {
         const std::string n = "/" + std::to_string(counts[i]);
-        const double ours = time("BM_WashingFrame" + n);
-        const double compound = time("BM_BulletCompound" + n);
-        const double rays = time("BM_BulletRaysInTurntableFrame" + n);
-        const double better = compound > 0 && (rays <= 0 || compound < rays) ? compound : rays;
-        if (ours <= 0 || better <= 0) continue;
-        perSud[i] = ours / counts[i];
-        std::printf(
-            "washing frame, %d suds: ours %.1f us; Bullet compound %.1f us, Bullet rays in the turntable's "
-            "frame %.1f us; ours / better %.2f\n",
-            counts[i], ours, compound, rays, ours / better);
+        reporter.PrintBeside("washing frame, " + std::to_string(counts[i]) + " suds", "BM_WashingFrame" + n,
+                             {{"Bullet compound", "BM_BulletCompound" + n},
+                              {"Bullet rays in the turntable's frame", "BM_BulletRaysInTurntableFrame" + n}});
+        perSud[i] = reporter.Time("BM_WashingFrame" + n) / counts[i];
     }
-    if (perSud[0] > 0 && perSud[2] > 0)
+    if (perSud[0] > 0 && perSud[1] > 0 && perSud[2] > 0)
         std::printf("washing frame cost per sud: %.3f us at 250, %.3f us at 1,000, %.3f us at 4,000\n", perSud[0],
                     perSud[1], perSud[2]);
-    const double naive = time("BM_BulletNaiveSpin/1000");
-    if (naive > 0 && time("BM_WashingFrame/1000") > 0)
-        std::printf("washing frame, 1000 suds: ours / Bullet moving every sphere %.2f\n",
-                    time("BM_WashingFrame/1000") / naive);
+    reporter.PrintBeside("washing frame, 1000 suds, beside the naive form", "BM_WashingFrame/1000",
+                         {{"Bullet moving every sphere", "BM_BulletNaiveSpin/1000"}});
     benchmark::Shutdown();
     return 0;
 }

@@ -1,19 +1,19 @@
-// 60 ray casts into 1,000 spheres and a terrain mesh, once through PhysicsWorld and once made
-// directly on a Bullet world holding the same shapes, so the wrapper's overhead shows as the
-// ratio of the two timings; and the cost of one step of a level-like scene.
+// 60 ray casts into 1,000 static spheres and a terrain mesh, once through PhysicsWorld and once
+// on a bare Bullet world holding the same shapes, measured in the same run and printed side by
+// side; and the cost of one step of a level-like scene.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 
+#include "bench/common/BareBullet.h"
+#include "bench/common/RatioReporter.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace {
@@ -89,51 +89,22 @@ void BM_PhysicsWorldRaycasts(benchmark::State& state) {
 
 void BM_DirectBulletRaycasts(benchmark::State& state) {
     const Scene& s = TheScene();
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    for (int i = 0; i < kSpheres; ++i) {
-        shapes.push_back(std::make_unique<btSphereShape>(s.radii[size_t(i)]));
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shapes.back().get());
-        const glm::vec3& p = s.spheres[size_t(i)];
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get(), 1 << 1, -1);
-        objects.push_back(std::move(o));
-    }
+    // The mesh's arrays outlive the world that reads them.
     std::vector<btScalar> verts;
     for (const glm::vec3& v : s.vertices) verts.insert(verts.end(), {v.x, v.y, v.z});
     std::vector<int> idx(s.indices.begin(), s.indices.end());
     btTriangleIndexVertexArray mesh(int(idx.size() / 3), idx.data(), 3 * sizeof(int), int(s.vertices.size()),
                                     verts.data(), 3 * sizeof(btScalar));
-    btBvhTriangleMeshShape terrain(&mesh, true);
-    btCollisionObject ground;
-    ground.setCollisionShape(&terrain);
-    world.addCollisionObject(&ground, 1 << 2, -1);
-    world.updateAabbs();
-    const btVector3 from(s.origin.x, s.origin.y, s.origin.z);
+    bench::BareBullet bullet;
+    bullet.AddSpheres(s.spheres, s.radii, 1 << 1);
+    bullet.Add(std::make_unique<btBvhTriangleMeshShape>(&mesh, true), btTransform::getIdentity(), 1 << 2);
+    bullet.Settle();
+    std::vector<btVector3> ends;
+    for (const glm::vec3& dir : s.directions) ends.push_back(bench::ToBt(s.origin + dir * 100.0f));
     const int mask = (1 << 1) | (1 << 2);
     int hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const glm::vec3& dir : s.directions) {
-            const glm::vec3 end = s.origin + dir * 100.0f;
-            const btVector3 to(end.x, end.y, end.z);
-            btCollisionWorld::ClosestRayResultCallback cb(from, to);
-            cb.m_collisionFilterGroup = -1;
-            cb.m_collisionFilterMask = mask;
-            world.rayTest(from, to, cb);
-            hits += cb.hasHit() ? 1 : 0;
-            benchmark::DoNotOptimize(cb.m_hitPointWorld);
-        }
-    }
+    for (auto _ : state) hits = bullet.CastClosest(bench::ToBt(s.origin), ends, mask);
     state.counters["hits"] = hits;
-    for (auto& o : objects) world.removeCollisionObject(o.get());
-    world.removeCollisionObject(&ground);
 }
 
 // One fixed step of a scene like a level's: 1,000 static spheres that follow a turning object
@@ -173,18 +144,6 @@ void BM_StepWithMovingStatics(benchmark::State& state) {
 
 }  // namespace
 
-// Remembers each benchmark's time per iteration so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 BENCHMARK(BM_DirectBulletRaycasts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsWorldRaycasts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepWithMovingStatics)->Unit(benchmark::kMicrosecond);
@@ -192,13 +151,10 @@ BENCHMARK(BM_StepWithMovingStatics)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_PhysicsWorldRaycasts");
-    const auto bullet = reporter.times.find("BM_DirectBulletRaycasts");
-    if (ours != reporter.times.end() && bullet != reporter.times.end() && bullet->second > 0)
-        std::printf("60 rays, 1,000 static spheres and a mesh: ours %.1f us, Bullet %.1f us, ratio %.2f\n",
-                    ours->second, bullet->second, ours->second / bullet->second);
+    reporter.PrintBeside("60 rays, 1,000 static spheres and a mesh", "BM_PhysicsWorldRaycasts",
+                         {{"Bullet", "BM_DirectBulletRaycasts"}});
     benchmark::Shutdown();
     return 0;
 }

@@ -1,13 +1,14 @@
-// One washing frame: 1,000 sphere colliders under a turning parent (the suds on the object on
-// the turntable), the parent turned, then a fan of 60 rays cast against the suds' layer. Once
-// through the engine's components and Physics::Raycast, once on a bare Bullet world that moves
-// 1,000 collision objects and casts the same rays (with Bullet's default broadphase, and with
-// pairs found per step as the engine does); the ratios are printed at the end.
+// One washing frame of the engine alone: 1,000 sphere colliders under a turning parent (the suds
+// on the object on the turntable), the parent turned, then a fan of 60 rays cast against the
+// suds' layer through the components and Physics::Raycast. Beside it, in the same run, what a
+// competent Bullet user would write for the same turn and rays: the spheres as children of one
+// compound turned as a whole, and the spheres standing still with the rays turned into the
+// parent's frame instead; the naive form (every sphere moved each frame) is listed too. The
+// game's own washing frame, with every game component, is in bench/gameplay/cleaning.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,8 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "bench/common/BareBullet.h"
+#include "bench/common/RatioReporter.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Physics.h"
@@ -144,74 +147,58 @@ void BM_SoapingFrameComponents(benchmark::State& state) {
     world.RemoveSystem(&physics);
 }
 
-// Bare Bullet; with `deferred` its broadphase finds pairs at the next step instead of at every
-// move, as the engine's world is set up, which shows the engine's own overhead.
-void WashingFrameBullet(benchmark::State& state, bool deferred) {
+enum class BulletForm { Compound, RaysInParentFrame, Naive };
+
+void WashingFrameBullet(benchmark::State& state, BulletForm form) {
     const Layout& l = TheLayout();
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    broadphase.m_deferedcollide = deferred;
-    btCollisionWorld world(&dispatcher, &broadphase, &config);
-    world.setForceUpdateAllAabbs(false);
-    std::vector<std::unique_ptr<btSphereShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    for (int i = 0; i < kSuds; ++i) {
-        shapes.push_back(std::make_unique<btSphereShape>(l.radius[size_t(i)]));
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shapes.back().get());
-        const glm::vec3& p = l.local[size_t(i)];
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get(), 1 << kLayer, -1);
-        objects.push_back(std::move(o));
-    }
-    const btVector3 from(l.camera.x, l.camera.y, l.camera.z);
+    bench::BareBullet bullet;
+    btCollisionObject* turned = nullptr;
+    if (form == BulletForm::Compound) turned = bullet.AddSphereCompound(l.local, l.radius, 1 << kLayer);
+    else bullet.AddSpheres(l.local, l.radius, 1 << kLayer);
+    bullet.Settle();
+    std::vector<btVector3> ends;
+    for (const glm::vec3& d : l.directions) ends.push_back(bench::ToBt(l.camera + d * 50.0f));
+    const btVector3 from = bench::ToBt(l.camera);
     float angle = 0.0f;
     int hits = 0;
     for (auto _ : state) {
         angle += kTurnDegrees;
         const btTransform parent(btQuaternion(btVector3(0, 1, 0), btScalar(angle * eng::Mathf::Deg2Rad)));
-        for (int i = 0; i < kSuds; ++i) {
-            const glm::vec3& p = l.local[size_t(i)];
-            objects[size_t(i)]->setWorldTransform(parent *
-                                                  btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            world.updateSingleAabb(objects[size_t(i)].get());
-        }
-        hits = 0;
-        for (const glm::vec3& d : l.directions) {
-            const glm::vec3 end = l.camera + d * 50.0f;
-            const btVector3 to(end.x, end.y, end.z);
-            btCollisionWorld::ClosestRayResultCallback cb(from, to);
-            cb.m_collisionFilterGroup = -1;
-            cb.m_collisionFilterMask = 1 << kLayer;
-            world.rayTest(from, to, cb);
-            if (cb.hasHit()) ++hits;
-            benchmark::DoNotOptimize(cb.m_hitPointWorld);
+        switch (form) {
+            case BulletForm::Compound:
+                // One object turned as a whole; its children never move within it.
+                turned->setWorldTransform(parent);
+                bullet.world.updateSingleAabb(turned);
+                hits = bullet.CastClosest(from, ends, 1 << kLayer);
+                break;
+            case BulletForm::RaysInParentFrame:
+                // Nothing moves: the rays are turned the other way instead.
+                hits = bullet.CastClosest(from, ends, 1 << kLayer, parent.inverse());
+                break;
+            case BulletForm::Naive:
+                for (size_t i = 0; i < bullet.objects.size(); ++i) {
+                    bullet.objects[i]->setWorldTransform(
+                        parent * btTransform(btQuaternion::getIdentity(), bench::ToBt(l.local[i])));
+                    bullet.world.updateSingleAabb(bullet.objects[i].get());
+                }
+                hits = bullet.CastClosest(from, ends, 1 << kLayer);
+                break;
         }
     }
     state.counters["hits"] = hits;
-    for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 
-void BM_WashingFrameBullet(benchmark::State& state) { WashingFrameBullet(state, false); }
-void BM_WashingFrameBulletDeferredPairs(benchmark::State& state) { WashingFrameBullet(state, true); }
-
-// Remembers each benchmark's time per iteration so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+void BM_WashingFrameBulletCompound(benchmark::State& state) { WashingFrameBullet(state, BulletForm::Compound); }
+void BM_WashingFrameBulletRaysInParentFrame(benchmark::State& state) {
+    WashingFrameBullet(state, BulletForm::RaysInParentFrame);
+}
+void BM_WashingFrameBulletNaive(benchmark::State& state) { WashingFrameBullet(state, BulletForm::Naive); }
 
 }  // namespace
 
-BENCHMARK(BM_WashingFrameBullet)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WashingFrameBulletDeferredPairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameBulletCompound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameBulletRaysInParentFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameBulletNaive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameComponentsShrinking)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoapingFrameComponents)->Unit(benchmark::kMicrosecond);
@@ -219,15 +206,13 @@ BENCHMARK(BM_SoapingFrameComponents)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto components = reporter.times.find("BM_WashingFrameComponents");
-    for (const char* name : {"BM_WashingFrameBullet", "BM_WashingFrameBulletDeferredPairs"}) {
-        const auto bullet = reporter.times.find(name);
-        if (bullet != reporter.times.end() && components != reporter.times.end() && bullet->second > 0)
-            std::printf("washing frame: components %.1f us, %s %.1f us, ratio %.2f\n", components->second, name + 3,
-                        bullet->second, components->second / bullet->second);
-    }
+    reporter.PrintBeside("washing frame, engine components, 1,000 spheres", "BM_WashingFrameComponents",
+                         {{"Bullet compound", "BM_WashingFrameBulletCompound"},
+                          {"Bullet rays in the parent's frame", "BM_WashingFrameBulletRaysInParentFrame"}});
+    reporter.PrintBeside("washing frame, engine components, 1,000 spheres, beside the naive form",
+                         "BM_WashingFrameComponents", {{"Bullet moving every sphere", "BM_WashingFrameBulletNaive"}});
     benchmark::Shutdown();
     return 0;
 }

@@ -39,6 +39,40 @@ TEST_F(LifecycleTest, FrameOrder) {
               (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
 
+// Only Update: it must stay in that pass and leave the other two.
+class UpdateOnly : public eng::Component {
+public:
+    void Update() override { test::Journal().push_back("u.Update"); }
+};
+
+TEST_F(LifecycleTest, PassesKeepOnlyComponentsThatOverrideThemInWakeOrder) {
+    world.Time().fixedDeltaTime = 0.02f;
+    world.CreateGameObject("U")->AddComponent<UpdateOnly>();
+    AddRecorder(world.CreateGameObject("A"), "a");
+    world.CreateGameObject("Plain")->AddComponent<eng::Component>();
+    // Three transforms, the plain component, the recorder and the update-only one, all woken.
+    for (int pass : {eng::World::kFixedUpdatePass, eng::World::kUpdatePass, eng::World::kLateUpdatePass})
+        EXPECT_EQ(world.PassCount(pass), 6u);
+    Journal().clear();
+    for (int frame = 0; frame < 3; ++frame) world.Step(0.02f);
+    EXPECT_EQ(world.PassCount(eng::World::kFixedUpdatePass), 1u);
+    EXPECT_EQ(world.PassCount(eng::World::kUpdatePass), 2u);
+    EXPECT_EQ(world.PassCount(eng::World::kLateUpdatePass), 1u);
+    // Leaving a pass changes nothing for those that stay: every frame, in wake order.
+    EXPECT_EQ(Filter("u.Update"), std::vector<std::string>(3, "u.Update"));
+    EXPECT_EQ(Filter("a.LateUpdate").size(), 3u);
+    std::vector<std::string> updates;
+    for (const std::string& s : Journal())
+        if (s.find(".Update") != std::string::npos) updates.push_back(s);
+    EXPECT_EQ(updates,
+              (std::vector<std::string>{"u.Update", "a.Update", "u.Update", "a.Update", "u.Update", "a.Update"}));
+    // Destroyed components leave the passes they were in.
+    world.Destroy(world.Find("A"));
+    world.Step(0.02f);
+    EXPECT_EQ(world.PassCount(eng::World::kUpdatePass), 1u);
+    EXPECT_EQ(world.PassCount(eng::World::kFixedUpdatePass), 0u);
+}
+
 TEST_F(LifecycleTest, FixedStepsCatchUpWithScaledTime) {
     eng::GameObject* go = world.CreateGameObject("A");
     AddRecorder(go, "a");

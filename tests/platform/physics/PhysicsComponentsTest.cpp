@@ -220,6 +220,81 @@ TEST_F(PhysicsComponentsTest, ChildScaleReparentingAndLayerChangesReachQueries) 
     EXPECT_EQ(HitName({20, 5, 0}, Vec3::down, 1 << 9), "Sud");
 }
 
+// Changes made together, with no query between them, in every order: children before their
+// parents, a layer change with a turn, a stretched parent turned rigidly, a kinematic body and
+// riders under the same turning parent. The next query must find each collider where its
+// transform now puts it.
+TEST_F(PhysicsComponentsTest, ChangesMadeTogetherReachTheNextQueryInAnyOrder) {
+    GameObject* table = Make("Table", {0, 0, 0});
+    GameObject* object = Make("Object", {0, 0, 0}, &table->GetTransform());
+    GameObject* suds = Make("Suds", {0, 0, 0}, &object->GetTransform());
+    std::vector<SphereCollider*> ring;
+    for (int i = 0; i < 4; ++i) {
+        const float angle = 0.5f * Mathf::PI * float(i);
+        ring.push_back(Sphere("Sud" + std::to_string(i), {2.0f * std::cos(angle), 0, 2.0f * std::sin(angle)}, 0.25f,
+                              &suds->GetTransform(), 8));
+    }
+    SphereCollider* carried = Sphere("Carried", {0, 0, 0}, 0.3f, &object->GetTransform(), 9);
+    carried->GetGameObject().AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* stretched = Make("Stretched", {0, 0, 4}, &object->GetTransform());
+    stretched->GetTransform().SetLocalScale({2, 1, 1});
+    SphereCollider* onStretched = Sphere("OnStretched", {0, 0, 0}, 0.2f, &stretched->GetTransform(), 10);
+    onStretched->GetTransform().SetLocalPosition({1, 0, 0});
+
+    // Hit from straight above, on its own layer; radius < 0: the hit's height is not checked.
+    auto expectAt = [&](const Collider& c, float radius) {
+        SCOPED_TRACE(c.Name());
+        const Vector3 centre = c.GetTransform().Position();
+        RaycastHit hit;
+        ASSERT_TRUE(
+            Physics::Raycast(centre + Vector3(0, 10, 0), Vec3::down, hit, 100.0f, 1 << c.GetGameObject().Layer()));
+        EXPECT_EQ(hit.collider->Name(), c.Name());
+        if (radius >= 0) {
+            EXPECT_NEAR(hit.point.y, centre.y + radius, 1e-3f);
+        }
+    };
+    // The suds' radii: 0.25 as made, the first one's shrunk by `shrink`, all grown by `grow`.
+    auto expectAll = [&](float shrink, float grow) {
+        expectAt(*ring[0], 0.25f * shrink * grow);
+        for (int i = 1; i < 4; ++i) expectAt(*ring[size_t(i)], 0.25f * grow);
+        expectAt(*carried, 0.3f);
+        expectAt(*onStretched, -1.0f);
+    };
+    expectAll(1.0f, 1.0f);
+
+    // The sud first, then its ancestors.
+    ring[0]->GetTransform().SetLocalScale(Vector3(0.5f));
+    object->GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
+    table->GetTransform().SetPosition({1, 2, 3});
+    expectAll(0.5f, 1.0f);
+    // A layer change only, with a turn of the parent above it.
+    ring[1]->GetGameObject().SetLayer(11);
+    table->GetTransform().SetLocalRotation(Quat::Euler(0, 30, 0));
+    expectAll(0.5f, 1.0f);
+    EXPECT_EQ(HitName(ring[1]->GetTransform().Position() + Vector3(0, 10, 0), Vec3::down, 1 << 8), "");
+    // The stretched parent and the object turned together; then the riders' parent rescaled.
+    stretched->GetTransform().SetLocalRotation(Quat::Euler(0, 45, 0));
+    object->GetTransform().SetLocalRotation(Quat::Euler(0, 200, 0));
+    expectAll(0.5f, 1.0f);
+    suds->GetTransform().SetLocalScale(Vector3(2.0f));
+    table->GetTransform().SetLocalRotation(Quat::Euler(0, 75, 0));
+    expectAll(0.5f, 2.0f);
+    // Taken back the other way in one go: nothing is left where they were.
+    const Vector3 wasAt = ring[2]->GetTransform().Position();
+    suds->GetTransform().SetLocalScale(Vector3(1.0f));
+    table->GetTransform().SetPosition({-5, 0, 0});
+    expectAll(0.5f, 1.0f);
+    EXPECT_EQ(HitName(wasAt + Vector3(0, 10, 0), Vec3::down, 1 << 8), "");
+
+    // A sud changed and then destroyed before any query: the change is dropped with it.
+    ring[3]->GetTransform().SetLocalPosition({0, 5, 0});
+    const Vector3 last = ring[3]->GetTransform().Position();
+    world.Destroy(&ring[3]->GetGameObject());
+    world.Step(0.0f);
+    EXPECT_EQ(HitName(last + Vector3(0, 10, 0), Vec3::down, 1 << 8), "");
+    expectAt(*ring[0], 0.125f);
+}
+
 TEST_F(PhysicsComponentsTest, LayerMasksAndTriggerInteraction) {
     SphereCollider* trigger = Sphere("Trigger", {0, 0, 3}, 0.5f, nullptr, 4);
     trigger->SetIsTrigger(true);
@@ -668,9 +743,11 @@ TEST_F(PhysicsComponentsTest, ComponentsOutlivingTheirSystemLeavePhysics) {
     EXPECT_FALSE(sphere->InPhysics());
     EXPECT_FALSE(body->InPhysics());
     EXPECT_EQ(sphere->AttachedRigidbody(), nullptr);
-    // Still usable as plain components.
+    // Still usable as plain components; their transforms no longer report to the gone system.
     body->SetVelocity({1, 0, 0});
     EXPECT_EQ(body->Velocity(), Vector3(1, 0, 0));
+    o->GetTransform().SetPosition({1, 2, 3});
+    o->SetLayer(3);
     sphere->SetEnabled(false);
     o->SetActive(false);
     World::SetCurrent(&world);
