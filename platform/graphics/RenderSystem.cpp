@@ -226,6 +226,7 @@ void RenderSystem::Render(World& world) {
     CollectCameraViews(world, m.cameras);
     m_stats = FrameStats{};
     m_camerasRendered = 0;
+    m_drawList.clear();
     if (m.cameras.empty()) {
         // No camera: the screen is black, with the overlays still on top (a screen-space UI
         // needs no camera).
@@ -236,6 +237,7 @@ void RenderSystem::Render(World& world) {
         for (Overlay* o : m_overlays) o->DrawOverlay(m.frame.ui, w, h);
         renderer->Render(m.frame, target);
         m_stats = renderer->Stats();
+        if (m_recordDrawList) renderer->Queue().Describe(m.frame, m_drawList);
         ++m_framesRendered;
         return;
     }
@@ -243,6 +245,7 @@ void RenderSystem::Render(World& world) {
         m.Fill(world, m.cameras[i], i + 1 == m.cameras.size(), m_overlays, w, h);
         renderer->Render(m.frame, target);
         const FrameStats& s = renderer->Stats();
+        if (m_recordDrawList) renderer->Queue().Describe(m.frame, m_drawList);
         m_stats.drawCalls += s.drawCalls;
         m_stats.triangles += s.triangles;
         m_stats.instances += s.instances;

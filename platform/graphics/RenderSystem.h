@@ -11,6 +11,7 @@
 // draw call. A steady frame allocates nothing.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -46,6 +47,10 @@ public:
     // Summed over the cameras of the last rendered frame.
     const FrameStats& Stats() const { return m_stats; }
     int CamerasRendered() const { return m_camerasRendered; }
+    // When on, DrawList() names every draw call of the last rendered frame, camera after camera
+    // (for diagnostics: recording allocates).
+    void RecordDrawList(bool on) { m_recordDrawList = on; }
+    const std::vector<std::string>& DrawList() const { return m_drawList; }
     int FramesRendered() const { return m_framesRendered; }
 
     // Renders `world` now (OnRender does this every frame).
@@ -59,6 +64,8 @@ private:
     FrameStats m_stats;
     int m_camerasRendered = 0;
     int m_framesRendered = 0;
+    bool m_recordDrawList = false;
+    std::vector<std::string> m_drawList;
 };
 
 }  // namespace eng

@@ -21,6 +21,7 @@ namespace {
 constexpr float kBakedSizes[] = {24.0f, 48.0f, 96.0f};
 constexpr int kSizeCount = 3;
 constexpr float kItalicShear = 0.2f;
+constexpr int kSolidBlock = 4;  // texels of the white block
 
 std::vector<int> Codepoints() {
     std::vector<int> cps;
@@ -259,8 +260,19 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
                 ok = stbtt_PackFontRanges(&pc, m.faces[f].data.data(), 0, &range, 1) != 0;
             }
         }
+        // A white block after the glyphs (so they keep their places): the UI's plain quads sample
+        // it and draw in the same call as the text around them.
+        stbrp_rect solid{};
+        solid.w = solid.h = kSolidBlock + 2;
+        if (ok) {
+            stbtt_PackFontRangesPackRects(&pc, &solid, 1);
+            ok = solid.was_packed != 0;
+        }
         stbtt_PackEnd(&pc);
         if (!ok) continue;
+        for (int y = 0; y < kSolidBlock; ++y)
+            std::fill_n(pixels.begin() + static_cast<size_t>(solid.y + 1 + y) * width + solid.x + 1, kSolidBlock,
+                        uint8_t{255});
         if (!m.faces[1].loaded)
             for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
         m.atlasWidth = width;
@@ -274,6 +286,10 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
         m.atlas->filter = Texture::Filter::Bilinear;
         m.atlas->srgb = false;
         m.atlas->name = "glyph atlas " + regularPath;
+        // The block's centre: bilinear taps there all land on white texels.
+        const float half = kSolidBlock * 0.5f;
+        m.atlas->solidWhiteUv = {(solid.x + 1 + half) / static_cast<float>(width),
+                                 1.0f - (solid.y + 1 + half) / static_cast<float>(height)};
         error.clear();
         return font;
     }

@@ -25,6 +25,7 @@ constexpr GLuint kMeshStride = 12 * sizeof(float);      // position, normal, uv,
 constexpr GLuint kParticleStride = 9 * sizeof(float);   // centre+size, colour, rotation
 constexpr GLuint kLineStride = 9 * sizeof(float);       // position, uv, colour
 constexpr GLuint kUiStride = 8 * sizeof(float);         // position, uv, colour
+constexpr GLuint kMergedStride = 13 * sizeof(float);    // a mesh vertex and its slot
 
 struct Program {
     GLuint id = 0;
@@ -32,6 +33,7 @@ struct Program {
     GLint color = -1, texture = -1, useTexture = -1, rimPower = -1, rimIntensity = -1, specular = -1;
     GLint shininess = -1, iridescence = -1, cameraRight = -1, cameraUp = -1, additive = -1;
     GLint screenSize = -1, topColor = -1, bottomColor = -1, vignette = -1;
+    GLint models = -1, tints = -1, matColors = -1, matParams = -1;
 };
 
 GLuint Compile(GLenum type, const char* source, std::string& error) {
@@ -96,6 +98,10 @@ bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
     p.topColor = loc("uTopColor");
     p.bottomColor = loc("uBottomColor");
     p.vignette = loc("uVignette");
+    p.models = loc("uModels");
+    p.tints = loc("uTints");
+    p.matColors = loc("uMatColors");
+    p.matParams = loc("uMatParams");
     return true;
 }
 
@@ -130,10 +136,16 @@ void Upload(GLenum target, GLuint buffer, GLsizeiptr& capacity, const void* data
 struct GlRenderer::Impl {
     bool initialized = false;
     bool failed = false;
-    Program lit, unlit, bubble, particle, line, ui, gradient;
+    Program lit, unlit, bubble, particle, line, ui, gradient, litMerged, unlitMerged;
     GLuint instanceVbo = 0, particleVbo = 0, quadVbo = 0, lineVbo = 0, lineIbo = 0, uiVbo = 0, uiIbo = 0;
     GLsizeiptr instanceCap = 0, particleCap = 0, lineCap = 0, lineIndexCap = 0, uiCap = 0, uiIndexCap = 0;
     GLuint particleVao = 0, lineVao = 0, uiVao = 0, gradientVao = 0;
+    // The merged calls' geometry, rebuilt only when the meshes in their slots change.
+    GLuint mergedVao = 0, mergedVbo = 0, mergedIbo = 0;
+    std::vector<uint64_t> mergedKey, mergedKeyNow;
+    std::vector<uint32_t> mergedIndexOffsets, mergedIndexCounts;  // per merged call
+    std::vector<float> mergedVertices, slotData;
+    std::vector<uint32_t> mergedIndices;
     std::unordered_map<uint64_t, MeshGpu> meshes;       // by Mesh::Id
     std::unordered_map<uint64_t, TextureGpu> textures;  // by Texture::Id
     // Per-frame staging, kept between frames so steady state does not allocate.
@@ -147,6 +159,7 @@ struct GlRenderer::Impl {
     std::vector<uint64_t> stale;
     std::vector<uint8_t> flipped;
     int frameCounter = 0;
+    int drawCalls = 0;  // issued in the last Draw
 
     bool Init(std::string& error);
     void Destroy();
@@ -164,6 +177,7 @@ struct GlRenderer::Impl {
         }
     }
     void BuildLines(const Frame& frame, const glm::vec3& cameraPos, const glm::vec3& cameraForward, bool ortho);
+    void BuildMerged(const Frame& frame);
     void Draw(const Frame& frame, const RenderTarget& target);
 };
 
@@ -174,8 +188,11 @@ bool GlRenderer::Impl::Init(std::string& error) {
         !Link(particle, shaders::kParticleVertex, shaders::kParticleFragment, error) ||
         !Link(line, shaders::kLineVertex, shaders::kUnlitFragment, error) ||
         !Link(ui, shaders::kUiVertex, shaders::kUiFragment, error) ||
-        !Link(gradient, shaders::kGradientVertex, shaders::kGradientFragment, error))
+        !Link(gradient, shaders::kGradientVertex, shaders::kGradientFragment, error) ||
+        !Link(litMerged, shaders::kMergedMeshVertex, shaders::kLitMergedFragment, error) ||
+        !Link(unlitMerged, shaders::kMergedMeshVertex, shaders::kUnlitMergedFragment, error))
         return false;
+    static_assert(RenderQueue::kMergedSlots == static_cast<uint32_t>(shaders::kMergedSlots));
 
     GLuint buffers[7];
     glGenBuffers(7, buffers);
@@ -233,14 +250,32 @@ bool GlRenderer::Impl::Init(std::string& error) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kUiStride, nullptr);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kUiStride, reinterpret_cast<const void*>(2 * sizeof(float)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kUiStride, reinterpret_cast<const void*>(4 * sizeof(float)));
+
+    glGenVertexArrays(1, &mergedVao);
+    glGenBuffers(1, &mergedVbo);
+    glGenBuffers(1, &mergedIbo);
+    glBindVertexArray(mergedVao);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mergedIbo);
+    const GLint sizes[5] = {3, 3, 2, 4, 1};
+    size_t offset = 0;
+    for (GLuint a = 0; a < 5; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, kMergedStride, reinterpret_cast<const void*>(offset));
+        offset += sizes[a] * sizeof(float);
+    }
     glBindVertexArray(0);
     return true;
 }
 
 void GlRenderer::Impl::Destroy() {
     if (!initialized) return;
-    for (Program* p : {&lit, &unlit, &bubble, &particle, &line, &ui, &gradient})
+    for (Program* p : {&lit, &unlit, &bubble, &particle, &line, &ui, &gradient, &litMerged, &unlitMerged})
         if (p->id) glDeleteProgram(p->id);
+    glDeleteVertexArrays(1, &mergedVao);
+    glDeleteBuffers(1, &mergedVbo);
+    glDeleteBuffers(1, &mergedIbo);
+    mergedKey.clear();
     GLuint buffers[] = {instanceVbo, particleVbo, quadVbo, lineVbo, lineIbo, uiVbo, uiIbo};
     glDeleteBuffers(7, buffers);
     GLuint vaos[] = {particleVao, lineVao, uiVao, gradientVao};
@@ -464,7 +499,61 @@ void GlRenderer::Impl::BuildLines(const Frame& frame, const glm::vec3& cameraPos
     }
 }
 
+void GlRenderer::Impl::BuildMerged(const Frame& frame) {
+    constexpr uint64_t kCallEnd = ~uint64_t{0};
+    mergedKeyNow.clear();
+    for (const auto& call : queue.merged) {
+        for (uint32_t k = call.firstSlot; k < call.firstSlot + call.slotCount; ++k) {
+            const Mesh& mesh = *frame.draws[queue.slots[k]].mesh;
+            mergedKeyNow.push_back(mesh.Id());
+            mergedKeyNow.push_back(mesh.Version());
+        }
+        mergedKeyNow.push_back(kCallEnd);
+    }
+    if (mergedKeyNow == mergedKey) return;
+    mergedKey = mergedKeyNow;
+    mergedVertices.clear();
+    mergedIndices.clear();
+    mergedIndexOffsets.clear();
+    mergedIndexCounts.clear();
+    for (const auto& call : queue.merged) {
+        mergedIndexOffsets.push_back(static_cast<uint32_t>(mergedIndices.size()));
+        for (uint32_t k = call.firstSlot; k < call.firstSlot + call.slotCount; ++k) {
+            const Mesh& mesh = *frame.draws[queue.slots[k]].mesh;
+            if (std::string problem = mesh.Validate(); !problem.empty()) {
+                Log::Error("mesh '" + mesh.name + "': " + problem + "; not drawn");
+                continue;
+            }
+            const auto base = static_cast<uint32_t>(mergedVertices.size() / 13);
+            const float slot = static_cast<float>(k - call.firstSlot);
+            const auto& pos = mesh.Positions();
+            const auto& nor = mesh.Normals();
+            const auto& uvs = mesh.Uvs();
+            const auto& col = mesh.Colors();
+            for (size_t i = 0; i < pos.size(); ++i) {
+                glm::vec3 nn = nor.empty() ? glm::vec3(0, 1, 0) : nor[i];
+                glm::vec2 uv = uvs.empty() ? glm::vec2(0.0f) : uvs[i];
+                glm::vec4 c = col.empty() ? glm::vec4(1.0f) : col[i];
+                const float v[13] = {pos[i].x, pos[i].y, pos[i].z, nn.x, nn.y, nn.z, uv.x,
+                                     uv.y,     c.r,      c.g,      c.b,  c.a,  slot};
+                mergedVertices.insert(mergedVertices.end(), v, v + 13);
+            }
+            for (uint32_t index : mesh.Indices()) mergedIndices.push_back(base + index);
+        }
+        mergedIndexCounts.push_back(static_cast<uint32_t>(mergedIndices.size()) - mergedIndexOffsets.back());
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertices.size() * sizeof(float)), mergedVertices.data(),
+                 GL_DYNAMIC_DRAW);
+    glBindVertexArray(mergedVao);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndices.size() * sizeof(uint32_t)),
+                 mergedIndices.data(), GL_DYNAMIC_DRAW);
+    glBindVertexArray(0);
+}
+
 void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
+    drawCalls = 0;
     const CameraData& cam = frame.camera;
     const glm::mat4 viewProj = cam.Projection(target.width, target.height) * cam.view;
     const glm::mat4 invView = glm::inverse(cam.view);
@@ -497,6 +586,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         glUniform4fv(gradient.topColor, 1, &frame.background.topColor[0]);
         glUniform1f(gradient.vignette, frame.background.vignette);
         glBindVertexArray(gradientVao);
+        ++drawCalls;
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
@@ -525,19 +615,22 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
            static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)));
 
     particleData.clear();
-    particleOffsets.assign(frame.particles.size(), 0);
-    for (size_t i = 0; i < frame.particles.size(); ++i) {
-        particleOffsets[i] = static_cast<uint32_t>(particleData.size() / 9);
-        for (const Billboard& b : frame.particles[i].billboards) {
-            const float v[9] = {b.position.x, b.position.y, b.position.z, b.size,    b.color.r,
-                                b.color.g,    b.color.b,    b.color.a,    b.rotation};
-            particleData.insert(particleData.end(), v, v + 9);
-        }
+    particleOffsets.assign(queue.particleRuns.size(), 0);
+    for (size_t r = 0; r < queue.particleRuns.size(); ++r) {
+        const auto& run = queue.particleRuns[r];
+        particleOffsets[r] = static_cast<uint32_t>(particleData.size() / 9);
+        for (uint32_t k = run.first; k < run.first + run.count; ++k)
+            for (const Billboard& b : frame.particles[queue.particleOrder[k]].billboards) {
+                const float v[9] = {b.position.x, b.position.y, b.position.z, b.size,    b.color.r,
+                                    b.color.g,    b.color.b,    b.color.a,    b.rotation};
+                particleData.insert(particleData.end(), v, v + 9);
+            }
     }
     if (!particleData.empty())
         Upload(GL_ARRAY_BUFFER, particleVbo, particleCap, particleData.data(),
                static_cast<GLsizeiptr>(particleData.size() * sizeof(float)));
 
+    BuildMerged(frame);
     BuildLines(frame, cam.Position(), cam.Forward(), cam.orthographic);
     if (!lineIndices.empty()) {
         glBindVertexArray(0);
@@ -578,8 +671,48 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 for (GLuint a = 0; a < 5; ++a)
                     glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                                           reinterpret_cast<const void*>(base + a * 4 * sizeof(float)));
+                ++drawCalls;
                 glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                         static_cast<GLsizei>(batch.count));
+                break;
+            }
+            case RenderQueue::Kind::Merged: {
+                const auto& call = queue.merged[item.index];
+                if (mergedIndexCounts[item.index] == 0) return;
+                const Material& surface = *call.material;
+                const Program& p = surface.shader == ShaderKind::Lit ? litMerged : unlitMerged;
+                SetFrameUniforms(p, frame, viewProj);
+                glUniform1f(p.useTexture, surface.mainTexture ? 1.0f : 0.0f);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, TextureFor(surface.mainTexture.get()));
+                // Per slot: model, tint, material colour, material values (as the uniforms of
+                // a single draw would hold them).
+                const uint32_t n = call.slotCount;
+                slotData.resize(static_cast<size_t>(n) * 28);
+                float* models = slotData.data();
+                float* tints = models + n * 16;
+                float* colors = tints + n * 4;
+                float* params = colors + n * 4;
+                for (uint32_t j = 0; j < n; ++j) {
+                    const DrawItem& d = frame.draws[queue.slots[call.firstSlot + j]];
+                    const Material& m = *d.material;
+                    std::copy_n(&d.model[0][0], 16, models + j * 16);
+                    std::copy_n(&d.tint[0], 4, tints + j * 4);
+                    std::copy_n(&m.color[0], 4, colors + j * 4);
+                    const float values[4] = {std::max(m.rimPower, 0.01f), m.rimIntensity, m.specular,
+                                             std::max(m.shininess, 1.0f)};
+                    std::copy_n(values, 4, params + j * 4);
+                }
+                const auto count = static_cast<GLsizei>(n);
+                glUniformMatrix4fv(p.models, count, GL_FALSE, models);
+                glUniform4fv(p.tints, count, tints);
+                glUniform4fv(p.matColors, count, colors);
+                glUniform4fv(p.matParams, count, params);
+                ApplyBlend(&surface, transparentPass);
+                glBindVertexArray(mergedVao);
+                ++drawCalls;
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mergedIndexCounts[item.index]), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(mergedIndexOffsets[item.index] * sizeof(uint32_t)));
                 break;
             }
             case RenderQueue::Kind::Lines: {
@@ -590,14 +723,15 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 ApplyBlend(&m, transparentPass);
                 glDisable(GL_CULL_FACE);  // ribbons can be seen from either side
                 glBindVertexArray(lineVao);
+                ++drawCalls;
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIndexCounts[item.index]), GL_UNSIGNED_INT,
                                reinterpret_cast<const void*>(lineIndexOffsets[item.index] * sizeof(uint32_t)));
                 break;
             }
             case RenderQueue::Kind::Particles: {
-                const ParticleBatch& batch = frame.particles[item.index];
+                const auto& run = queue.particleRuns[item.index];
                 static const Material defaultParticle(ShaderKind::Particle);
-                const Material& m = batch.material ? *batch.material : defaultParticle;
+                const Material& m = run.material ? *run.material : defaultParticle;
                 SetFrameUniforms(particle, frame, viewProj);
                 glUniform3fv(particle.cameraRight, 1, &camRight[0]);
                 glUniform3fv(particle.cameraUp, 1, &camUp[0]);
@@ -612,7 +746,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                                       reinterpret_cast<const void*>(base + 4 * sizeof(float)));
                 glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kParticleStride,
                                       reinterpret_cast<const void*>(base + 8 * sizeof(float)));
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.billboards.size()));
+                ++drawCalls;
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.billboards));
                 break;
             }
         }
@@ -636,6 +771,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
                 const UiQuad& q = frame.ui[i];
                 if (!UiQuadVisible(q)) continue;
                 glm::vec2 mn = q.min, mx = q.max, uv0 = q.uvMin, uv1 = q.uvMax;
+                if (!q.texture && batch.texture) uv0 = uv1 = batch.texture->solidWhiteUv;
                 const float f = std::clamp(q.fillAmount, 0.0f, 1.0f);
                 const int axis = q.fill == FillMethod::Vertical ? 1 : 0;
                 if (q.fill != FillMethod::None) {
@@ -674,6 +810,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
             for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
                 quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
             glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
+            ++drawCalls;
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(quadOffset) * 6 * sizeof(uint32_t)));
             quadOffset += quads;
@@ -713,8 +850,11 @@ void GlRenderer::Render(const Frame& frame, const RenderTarget& target) {
     std::string error;
     if (target.width <= 0 || target.height <= 0 || !Initialize(error)) return;
     m_impl->Draw(frame, target);
+    m_stats.drawCalls = m_impl->drawCalls;
     m_impl->Prune();
 }
+
+const RenderQueue& GlRenderer::Queue() const { return m_impl->queue; }
 
 size_t GlRenderer::CachedMeshCount() const { return m_impl->meshes.size(); }
 size_t GlRenderer::CachedTextureCount() const { return m_impl->textures.size(); }

@@ -2,6 +2,8 @@
 // (an RGBA8 renderbuffer or a window) store gamma-encoded values.
 #include "platform/render/GlShaders.h"
 
+#include <string>
+
 namespace eng::shaders {
 
 #define LATHER_GLSL_COMMON                                                                    \
@@ -40,12 +42,64 @@ void main() {
 }
 )";
 
+// The instanced vertex shader's arithmetic, with the instance's values read from its slot.
+const char* const kMergedMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in float aSlot;
+uniform mat4 uViewProj;
+uniform mat4 uModels[32];  // kMergedSlots
+uniform vec4 uTints[32];
+uniform vec4 uMatColors[32];
+uniform vec4 uMatParams[32];
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vMatColor;
+flat out vec4 vMatParams;
+void main() {
+  int slot = int(aSlot);
+  mat4 model = uModels[slot];
+  vec4 aModel0 = model[0], aModel1 = model[1], aModel2 = model[2];
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-10)));
+  vWorldPos = world.xyz;
+  vUv = aUv;
+  vColor = aColor * uTints[slot];
+  vMatColor = uMatColors[slot];
+  vMatParams = uMatParams[slot];
+  gl_Position = uViewProj * world;
+}
+)";
+
+// A material's values, per draw call...
+#define LATHER_GLSL_MATERIAL_UNIFORMS \
+    "uniform vec4 uColor;\n"          \
+    "uniform float uRimPower;\n"      \
+    "uniform float uRimIntensity;\n"  \
+    "uniform float uSpecular;\n"      \
+    "uniform float uShininess;\n"     \
+    "uniform float uIridescence;\n"
+
+// ...or per slot of a merged call, under the same names.
+#define LATHER_GLSL_MATERIAL_VARYINGS      \
+    "flat in vec4 vMatColor;\n"            \
+    "flat in vec4 vMatParams;\n"           \
+    "#define uColor vMatColor\n"           \
+    "#define uRimPower vMatParams.x\n"     \
+    "#define uRimIntensity vMatParams.y\n" \
+    "#define uSpecular vMatParams.z\n"     \
+    "#define uShininess vMatParams.w\n"
+
 #define LATHER_GLSL_SURFACE_INPUTS                            \
     "in vec3 vWorldPos;\n"                                    \
     "in vec3 vNormal;\n"                                      \
     "in vec2 vUv;\n"                                          \
     "in vec4 vColor;\n"                                       \
-    "uniform vec4 uColor;\n"                                  \
     "uniform sampler2D uTexture;\n"                           \
     "uniform float uUseTexture;\n"                            \
     "uniform vec3 uCameraPos;\n"                              \
@@ -53,11 +107,6 @@ void main() {
     "uniform vec3 uLightColor;\n"                             \
     "uniform vec3 uSkyColor;\n"                               \
     "uniform vec3 uGroundColor;\n"                            \
-    "uniform float uRimPower;\n"                              \
-    "uniform float uRimIntensity;\n"                          \
-    "uniform float uSpecular;\n"                              \
-    "uniform float uShininess;\n"                             \
-    "uniform float uIridescence;\n"                           \
     "out vec4 fragColor;\n"                                   \
     "vec4 baseColor() {\n"                                    \
     "  vec4 c = uColor * vColor;\n"                           \
@@ -65,7 +114,7 @@ void main() {
     "  return c;\n"                                           \
     "}\n"
 
-const char* const kLitFragment = LATHER_GLSL_COMMON LATHER_GLSL_SURFACE_INPUTS R"(
+const char* const kLitMain = R"(
 void main() {
   vec4 base = baseColor();
   vec3 n = normalize(vNormal);
@@ -85,14 +134,28 @@ void main() {
 }
 )";
 
-const char* const kUnlitFragment = LATHER_GLSL_COMMON LATHER_GLSL_SURFACE_INPUTS R"(
+const char* const kUnlitMain = R"(
 void main() {
   vec4 base = baseColor();
   fragColor = vec4(toSrgb(base.rgb), base.a);
 }
 )";
 
-const char* const kBubbleFragment = LATHER_GLSL_COMMON LATHER_GLSL_SURFACE_INPUTS R"(
+// One body for both ways of getting a material's values (macros can't hold raw strings).
+const std::string kLitSource =
+    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS) + kLitMain;
+const std::string kLitMergedSource =
+    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_VARYINGS LATHER_GLSL_SURFACE_INPUTS) + kLitMain;
+const std::string kUnlitSource =
+    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS) + kUnlitMain;
+const std::string kUnlitMergedSource =
+    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_VARYINGS LATHER_GLSL_SURFACE_INPUTS) + kUnlitMain;
+const char* const kLitFragment = kLitSource.c_str();
+const char* const kLitMergedFragment = kLitMergedSource.c_str();
+const char* const kUnlitFragment = kUnlitSource.c_str();
+const char* const kUnlitMergedFragment = kUnlitMergedSource.c_str();
+
+const char* const kBubbleFragment = LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS R"(
 void main() {
   vec4 base = baseColor();
   vec3 n = normalize(vNormal);

@@ -13,8 +13,14 @@ bool UiQuadVisible(const UiQuad& q) {
 void RenderQueue::Build(const Frame& frame, int, int) {
     order.clear();
     batches.clear();
+    slots.clear();
+    merged.clear();
+    mergeCandidates.clear();
+    batchDepth.clear();
     lineOrder.clear();
     lineGroups.clear();
+    particleOrder.clear();
+    particleRuns.clear();
     opaque.clear();
     transparent.clear();
     uiBatches.clear();
@@ -38,18 +44,78 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     for (uint32_t i = 0; i < order.size();) {
         const DrawItem& d = frame.draws[order[i]];
         MeshBatch batch{d.mesh.get(), d.material.get(), i, 0, instance};
-        glm::vec3 centre(0.0f);
         while (i < order.size() && frame.draws[order[i]].mesh.get() == batch.mesh &&
-               frame.draws[order[i]].material.get() == batch.material) {
-            centre += glm::vec3(frame.draws[order[i]].model[3]);
-            ++batch.count;
-            ++i;
-        }
+               frame.draws[order[i]].material.get() == batch.material)
+            ++batch.count, ++i;
         instance += batch.count;
-        centre /= static_cast<float>(batch.count);
-        Item item{Kind::Mesh, static_cast<uint32_t>(batches.size()), depthOf(centre)};
-        (batch.material->IsTransparent() ? transparent : opaque).push_back(item);
         batches.push_back(batch);
+    }
+    auto batchCentre = [&](const MeshBatch& b) {
+        glm::vec3 centre(0.0f);
+        for (uint32_t k = b.first; k < b.first + b.count; ++k) centre += glm::vec3(frame.draws[order[k]].model[3]);
+        return centre / static_cast<float>(b.count);
+    };
+
+    for (const MeshBatch& b : batches) batchDepth.push_back(depthOf(batchCentre(b)));
+
+    // Small opaque batches of the same kind of surface merge into calls of up to kMergedSlots
+    // slots, front to back as separate calls would go (where two surfaces meet at equal depth,
+    // the same one wins). The renderer keeps the merged geometry while the meshes in the slots
+    // stay the same.
+    for (uint32_t b = 0; b < batches.size(); ++b) {
+        const MeshBatch& batch = batches[b];
+        const Material& m = *batch.material;
+        if (m.IsTransparent() || (m.shader != ShaderKind::Lit && m.shader != ShaderKind::Unlit)) continue;
+        if (batch.count > kMergeMaxInstances || batch.mesh->VertexCount() * batch.count > kMergeMaxVertices) continue;
+        mergeCandidates.push_back(b);
+    }
+    auto sameSurface = [](const Material& a, const Material& b) {
+        return a.shader == b.shader && a.mainTexture == b.mainTexture && a.doubleSided == b.doubleSided;
+    };
+    auto surfaceLess = [](const Material& a, const Material& b) {
+        if (a.shader != b.shader) return a.shader < b.shader;
+        if (a.mainTexture != b.mainTexture) return a.mainTexture.get() < b.mainTexture.get();
+        return a.doubleSided < b.doubleSided;
+    };
+    std::sort(mergeCandidates.begin(), mergeCandidates.end(), [&](uint32_t a, uint32_t b) {
+        const Material &ma = *batches[a].material, &mb = *batches[b].material;
+        if (!sameSurface(ma, mb)) return surfaceLess(ma, mb);
+        return batchDepth[a] != batchDepth[b] ? batchDepth[a] < batchDepth[b] : a < b;
+    });
+    for (size_t c = 0; c < mergeCandidates.size();) {
+        // One run of candidates with the same surface; alone, a batch stays as it is.
+        size_t end = c + 1;
+        while (end < mergeCandidates.size() &&
+               sameSurface(*batches[mergeCandidates[c]].material, *batches[mergeCandidates[end]].material))
+            ++end;
+        if (end - c < 2) {
+            c = end;
+            continue;
+        }
+        for (; c < end; ++c) {
+            MeshBatch& batch = batches[mergeCandidates[c]];
+            if (merged.empty() || merged.back().slotCount + batch.count > kMergedSlots ||
+                !sameSurface(*merged.back().material, *batch.material))
+                merged.push_back({batch.material, static_cast<uint32_t>(slots.size()), 0, 0});
+            MergedBatch& call = merged.back();
+            for (uint32_t k = batch.first; k < batch.first + batch.count; ++k) slots.push_back(order[k]);
+            call.slotCount += batch.count;
+            call.triangles += static_cast<int64_t>(batch.mesh->TriangleCount()) * batch.count;
+            batch.merged = true;
+        }
+    }
+    for (uint32_t b = 0; b < batches.size(); ++b) {
+        const MeshBatch& batch = batches[b];
+        if (batch.merged) continue;
+        Item item{Kind::Mesh, b, batchDepth[b]};
+        (batch.material->IsTransparent() ? transparent : opaque).push_back(item);
+    }
+    for (uint32_t g = 0; g < merged.size(); ++g) {
+        const MergedBatch& call = merged[g];
+        glm::vec3 centre(0.0f);
+        for (uint32_t k = call.firstSlot; k < call.firstSlot + call.slotCount; ++k)
+            centre += glm::vec3(frame.draws[slots[k]].model[3]);
+        opaque.push_back({Kind::Merged, g, depthOf(centre / static_cast<float>(call.slotCount))});
     }
 
     // Lines: group by material.
@@ -94,16 +160,47 @@ void RenderQueue::Build(const Frame& frame, int, int) {
               [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth < b.depth : key(a) < key(b); });
     std::sort(transparent.begin(), transparent.end(),
               [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth > b.depth : key(a) < key(b); });
+    // Neighbouring particle batches of one material become one run; nothing else is drawn
+    // between them, so the picture is the same.
+    size_t kept = 0;
+    for (size_t i = 0; i < transparent.size(); ++i) {
+        Item item = transparent[i];
+        if (item.kind == Kind::Particles) {
+            const ParticleBatch& batch = frame.particles[item.index];
+            const Material* material = batch.material.get();
+            const auto billboards = static_cast<uint32_t>(batch.billboards.size());
+            particleOrder.push_back(item.index);
+            if (kept > 0 && transparent[kept - 1].kind == Kind::Particles &&
+                particleRuns[transparent[kept - 1].index].material == material) {
+                ++particleRuns.back().count;
+                particleRuns.back().billboards += billboards;
+                continue;
+            }
+            item.index = static_cast<uint32_t>(particleRuns.size());
+            particleRuns.push_back({material, static_cast<uint32_t>(particleOrder.size() - 1), 1, billboards});
+        }
+        transparent[kept++] = item;
+    }
+    transparent.resize(kept);
 
-    // UI: consecutive quads with one texture share a draw call; order is kept.
+    // UI: consecutive quads with one texture share a draw call; order is kept. Plain quads join
+    // a texture with a white block (the glyph atlas), so text on plates is one call.
     for (uint32_t i = 0; i < frame.ui.size(); ++i) {
         const UiQuad& q = frame.ui[i];
         if (!UiQuadVisible(q)) continue;
         const Texture* t = q.texture.get();
-        // Invisible quads in between do not split a run; the draw skips them.
-        if (!uiBatches.empty() && uiBatches.back().texture == t)
-            uiBatches.back().count = i - uiBatches.back().first + 1;
-        else uiBatches.push_back({t, i, 1});
+        if (!uiBatches.empty()) {
+            UiBatch& last = uiBatches.back();
+            const bool joins =
+                last.texture == t || (!t && last.texture->HasSolidWhite()) || (!last.texture && t->HasSolidWhite());
+            if (joins) {
+                if (!last.texture) last.texture = t;
+                // Invisible quads in between do not split a run; the draw skips them.
+                last.count = i - last.first + 1;
+                continue;
+            }
+        }
+        uiBatches.push_back({t, i, 1});
     }
 }
 
@@ -114,20 +211,23 @@ FrameStats RenderQueue::Stats(const Frame& frame) const {
         s.triangles += 2;
     }
     for (const auto& b : batches) {
-        ++s.drawCalls;
-        ++s.batches;
+        if (!b.merged) {
+            ++s.drawCalls;
+            ++s.batches;
+        }
         s.instances += static_cast<int>(b.count);
         s.triangles += static_cast<int64_t>(b.mesh->TriangleCount()) * b.count;
     }
+    s.drawCalls += static_cast<int>(merged.size());
+    s.batches += static_cast<int>(merged.size());
     for (const auto& g : lineGroups) {
         ++s.drawCalls;
         s.triangles += g.triangles;
     }
-    for (const auto& p : frame.particles) {
-        if (p.billboards.empty()) continue;
+    for (const auto& run : particleRuns) {
         ++s.drawCalls;
-        s.instances += static_cast<int>(p.billboards.size());
-        s.triangles += 2 * static_cast<int64_t>(p.billboards.size());
+        s.instances += static_cast<int>(run.billboards);
+        s.triangles += 2 * static_cast<int64_t>(run.billboards);
     }
     for (const auto& u : uiBatches) {
         ++s.drawCalls;
@@ -138,6 +238,58 @@ FrameStats RenderQueue::Stats(const Frame& frame) const {
             }
     }
     return s;
+}
+
+namespace {
+std::string NameOr(const std::string& name, const char* fallback) { return name.empty() ? fallback : name; }
+std::string MaterialName(const Material* m, const char* fallback) {
+    return m ? NameOr(m->name, "(unnamed material)") : fallback;
+}
+}  // namespace
+
+void RenderQueue::Describe(const Frame& frame, std::vector<std::string>& out) const {
+    if (background) out.push_back("background gradient");
+    auto describe = [&](const Item& item) {
+        switch (item.kind) {
+            case Kind::Mesh: {
+                const MeshBatch& b = batches[item.index];
+                out.push_back("mesh " + NameOr(b.mesh->name, "(unnamed mesh)") + " / " + MaterialName(b.material, "") +
+                              " x" + std::to_string(b.count));
+                break;
+            }
+            case Kind::Lines: {
+                const LineGroup& g = lineGroups[item.index];
+                out.push_back("lines " + MaterialName(g.material, "(default line)") + " x" + std::to_string(g.count));
+                break;
+            }
+            case Kind::Merged: {
+                const MergedBatch& m = merged[item.index];
+                std::string what = "merged";
+                for (uint32_t k = m.firstSlot; k < m.firstSlot + m.slotCount; ++k) {
+                    const DrawItem& d = frame.draws[slots[k]];
+                    what += (k == m.firstSlot ? " " : ", ") + NameOr(d.mesh->name, "(unnamed mesh)") + " / " +
+                            MaterialName(d.material.get(), "");
+                }
+                out.push_back(what);
+                break;
+            }
+            case Kind::Particles: {
+                const ParticleRun& run = particleRuns[item.index];
+                out.push_back("particles " + MaterialName(run.material, "(default particle)") + " x" +
+                              std::to_string(run.billboards) +
+                              (run.count > 1 ? " (" + std::to_string(run.count) + " systems)" : std::string()));
+                break;
+            }
+        }
+    };
+    for (const Item& item : opaque) describe(item);
+    for (const Item& item : transparent) describe(item);
+    for (const UiBatch& u : uiBatches) {
+        int quads = 0;
+        for (uint32_t i = u.first; i < u.first + u.count; ++i) quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
+        out.push_back("ui " + (u.texture ? NameOr(u.texture->name, "(unnamed texture)") : std::string("(plain)")) +
+                      " x" + std::to_string(quads));
+    }
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // Turns a Frame into the ordered list of draw calls. Both the GL renderer and the null renderer
 // use it, so the null renderer's statistics are the ones a real frame would have.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/render/Frame.h"
@@ -17,7 +18,20 @@ struct RenderQueue {
         uint32_t first = 0;  // into `order`
         uint32_t count = 0;
         uint32_t firstInstance = 0;  // into the packed instance data of the frame
+        bool merged = false;         // drawn as part of a MergedBatch
     };
+    // Opaque batches of small meshes that one call carries whatever their meshes and material
+    // values: every instance is a slot whose transform, tint and material values the shader
+    // reads from arrays. Batches merge when their materials share shader, texture and sidedness.
+    struct MergedBatch {
+        const Material* material = nullptr;  // the first slot's (its shader, texture and sidedness)
+        uint32_t firstSlot = 0;              // into `slots`
+        uint32_t slotCount = 0;
+        int64_t triangles = 0;
+    };
+    static constexpr uint32_t kMergedSlots = 32;       // slots per merged call
+    static constexpr uint32_t kMergeMaxInstances = 8;  // a batch with more stays instanced
+    static constexpr size_t kMergeMaxVertices = 4096;  // per batch (mesh vertices x instances)
     // Line strips sharing a material (nullptr = the default line look): one draw call.
     struct LineGroup {
         const Material* material = nullptr;
@@ -25,10 +39,18 @@ struct RenderQueue {
         uint32_t count = 0;
         uint32_t triangles = 0;
     };
-    enum class Kind : uint8_t { Mesh, Lines, Particles };
+    // Particle batches with one material that come one after another in the blended order:
+    // one draw call, drawing their billboards in the same order separate calls would.
+    struct ParticleRun {
+        const Material* material = nullptr;  // nullptr = the default particle look
+        uint32_t first = 0;                  // into `particleOrder`
+        uint32_t count = 0;
+        uint32_t billboards = 0;
+    };
+    enum class Kind : uint8_t { Mesh, Lines, Particles, Merged };
     struct Item {
         Kind kind;
-        uint32_t index;  // batch, line group or particle batch
+        uint32_t index;  // batch, line group, particle run or merged batch
         float depth;     // view-space distance of the item's centre
     };
     // A run of consecutive UI quads sharing a texture: one draw call.
@@ -40,8 +62,14 @@ struct RenderQueue {
 
     std::vector<uint32_t> order;  // draw indices grouped by batch
     std::vector<MeshBatch> batches;
-    std::vector<uint32_t> lineOrder;  // line indices grouped by material
+    std::vector<uint32_t> slots;  // draw indices of merged batches, slot by slot
+    std::vector<MergedBatch> merged;
+    std::vector<uint32_t> mergeCandidates;  // batch indices (scratch)
+    std::vector<float> batchDepth;          // per batch (scratch)
+    std::vector<uint32_t> lineOrder;        // line indices grouped by material
     std::vector<LineGroup> lineGroups;
+    std::vector<uint32_t> particleOrder;  // particle batch indices, run by run
+    std::vector<ParticleRun> particleRuns;
     std::vector<Item> opaque;       // front to back
     std::vector<Item> transparent;  // back to front
     std::vector<UiBatch> uiBatches;
@@ -50,6 +78,9 @@ struct RenderQueue {
     // Rebuilds the queue for `frame`, reusing this object's memory.
     void Build(const Frame& frame, int targetWidth, int targetHeight);
     FrameStats Stats(const Frame& frame) const;
+    // One line per draw call, in the order they are issued (what each draw is and how much it
+    // carries), appended to `out`. For diagnostics: it allocates.
+    void Describe(const Frame& frame, std::vector<std::string>& out) const;
 };
 
 // Whether a UI quad covers any area once its fill is applied.

@@ -25,6 +25,7 @@ Texture::Texture(const Texture& other)
       wrap(other.wrap),
       srgb(other.srgb),
       name(other.name),
+      solidWhiteUv(other.solidWhiteUv),
       m_width(other.m_width),
       m_height(other.m_height),
       m_format(other.m_format),
@@ -37,6 +38,7 @@ Texture& Texture::operator=(const Texture& other) {
         wrap = other.wrap;
         srgb = other.srgb;
         name = other.name;
+        solidWhiteUv = other.solidWhiteUv;
         m_width = other.m_width;
         m_height = other.m_height;
         m_format = other.m_format;
@@ -52,6 +54,7 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> pixels, Form
     m_height = height;
     m_format = format;
     m_pixels = std::move(pixels);
+    solidWhiteUv = {-1.0f, -1.0f};  // new contents: the white block, if any, is gone
     ++m_version;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace eng {
 
 class Texture {
@@ -44,6 +46,11 @@ public:
     // Colour data is stored sRGB-encoded (as painted) and read back linear by the shaders.
     bool srgb = true;
     std::string name;
+    // Where the texture holds an opaque white block that samples as exactly (1, 1, 1, 1), if it
+    // does: plain-colour UI quads drawn between quads of this texture sample it there, so they
+    // share the texture's draw call. Negative: no such block (SetPixels forgets it).
+    glm::vec2 solidWhiteUv{-1.0f, -1.0f};
+    bool HasSolidWhite() const { return solidWhiteUv.x >= 0.0f; }
 
 private:
     int m_width = 0;

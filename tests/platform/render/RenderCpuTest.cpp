@@ -91,6 +91,7 @@ TEST(RenderQueue, OrdersOpaqueFrontToBackTransparentBackToFront) {
     auto mesh = Mesh::Box();
     auto opaqueNear = Material::Create(ShaderKind::Lit), opaqueFar = Material::Create(ShaderKind::Lit);
     auto glassNear = Material::Create(ShaderKind::Bubble), glassFar = Material::Create(ShaderKind::Bubble);
+    opaqueNear->mainTexture = Texture::White();  // a surface of its own: not merged with the other
     auto at = [](float z) { return glm::translate(glm::mat4(1.0f), {0, 0, z}); };
     f.draws = {{mesh, opaqueFar, at(-5), glm::vec4(1)},
                {mesh, glassNear, at(4), glm::vec4(1)},
@@ -140,6 +141,131 @@ TEST(RenderQueue, LinesShareADrawPerMaterialAndDegenerateOnesAreSkipped) {
     null.Render(f, {0, 10, 10});
     EXPECT_EQ(null.Stats().drawCalls, 2);
     EXPECT_EQ(null.Stats().triangles, 12);
+}
+
+TEST(RenderQueue, PlainUiQuadsJoinARunOfATextureWithAWhiteBlock) {
+    Frame f;
+    std::string error;
+    auto atlas = Texture::FromRgba(2, 2, std::vector<uint8_t>(16, 255), error);
+    atlas->solidWhiteUv = {0.5f, 0.5f};
+    auto other = Texture::FromRgba(1, 1, {1, 2, 3, 4}, error);
+    auto quad = [](std::shared_ptr<Texture> t) {
+        UiQuad q;
+        q.max = {10, 10};
+        q.texture = std::move(t);
+        return q;
+    };
+    // plate, text, plate, text: one call; a texture without a block breaks the run.
+    f.ui = {quad(nullptr), quad(atlas), quad(nullptr), quad(atlas), quad(other), quad(nullptr), quad(atlas)};
+    RenderQueue q;
+    q.Build(f, 100, 100);
+    ASSERT_EQ(q.uiBatches.size(), 3u);
+    EXPECT_EQ(q.uiBatches[0].texture, atlas.get());
+    EXPECT_EQ(q.uiBatches[0].count, 4u);
+    EXPECT_EQ(q.uiBatches[1].texture, other.get());
+    EXPECT_EQ(q.uiBatches[2].texture, atlas.get());
+    EXPECT_EQ(q.uiBatches[2].first, 5u);
+    EXPECT_EQ(q.uiBatches[2].count, 2u);
+    EXPECT_EQ(q.Stats(f).drawCalls, 3);
+    EXPECT_EQ(q.Stats(f).uiQuads, 7);
+}
+
+// Small opaque batches of one kind of surface merge whatever their meshes and material values;
+// what would blend differently or is better instanced stays apart.
+TEST(RenderQueue, SmallOpaqueBatchesOfOneSurfaceMergeIntoCallsOfBoundedSlots) {
+    auto sphere = Mesh::Sphere(0.5f, 8, 6);
+    auto box = Mesh::Box();
+    auto red = Material::Create(ShaderKind::Lit, {1, 0, 0, 1});
+    auto shiny = Material::Create(ShaderKind::Lit, {0, 0, 1, 1});
+    shiny->specular = 0.9f;
+    auto flat = Material::Create(ShaderKind::Unlit, {0, 1, 0, 1});
+    auto twoSided = Material::Create(ShaderKind::Lit);
+    twoSided->doubleSided = true;
+    auto glass = Material::Create(ShaderKind::Lit, {1, 1, 1, 0.5f});
+    glass->blend = BlendMode::Alpha;
+    auto at = [](float x) { return glm::translate(glm::mat4(1.0f), {x, 0, -5}); };
+    auto draw = [&](const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& m, float x) {
+        return DrawItem{mesh, m, at(x), glm::vec4(1.0f)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<DrawItem> draws;
+        int drawCalls;
+        size_t mergedCalls;
+    };
+    std::vector<DrawItem> many;
+    for (int i = 0; i < 40; ++i)  // each with a material of its own
+        many.push_back(draw(i % 2 ? sphere : box, (i % 3 ? red : shiny)->Instantiate(), float(i)));
+    std::vector<DrawItem> crowd;  // one mesh, one material, more instances than a merge takes
+    for (uint32_t i = 0; i <= RenderQueue::kMergeMaxInstances; ++i) crowd.push_back(draw(sphere, red, float(i)));
+    crowd.push_back(draw(box, red, 0));
+    const Case cases[] = {
+        {"two meshes, two lit materials", {draw(sphere, red, 0), draw(box, shiny, 1)}, 1, 1},
+        {"a batch alone stays instanced", {draw(sphere, red, 0), draw(sphere, red, 1)}, 1, 0},
+        {"lit and unlit apart",
+         {draw(sphere, red, 0), draw(box, shiny, 1), draw(sphere, flat, 2), draw(box, flat, 3)},
+         2,
+         2},
+        {"sidedness apart", {draw(sphere, red, 0), draw(box, shiny, 1), draw(box, twoSided, 2)}, 2, 1},
+        {"blended never merges", {draw(sphere, glass, 0), draw(box, glass, 1), draw(box, red, 2)}, 3, 0},
+        {"40 slots: two calls", many, 2, 2},
+        {"a crowd stays instanced", crowd, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Frame f;
+        f.draws = c.draws;
+        RenderQueue q;
+        q.Build(f, 100, 100);
+        const FrameStats s = q.Stats(f);
+        EXPECT_EQ(s.drawCalls, c.drawCalls) << c.what;
+        EXPECT_EQ(q.merged.size(), c.mergedCalls) << c.what;
+        size_t slots = 0;
+        for (const auto& m : q.merged) {
+            EXPECT_LE(m.slotCount, RenderQueue::kMergedSlots) << c.what;
+            slots += m.slotCount;
+        }
+        EXPECT_EQ(slots, q.slots.size()) << c.what;
+        // Every draw is drawn exactly once, merged or not.
+        EXPECT_EQ(s.instances, static_cast<int>(c.draws.size())) << c.what;
+        std::vector<std::string> names;
+        q.Describe(f, names);
+        EXPECT_EQ(static_cast<int>(names.size()), s.drawCalls) << c.what;
+    }
+}
+
+TEST(RenderQueue, NeighbouringParticleBatchesOfOneMaterialAreOneRunOthersKeepTheirPlace) {
+    auto water = Material::Create(ShaderKind::Particle);
+    auto foam = Material::Create(ShaderKind::Particle);
+    auto glass = Material::Create(ShaderKind::Lit, {1, 1, 1, 0.5f});
+    glass->blend = BlendMode::Alpha;
+    auto batch = [](std::shared_ptr<Material> m, float z, int n) {
+        ParticleBatch b;
+        b.material = std::move(m);
+        for (int i = 0; i < n; ++i) b.billboards.push_back({{0, 0, z}, 1.0f, glm::vec4(1), 0.0f});
+        return b;
+    };
+    Frame f;
+    f.camera.view = CameraData::LookAt({0, 0, 0}, {0, 0, -1});
+    // Far to near: water x2 (z -10), water x3 (-9), glass (-8), water x4 (-7), foam x5 (-6), water x6 (-5).
+    f.particles = {batch(water, -9, 3), batch(foam, -6, 5), batch(water, -10, 2), batch(water, -7, 4),
+                   batch(water, -5, 6)};
+    f.draws.push_back({Mesh::Box(), glass, glm::translate(glm::mat4(1.0f), {0, 0, -8}), glm::vec4(1)});
+    RenderQueue q;
+    q.Build(f, 100, 100);
+    ASSERT_EQ(q.transparent.size(), 5u);
+    EXPECT_EQ(q.Stats(f).drawCalls, 5);
+    EXPECT_EQ(q.Stats(f).instances, 2 + 3 + 4 + 5 + 6 + 1);
+    ASSERT_EQ(q.particleRuns.size(), 4u);
+    const auto& first = q.particleRuns[q.transparent[0].index];
+    EXPECT_EQ(first.count, 2u);
+    EXPECT_EQ(first.billboards, 5u);
+    // The run draws the farther batch first, as two calls would.
+    EXPECT_EQ(q.particleOrder[first.first], 2u);
+    EXPECT_EQ(q.particleOrder[first.first + 1], 0u);
+    EXPECT_EQ(q.transparent[1].kind, RenderQueue::Kind::Mesh);
+    EXPECT_EQ(q.particleRuns[q.transparent[2].index].billboards, 4u);
+    EXPECT_EQ(q.particleRuns[q.transparent[3].index].material, foam.get());
+    EXPECT_EQ(q.particleRuns[q.transparent[4].index].billboards, 6u);
 }
 
 }  // namespace

@@ -340,5 +340,59 @@ TEST(RenderGl, ChangedMeshIsUploadedAgainAndABrokenMeshIsSkipped) {
     EXPECT_EQ(Pixel(image, 28, 16), glm::ivec4(0, 0, 0, 255));
 }
 
+// Merged draws shade exactly as the single draws they replace: the same scene drawn as one
+// merged call and object by object gives the same pixels, and the calls counted are the calls made.
+TEST(RenderGl, MergedDrawsOfDifferentMeshesAndMaterialsMatchSeparateDrawsPixelForPixel) {
+    GlHarness gl;
+    LATHER_START_GL(gl, 120, 40);
+    const glm::vec4 clear{0.1f, 0.1f, 0.15f, 1.0f};
+    Frame scene = LookingAtOrigin(clear);
+    scene.camera.orthographic = true;
+    scene.camera.orthographicSize = 1.0f;
+    scene.lighting.sun.direction = {0.5f, -0.7f, -1.0f};
+    auto red = Material::Create(ShaderKind::Lit, {1, 0.1f, 0.1f, 1});
+    auto shiny = Material::Create(ShaderKind::Lit, {0.2f, 0.4f, 1, 1});
+    shiny->specular = 0.9f;
+    shiny->shininess = 80.0f;
+    shiny->rimIntensity = 0.5f;
+    shiny->rimPower = 2.0f;
+    auto dull = Material::Create(ShaderKind::Lit, {0.8f, 0.7f, 0.2f, 1});
+    dull->specular = 0.05f;
+    auto turned = glm::rotate(glm::translate(glm::mat4(1.0f), {0, 0, 0}), 0.7f, glm::vec3(1, 1, 0));
+    scene.draws = {
+        {Mesh::Sphere(0.8f), red, glm::translate(glm::mat4(1.0f), {-2, 0, 0}), glm::vec4(1)},
+        {Mesh::Box(), shiny, glm::scale(turned, {1.0f, 0.6f, 0.8f}), glm::vec4(1, 0.8f, 0.8f, 1)},
+        {Mesh::Cylinder(0.4f, 1.2f, 16), dull, glm::translate(glm::mat4(1.0f), {2, 0, 0}), glm::vec4(1)},
+    };
+    Image merged = gl.Render(scene);
+    EXPECT_EQ(gl.renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(gl.renderer->Queue().merged.size(), 1u);
+    NullRenderer null;
+    null.Render(scene, gl.context->Target());
+    EXPECT_EQ(null.Stats().drawCalls, gl.renderer->Stats().drawCalls);
+
+    Image expected = gl.Render(LookingAtOrigin(clear));
+    const glm::ivec4 background = Pixel(expected, 0, 0);
+    for (const DrawItem& d : scene.draws) {
+        Frame alone = scene;
+        alone.draws = {d};
+        Image one = gl.Render(alone);
+        EXPECT_EQ(gl.renderer->Stats().drawCalls, 1);
+        EXPECT_TRUE(gl.renderer->Queue().merged.empty());
+        int drawn = 0;
+        for (int y = 0; y < one.height; ++y)
+            for (int x = 0; x < one.width; ++x)
+                if (Pixel(one, x, y) != background) {
+                    std::copy_n(one.At(x, y), 4, expected.At(x, y));
+                    ++drawn;
+                }
+        EXPECT_GT(drawn, 100);
+    }
+    int differing = 0;
+    for (int y = 0; y < merged.height; ++y)
+        for (int x = 0; x < merged.width; ++x) differing += Pixel(merged, x, y) != Pixel(expected, x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace eng

@@ -1,6 +1,8 @@
 // Text layout against the default face; no GL needed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/render/Font.h"
 
@@ -159,6 +161,29 @@ TEST(TextFont, LoadingAMissingOrInvalidFileFailsWithItsPath) {
     const std::string notAFont = std::string(LATHER_RENDER_TEST_DIR) + "/golden/scene_540x960.png";
     EXPECT_EQ(Font::Load(notAFont, "", error), nullptr);
     EXPECT_EQ(error, notAFont + ": not a TrueType font");
+}
+
+// Plain UI quads share the text's draw call by sampling this block: every bilinear tap there
+// must be full white, or plates and bars would change colour.
+TEST_F(TextTest, TheGlyphAtlasCarriesAWhiteBlockThatSamplesAsFullWhite) {
+    const Texture& atlas = *font->Atlas();
+    ASSERT_TRUE(atlas.HasSolidWhite());
+    ASSERT_EQ(atlas.PixelFormat(), Texture::Format::Alpha8);
+    // uv (0,0) is the bottom-left; pixel rows are stored top first.
+    const float px = atlas.solidWhiteUv.x * atlas.Width();
+    const float py = (1.0f - atlas.solidWhiteUv.y) * atlas.Height();
+    for (int dy : {-1, 0})
+        for (int dx : {-1, 0}) {
+            const int x = static_cast<int>(std::floor(px)) + dx, y = static_cast<int>(std::floor(py)) + dy;
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < atlas.Width() && y < atlas.Height());
+            EXPECT_EQ(atlas.Pixels()[static_cast<size_t>(y) * atlas.Width() + x], 255) << x << "," << y;
+        }
+    // Glyph quads never reach into it.
+    std::vector<UiQuad> quads;
+    font->Layout("The quick brown fox, 0123456789 $%&?!", {0, 0, 4000, 200}, TextStyle{}, quads);
+    for (const UiQuad& q : quads)
+        EXPECT_FALSE(atlas.solidWhiteUv.x > q.uvMin.x && atlas.solidWhiteUv.x < q.uvMax.x &&
+                     atlas.solidWhiteUv.y > q.uvMin.y && atlas.solidWhiteUv.y < q.uvMax.y);
 }
 
 }  // namespace
