@@ -574,11 +574,8 @@ TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
     for (const Seen& s : seen) {
         SCOPED_TRACE(s.level);
         ASSERT_GT(s.silhouette, 2000);
-        // Not yet met for the toy car: 5.5 % of it still shows; the other seven meet it.
-        if (s.level.find("TOY CAR") == std::string::npos) {
-            EXPECT_LE(static_cast<double>(s.showing) / s.silhouette, 0.05)
-                << s.showing << " of " << s.silhouette << " pixels of the object show through the suds";
-        }
+        EXPECT_LE(static_cast<double>(s.showing) / s.silhouette, 0.05)
+            << s.showing << " of " << s.silhouette << " pixels of the object show through the suds";
         EXPECT_GE(s.top, s.barBottom) << "the object's top row is under the top bar (rows from the top)";
     }
 }

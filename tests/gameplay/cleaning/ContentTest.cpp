@@ -54,17 +54,24 @@ TEST_P(CleaningContentTest, ATargetTemplateHoldsHundredsOfPlacementsOnItsSurface
     EXPECT_LE(placements.size(), 1000u) << "more than the suds pool holds";
     ASSERT_FALSE(target->MeshRenderers().empty());
 
-    // Each placement lies close to the bounds of one of the washable parts (suds sit half sunk).
-    std::vector<eng::Bounds> parts;
     for (const auto& ref : target->MeshRenderers()) {
         const eng::MeshRenderer* renderer = ref.Get();
         ASSERT_NE(renderer, nullptr);
         ASSERT_NE(renderer->SharedMaterial(), nullptr);
         EXPECT_NE(renderer->SharedMaterial()->ResourcePath(), "") << "a dirty material of its own";
+    }
+    // Each placement lies close to the bounds of a part that suds stick to (tagged "Target",
+    // the car's tyres too, which stay black when clean); suds sit half sunk.
+    std::vector<eng::MeshRenderer*> renderers;
+    prefab->Root()->GetComponentsInChildren(renderers);
+    std::vector<eng::Bounds> parts;
+    for (const eng::MeshRenderer* renderer : renderers) {
+        if (!renderer->GetGameObject().CompareTag("Target")) continue;
         eng::Bounds b = renderer->Bounds();
         b.extents += eng::Vector3(0.2f);
         parts.push_back(b);
     }
+    ASSERT_FALSE(parts.empty());
     const eng::Transform* suds = target->SudsParent();
     for (const auto& p : placements) {
         const eng::Vector3 world = suds->TransformPoint(p.SoapBubblePos);
@@ -77,4 +84,5 @@ TEST_P(CleaningContentTest, ATargetTemplateHoldsHundredsOfPlacementsOnItsSurface
 
 INSTANTIATE_TEST_SUITE_P(Targets, CleaningContentTest,
                          ::testing::Values("Prefabs/Targets/RubberDuck", "Prefabs/Targets/ToyCar",
-                                           "Prefabs/Targets/Statue"));
+                                           "Prefabs/Targets/Statue", "Prefabs/Targets/Boot", "Prefabs/Targets/Teapot",
+                                           "Prefabs/Targets/Robot", "Prefabs/Targets/Mug"));
