@@ -309,6 +309,19 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
     }
 }
 
+// How many pixels apart the nearest pixels of `a` and `b` lie (a large number when either is empty).
+int Gap(const Footprint& a, const Footprint& b, int width) {
+    std::vector<std::pair<int, int>> pa, pb;
+    for (const auto& [f, out] : {std::pair{&a, &pa}, {&b, &pb}})
+        for (size_t i = 0; i < f->mask.size(); ++i)
+            if (f->mask[i]) out->emplace_back(static_cast<int>(i) % width, static_cast<int>(i) / width);
+    long best = 1L << 30;
+    for (const auto& [ax, ay] : pa)
+        for (const auto& [bx, by] : pb)
+            best = std::min(best, static_cast<long>(ax - bx) * (ax - bx) + static_cast<long>(ay - by) * (ay - by));
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(best))));
+}
+
 // Of how many pixels of `a`, how many are also in `b`.
 double Overlap(const Footprint& a, const Footprint& b) {
     if (a.count == 0 || a.mask.size() != b.mask.size()) return 0.0;
@@ -355,7 +368,7 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
         }
         seen.silentAtEnd = !source->IsPlaying();
     };
-    Footprint stream;
+    Footprint stream, nozzle;
     int totalSuds = 0, sudsLeftAtClean = 0;
     probe.onRender = [&](eng::World& world) {
         auto* hoseController = Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
@@ -364,8 +377,10 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
             totalSuds = t->TotalSuds();
             sudsLeftAtClean = t->GetNumSuds();
             // Mid-wash, while spraying: the stream from the nozzle to where the water lands.
-            if (stream.mask.empty() && hoseController->HasStreamHit() && sudsLeftAtClean < totalSuds / 2)
+            if (stream.mask.empty() && hoseController->HasStreamHit() && sudsLeftAtClean < totalSuds / 2) {
                 stream = FootprintOf({Find("Hose/WaterFx/Stream")});
+                nozzle = FootprintOf({Find("Hose/HoseBody/Nozzle")});
+            }
         }
         auto* cannon = Find("World/LeftCannon")->GetComponent<SudsCannon>();
         watchLoop(water, Find("GameRoot/WaterLoop"), hoseController && hoseController->CanUpdate());
@@ -418,6 +433,7 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     }
     ASSERT_FALSE(stream.mask.empty()) << "the hose sprayed onto the object";
     EXPECT_GT(stream.count, 150) << "the water stream is drawn from the nozzle to where it lands";
+    EXPECT_LE(Gap(stream, nozzle, Width()), 3) << "the stream leaves from the nozzle, not from a point beside it";
     auto* effects = Find("Hose/WaterFx")->GetComponent<WaterEffects>();
     ASSERT_NE(effects, nullptr);
     EXPECT_GE(effects->PopsEmitted(), totalSuds - sudsLeftAtClean - 1) << "every sud burst by the water pops";
