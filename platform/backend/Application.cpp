@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/backend/OffscreenDisplay.h"
@@ -49,6 +50,7 @@ std::string AppOptionsHelp() {
            "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
            "  --seed N              seed of the engine's random numbers (default 1)\n"
            "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
+           "  --safe-area T,R,B,L  simulate a phone's safe-area insets: top, right, bottom, left in pixels\n"
            "  --msaa N              multisample count, 0 to 16 (default 4; 0 or 1 is none)\n"
            "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
            "  --content-dir DIR     the content directory (default: the build's)\n"
@@ -103,6 +105,18 @@ std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args,
                 return "--size: expected WxH between 16 and 8192, got " + v;
             out.width = static_cast<int>(w);
             out.height = static_cast<int>(h);
+        } else if (a == "--safe-area") {
+            if (!value(v)) return "--safe-area: expected TOP,RIGHT,BOTTOM,LEFT in pixels";
+            float inset[4] = {};
+            size_t at = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t comma = k < 3 ? v.find(',', at) : v.size();
+                if (comma == std::string::npos || !ParseFloat(v.substr(at, comma - at), inset[k]) ||
+                    !std::isfinite(inset[k]) || inset[k] < 0 || inset[k] > 8192)
+                    return "--safe-area: expected four pixel counts from 0 to 8192 as TOP,RIGHT,BOTTOM,LEFT, got " + v;
+                at = comma + 1;
+            }
+            out.safeArea = {inset[0], inset[1], inset[2], inset[3]};
         } else if (a == "--data-dir") {
             if (!value(v)) return "--data-dir: expected a directory";
             out.dataDir = v;
@@ -196,6 +210,7 @@ bool Application::Init() {
     if (m_options.headless && m_options.fixedFrameTime <= 0) m_options.fixedFrameTime = 1.0f / 60.0f;
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
+    m_world->Input().safeInsets = m_options.safeArea;
 
     if (!m_options.replayFile.empty()) {
         std::vector<PointerEvent> events;

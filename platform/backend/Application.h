@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend/Display.h"
+#include "platform/core/Input.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 
@@ -28,6 +29,9 @@ struct AppOptions {
     int msaa = 4;
     int width = 540;
     int height = 960;
+    // Safe-area insets to simulate (--safe-area TOP,RIGHT,BOTTOM,LEFT, pixels); the platform's
+    // own insets where it reports them.
+    SafeInsets safeArea;
     std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/lather (or ~/.local/share/lather)
     std::filesystem::path contentDir;  // empty: the build's content directory
     std::string scene;                 // scene name or file

@@ -3,6 +3,8 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/Input.h"
@@ -73,6 +75,13 @@ void SdlWindow::RefreshSize() {
     m_height = ph > 0 ? ph : h;
     m_pixelScaleX = w > 0 ? static_cast<float>(m_width) / static_cast<float>(w) : 1.0f;
     m_pixelScaleY = h > 0 ? static_cast<float>(m_height) / static_cast<float>(h) : 1.0f;
+    // SDL reports the display's density in window points; the drawable may hold more pixels.
+    float ddpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(m_impl->window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && std::isfinite(ddpi) &&
+        ddpi >= 50.0f && ddpi <= 1500.0f)
+        m_dpi = ddpi * std::max(m_pixelScaleX, m_pixelScaleY);
+    else m_dpi = 0.0f;
 }
 
 void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
@@ -119,7 +128,8 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
             case SDL_MOUSEMOTION: pointer(PointerEvent::Type::Move, e.motion.x, e.motion.y); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshSize(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: RefreshSize(); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                     case SDL_WINDOWEVENT_MINIMIZED: pauseChange = true; break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -136,6 +146,7 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
     }
     world.Input().screenWidth = m_width;
     world.Input().screenHeight = m_height;
+    world.Input().dpi = m_dpi;
 }
 
 void SdlWindow::BeginFrame() {

@@ -47,6 +47,7 @@ private:
     int m_height = 0;
     float m_pixelScaleX = 1.0f;
     float m_pixelScaleY = 1.0f;
+    float m_dpi = 0.0f;
     bool m_lowMemory = false;
     bool m_keepFrames = false;
     std::vector<unsigned char> m_lastFrame;

@@ -1,5 +1,7 @@
 #include "platform/core/Input.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -45,6 +47,37 @@ const std::vector<PointerEvent>& Input::FrameEvents() { return State().thisFrame
 
 int Screen::Width() { return State().screenWidth; }
 int Screen::Height() { return State().screenHeight; }
+
+namespace {
+float Inset(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
+// Two opposite insets that leave less than a tenth of the side are shrunk in proportion.
+void Fit(float& a, float& b, float side) {
+    const float most = side * 0.9f;
+    if (a + b > most && a + b > 0.0f) {
+        const float k = most / (a + b);
+        a *= k;
+        b *= k;
+    }
+}
+}  // namespace
+
+void Screen::SetSafeAreaInsets(const SafeInsets& insets) {
+    State().safeInsets = {Inset(insets.top), Inset(insets.right), Inset(insets.bottom), Inset(insets.left)};
+}
+SafeInsets Screen::SafeAreaInsets() { return State().safeInsets; }
+
+Rect Screen::SafeAreaFor(int width, int height, const SafeInsets& insets) {
+    const float w = static_cast<float>(std::max(width, 0)), h = static_cast<float>(std::max(height, 0));
+    float top = Inset(insets.top), bottom = Inset(insets.bottom), left = Inset(insets.left),
+          right = Inset(insets.right);
+    Fit(left, right, w);
+    Fit(top, bottom, h);
+    return {left, bottom, w - left - right, h - top - bottom};
+}
+Rect Screen::SafeArea() { return SafeAreaFor(State().screenWidth, State().screenHeight, State().safeInsets); }
+
+float Screen::Dpi() { return State().dpi; }
+void Screen::SetDpi(float dpi) { State().dpi = std::isfinite(dpi) && dpi > 0.0f ? dpi : 0.0f; }
 
 std::vector<PointerEvent> PointerScript::Parse(std::istream& in, const std::string& fileName, std::string* error) {
     std::vector<PointerEvent> events;

@@ -19,6 +19,13 @@ struct PointerEvent {
     Vector2 position{0};  // pixels, y up from the bottom edge
 };
 
+// How far the screen's edges are covered (a notch or punch hole, rounded corners, a home
+// indicator), in pixels of the screen. Zero on the desktop.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    friend bool operator==(const SafeInsets&, const SafeInsets&) = default;
+};
+
 struct InputState {
     bool held = false;
     bool down = false;  // went down this frame
@@ -27,6 +34,8 @@ struct InputState {
     int screenWidth = 540;
     int screenHeight = 960;
     bool multiTouchEnabled = true;
+    SafeInsets safeInsets;
+    float dpi = 0.0f;                     // the display's pixels per inch; 0 where the platform does not say
     std::vector<PointerEvent> pending;    // queued for the next frame
     std::vector<PointerEvent> thisFrame;  // applied at the start of this frame, in order
 
@@ -52,6 +61,17 @@ class Screen {
 public:
     static int Width();
     static int Height();
+    // The platform's insets (the web page's safe-area-inset-*, Android's window insets, or
+    // --safe-area), in pixels of the screen. Values that are not finite or below zero read as
+    // zero; insets that would leave less than a tenth of the screen are scaled down to leave it.
+    static void SetSafeAreaInsets(const SafeInsets& insets);
+    static SafeInsets SafeAreaInsets();
+    // The part of the screen clear of the insets, in pixels with y up from the bottom edge.
+    static Rect SafeArea();
+    static Rect SafeAreaFor(int width, int height, const SafeInsets& insets);
+    // Pixels per inch of the display (0: unknown).
+    static float Dpi();
+    static void SetDpi(float dpi);
 };
 
 // A file of timed pointer events, one per line: "<seconds> down|move|up <x> <y>"; '#' starts a

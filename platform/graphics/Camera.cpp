@@ -36,6 +36,7 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("backgroundColor", &Camera::m_backgroundColor)
         .Field("clearFlags", &Camera::m_clearFlags)
         .Field("rect", &Camera::m_rect)
+        .Field("lensShift", &Camera::m_lensShift)
         .Field("depth", &Camera::m_depth)
         .Field("cullingMask", &Camera::m_cullingMask);
 }
@@ -71,6 +72,7 @@ CameraView Camera::View() const {
     v.backgroundColor = m_backgroundColor;
     v.clearFlags = m_clearFlags;
     v.viewport = m_rect;
+    v.lensShift = m_lensShift;
     v.depth = m_depth;
     v.cullingMask = m_cullingMask;
     v.object = &GetGameObject();

@@ -40,6 +40,11 @@ public:
     // Normalised viewport: x, y from the bottom-left, width and height in 0..1.
     Rect GetRect() const { return m_rect; }
     void SetRect(const Rect& r) { m_rect = r; }
+    // Where the image of the camera's axis lies, off the viewport's centre, in viewport widths
+    // and heights: (0, 0.1) shows what the camera looks at a tenth of the height above the
+    // centre. The view does not turn, so framing can move a subject without changing its look.
+    Vector2 LensShift() const { return m_lensShift; }
+    void SetLensShift(Vector2 shift) { m_lensShift = shift; }
     // Cameras draw in increasing depth; later ones draw over earlier ones.
     float Depth() const { return m_depth; }
     void SetDepth(float d) { m_depth = d; }
@@ -74,6 +79,7 @@ private:
     Color m_backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
     CameraClearFlags m_clearFlags = CameraClearFlags::SolidColor;
     Rect m_rect{0, 0, 1, 1};
+    Vector2 m_lensShift{0.0f};
     float m_depth = 0.0f;
     int m_cullingMask = ~0;
     int m_activeSlot = -1;

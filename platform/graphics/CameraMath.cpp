@@ -14,6 +14,7 @@ CameraData ToRender(const CameraView& v) {
     c.orthographic = v.orthographic;
     c.orthographicSize = v.orthographicSize;
     c.viewport = v.viewport;
+    c.lensShift = v.lensShift;
     return c;
 }
 }  // namespace

@@ -24,6 +24,7 @@ struct CameraView {
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // as authored (sRGB)
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Rect viewport{0, 0, 1, 1};
+    Vector2 lensShift{0};  // see Camera::LensShift
     float depth = 0.0f;
     int cullingMask = ~0;
     const GameObject* object = nullptr;

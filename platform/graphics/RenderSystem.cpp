@@ -117,6 +117,7 @@ void RenderSystem::Impl::Fill(World& world, const CameraView& view, bool last, c
                      : view.clearFlags == CameraClearFlags::Depth    ? ClearFlags::DepthOnly
                                                                      : ClearFlags::Nothing;
     cam.viewport = view.viewport;
+    cam.lensShift = view.lensShift;
     cam.aspect = 0.0f;
 
     frame.lighting = Lighting{};

@@ -40,10 +40,11 @@ float CameraData::AspectFor(int w, int h) const {
 
 glm::mat4 CameraData::Projection(int w, int h) const {
     float a = AspectFor(w, h);
-    if (orthographic)
-        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip,
-                          farClip);
-    return glm::perspective(glm::radians(fieldOfView), a, nearClip, farClip);
+    const glm::mat4 projection = orthographic ? glm::ortho(-orthographicSize * a, orthographicSize * a,
+                                                           -orthographicSize, orthographicSize, nearClip, farClip)
+                                              : glm::perspective(glm::radians(fieldOfView), a, nearClip, farClip);
+    if (lensShift == glm::vec2(0.0f)) return projection;
+    return glm::translate(glm::mat4(1.0f), glm::vec3(lensShift * 2.0f, 0.0f)) * projection;
 }
 
 glm::vec3 CameraData::WorldToViewportPoint(const glm::vec3& world, int w, int h) const {
@@ -55,7 +56,7 @@ glm::vec3 CameraData::WorldToViewportPoint(const glm::vec3& world, int w, int h)
 
 glm::vec3 CameraData::ViewportToWorldPoint(const glm::vec3& vp, int w, int h) const {
     float a = AspectFor(w, h);
-    glm::vec2 ndc(vp.x * 2.0f - 1.0f, vp.y * 2.0f - 1.0f);
+    glm::vec2 ndc = glm::vec2(vp.x * 2.0f - 1.0f, vp.y * 2.0f - 1.0f) - lensShift * 2.0f;
     glm::vec3 viewPos;
     if (orthographic) {
         viewPos = {ndc.x * orthographicSize * a, ndc.y * orthographicSize, -vp.z};

@@ -27,6 +27,9 @@ struct CameraData {
     glm::vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     ClearFlags clearFlags = ClearFlags::Color;
     Rect viewport{0.0f, 0.0f, 1.0f, 1.0f};  // normalized, origin bottom-left
+    // Moves the image of the view's axis off the viewport's centre, in viewport widths and
+    // heights (0.25, 0: a quarter of the width to the right); the view itself does not turn.
+    glm::vec2 lensShift{0.0f};
 
     // A view matrix for a camera at `eye` looking at `target`.
     static glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up = {0, 1, 0});

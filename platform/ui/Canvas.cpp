@@ -11,6 +11,7 @@
 namespace eng {
 
 ENG_ENUM(CanvasScaler::ScaleMode, ConstantPixelSize, ScaleWithScreenSize)
+ENG_ENUM(CanvasScaler::ScreenMatchMode, MatchWidthOrHeight, Expand, Shrink)
 
 ENG_DEFINE_TYPE(Canvas, Component)
 ENG_DEFINE_TYPE(CanvasScaler, Component)
@@ -61,6 +62,15 @@ float Canvas::ScaleFactor() const {
     return ScaleFactorFor(world->Input().screenWidth, world->Input().screenHeight);
 }
 
+SafeInsets Canvas::SafeInsetsFor(int screenWidth, int screenHeight) const {
+    const World* world = GetWorld() ? GetWorld() : World::Current();
+    if (!world) return {};
+    const Rect safe = Screen::SafeAreaFor(screenWidth, screenHeight, world->Input().safeInsets);
+    const float k = 1.0f / ScaleFactorFor(screenWidth, screenHeight);
+    return {(static_cast<float>(screenHeight) - safe.y - safe.height) * k,
+            (static_cast<float>(screenWidth) - safe.x - safe.width) * k, safe.y * k, safe.x * k};
+}
+
 Vector2 Canvas::Size() const {
     const World* world = GetWorld();
     if (!world) return {0.0f, 0.0f};
@@ -71,14 +81,35 @@ Vector2 Canvas::Size() const {
 void CanvasScaler::Reflect(TypeBuilder<CanvasScaler>& t) {
     t.Field("m_uiScaleMode", &CanvasScaler::m_uiScaleMode)
         .Field("m_referenceResolution", &CanvasScaler::m_referenceResolution)
+        .Field("m_screenMatchMode", &CanvasScaler::m_screenMatchMode)
         .Field("m_matchWidthOrHeight", &CanvasScaler::m_matchWidthOrHeight)
+        .Field("m_minUnitMillimetres", &CanvasScaler::m_minUnitMillimetres)
         .Field("m_scaleFactor", &CanvasScaler::m_scaleFactor);
 }
 
 float CanvasScaler::ScaleFactorFor(int screenWidth, int screenHeight) const {
-    if (m_uiScaleMode == ScaleMode::ConstantPixelSize) return Sane(m_scaleFactor);
-    return ComputeScaleFactor({static_cast<float>(screenWidth), static_cast<float>(screenHeight)},
-                              m_referenceResolution, m_matchWidthOrHeight);
+    const World* world = GetWorld() ? GetWorld() : World::Current();
+    return ScaleFactorFor(screenWidth, screenHeight, world ? world->Input().dpi : 0.0f);
+}
+
+float CanvasScaler::ScaleFactorFor(int screenWidth, int screenHeight, float dpi) const {
+    float f = m_uiScaleMode == ScaleMode::ConstantPixelSize
+                  ? Sane(m_scaleFactor)
+                  : ComputeScaleFactor({static_cast<float>(screenWidth), static_cast<float>(screenHeight)},
+                                       m_referenceResolution, m_screenMatchMode, m_matchWidthOrHeight);
+    if (std::isfinite(dpi) && dpi > 0.0f && std::isfinite(m_minUnitMillimetres) && m_minUnitMillimetres > 0.0f)
+        f = std::max(f, Sane(dpi / 25.4f * m_minUnitMillimetres));
+    return f;
+}
+
+float CanvasScaler::ComputeScaleFactor(Vector2 screen, Vector2 reference, ScreenMatchMode mode, float match) {
+    if (!(screen.x > 0 && screen.y > 0 && reference.x > 0 && reference.y > 0)) return 1.0f;
+    switch (mode) {
+        case ScreenMatchMode::Expand: return Sane(std::min(screen.x / reference.x, screen.y / reference.y));
+        case ScreenMatchMode::Shrink: return Sane(std::max(screen.x / reference.x, screen.y / reference.y));
+        case ScreenMatchMode::MatchWidthOrHeight: break;
+    }
+    return ComputeScaleFactor(screen, reference, match);
 }
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, Vector2 reference, float match) {

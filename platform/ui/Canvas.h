@@ -1,6 +1,7 @@
 #pragma once
 // Canvases (screen-space overlays), their scalers and canvas groups.
 #include "platform/core/Component.h"
+#include "platform/core/Input.h"
 #include "platform/core/Math.h"
 
 namespace eng {
@@ -34,6 +35,8 @@ public:
     float ScaleFactorFor(int screenWidth, int screenHeight) const;
     // A root canvas's size in canvas units: the screen's size over the scale factor.
     Vector2 Size() const;
+    // The screen's safe-area insets in this canvas's units.
+    SafeInsets SafeInsetsFor(int screenWidth, int screenHeight) const;
 
 private:
     int m_sortingOrder = 0;
@@ -45,24 +48,39 @@ class CanvasScaler final : public Component {
     ENG_OBJECT_TYPE(CanvasScaler)
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // How the width and height ratios (screen over reference) make the factor: blended by the
+    // match in log space; the smaller (the reference fits inside the canvas, so what fits at the
+    // reference fits at every shape); the larger (the canvas fits inside the reference).
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
     static void Reflect(TypeBuilder<CanvasScaler>& t);
 
     ScaleMode UiScaleMode() const { return m_uiScaleMode; }
     void SetUiScaleMode(ScaleMode m) { m_uiScaleMode = m; }
     Vector2 ReferenceResolution() const { return m_referenceResolution; }
     void SetReferenceResolution(Vector2 r) { m_referenceResolution = r; }
+    ScreenMatchMode GetScreenMatchMode() const { return m_screenMatchMode; }
+    void SetScreenMatchMode(ScreenMatchMode m) { m_screenMatchMode = m; }
+    // Where the display's density is known, one canvas unit is never drawn smaller than this
+    // (millimetres; 0: no floor), so texts and touch targets keep a physical size.
+    float MinUnitMillimetres() const { return m_minUnitMillimetres; }
+    void SetMinUnitMillimetres(float mm) { m_minUnitMillimetres = mm; }
     float MatchWidthOrHeight() const { return m_matchWidthOrHeight; }
     void SetMatchWidthOrHeight(float m) { m_matchWidthOrHeight = m; }
     float ScaleFactor() const { return m_scaleFactor; }
     void SetScaleFactor(float f) { m_scaleFactor = f; }
 
+    // The factor for a screen of this size on the current world's display (its density).
     float ScaleFactorFor(int screenWidth, int screenHeight) const;
+    float ScaleFactorFor(int screenWidth, int screenHeight, float dpi) const;
+    static float ComputeScaleFactor(Vector2 screen, Vector2 reference, ScreenMatchMode mode, float match);
     // Scale-with-screen-size: the width and height ratios blended in log space (0 = width,
     // 1 = height), so a match of 0.5 gives their geometric mean.
     static float ComputeScaleFactor(Vector2 screen, Vector2 reference, float match);
 
 private:
     ScaleMode m_uiScaleMode = ScaleMode::ConstantPixelSize;
+    ScreenMatchMode m_screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    float m_minUnitMillimetres = 0.0f;
     Vector2 m_referenceResolution{800.0f, 600.0f};
     float m_matchWidthOrHeight = 0.0f;
     float m_scaleFactor = 1.0f;

@@ -13,6 +13,26 @@
 namespace eng {
 
 ENG_DEFINE_TYPE(RectTransform, Component)
+ENG_DEFINE_TYPE(SafeArea, Component)
+
+void SafeArea::Reflect(TypeBuilder<SafeArea>& t) { t.Field("m_bleed", &SafeArea::m_bleed); }
+
+Rect SafeArea::Compute(const Rect& parent, const SafeInsets& insets, const RectTransform& rt) const {
+    const float left = std::min(insets.left, parent.width), bottom = std::min(insets.bottom, parent.height);
+    const Rect safe{parent.x + left, parent.y + bottom, std::max(0.0f, parent.width - left - insets.right),
+                    std::max(0.0f, parent.height - bottom - insets.top)};
+    Rect r =
+        RectTransform::Compute(safe, rt.AnchorMin(), rt.AnchorMax(), rt.Pivot(), rt.SizeDelta(), rt.AnchoredPosition());
+    if (!m_bleed) return r;
+    // Half a unit: what was authored to touch the border, give or take rounding.
+    constexpr float kTouch = 0.5f;
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    if (std::abs(x0 - safe.x) < kTouch) x0 = std::min(x0, parent.x);
+    if (std::abs(y0 - safe.y) < kTouch) y0 = std::min(y0, parent.y);
+    if (std::abs(x1 - (safe.x + safe.width)) < kTouch) x1 = std::max(x1, parent.x + parent.width);
+    if (std::abs(y1 - (safe.y + safe.height)) < kTouch) y1 = std::max(y1, parent.y + parent.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
     t.Field("m_anchorMin", &RectTransform::m_anchorMin)
@@ -114,6 +134,7 @@ namespace ui {
 
 void PlaceChild(const UiPlacement& parent, const GameObject& child, UiPlacement& out) {
     out.scaleFactor = parent.scaleFactor;
+    out.safeInsets = parent.safeInsets;
     const RectTransform* rt = child.GetComponent<RectTransform>();
     if (!rt) {
         out.rect = parent.rect;
@@ -121,8 +142,10 @@ void PlaceChild(const UiPlacement& parent, const GameObject& child, UiPlacement&
         return;
     }
     const Transform& t = child.GetTransform();
-    Rect r = RectTransform::Compute(parent.rect, rt->AnchorMin(), rt->AnchorMax(), rt->Pivot(), rt->SizeDelta(),
-                                    rt->AnchoredPosition());
+    const SafeArea* safe = child.GetComponent<SafeArea>();
+    Rect r = safe && safe->Enabled() ? safe->Compute(parent.rect, parent.safeInsets, *rt)
+                                     : RectTransform::Compute(parent.rect, rt->AnchorMin(), rt->AnchorMax(),
+                                                              rt->Pivot(), rt->SizeDelta(), rt->AnchoredPosition());
     r.x += t.LocalPosition().x;
     r.y += t.LocalPosition().y;
     out.rect = r;
@@ -148,6 +171,7 @@ bool PlaceObject(const GameObject& object, UiPlacement& out) {
         if (!world) return false;
         const int w = world->Input().screenWidth, h = world->Input().screenHeight;
         out.scaleFactor = canvas->ScaleFactorFor(w, h);
+        out.safeInsets = canvas->SafeInsetsFor(w, h);
         out.toCanvas = glm::mat3(1.0f);
         out.rect = {0.0f, 0.0f, static_cast<float>(w) / out.scaleFactor, static_cast<float>(h) / out.scaleFactor};
         return true;

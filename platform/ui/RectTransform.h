@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Input.h"
 #include "platform/core/Math.h"
 
 namespace eng {
@@ -21,6 +22,8 @@ struct UiPlacement {
     Rect rect;
     glm::mat3 toCanvas{1.0f};
     float scaleFactor = 1.0f;
+    // The screen's safe-area insets in canvas units (handed down from the root canvas).
+    SafeInsets safeInsets;
 
     Vector2 ToCanvas(Vector2 local) const;
     Vector2 ToScreen(Vector2 local) const { return ToCanvas(local) * scaleFactor; }
@@ -67,6 +70,27 @@ private:
     Vector2 m_pivot{0.5f, 0.5f};
     Vector2 m_sizeDelta{100.0f, 100.0f};
     Vector2 m_anchoredPosition{0.0f, 0.0f};
+};
+
+// Keeps an element clear of the screen's notch, rounded corners and home indicator: its anchors
+// are laid out in its parent's rectangle shrunk by the safe-area insets (the parent is meant to
+// cover the screen, as a screen's or popup's root does, and animations that move the parent
+// move it along). With bleed, an edge that lies on the safe area's border goes on to the
+// parent's edge instead, so a backdrop plate reaches under the notch while what sits on it
+// stays clear.
+class SafeArea final : public Component {
+    ENG_OBJECT_TYPE(SafeArea)
+public:
+    static void Reflect(TypeBuilder<SafeArea>& t);
+
+    bool Bleed() const { return m_bleed; }
+    void SetBleed(bool v) { m_bleed = v; }
+
+    // The rectangle of an element with this component inside `parent`.
+    Rect Compute(const Rect& parent, const SafeInsets& insets, const RectTransform& rt) const;
+
+private:
+    bool m_bleed = false;
 };
 
 namespace ui {

@@ -92,6 +92,7 @@ const std::vector<UISystem::Element>& UISystem::Layout(int screenWidth, int scre
     for (Canvas* canvas : m_roots) {
         UiPlacement root;
         root.scaleFactor = canvas->ScaleFactorFor(screenWidth, screenHeight);
+        root.safeInsets = canvas->SafeInsetsFor(screenWidth, screenHeight);
         root.rect = {0.0f, 0.0f, static_cast<float>(screenWidth) / root.scaleFactor,
                      static_cast<float>(screenHeight) / root.scaleFactor};
         Visit(canvas->GetGameObject(), root, CanvasGroup::Effect{}, NewBatch(canvas->SortingOrder()));

@@ -21,11 +21,15 @@ TEST_F(CameraTest, ConversionsRoundTripAndRaysPassThroughThePoint) {
         Rect rect;
         bool ortho;
         Vector3 position, lookAt;
+        Vector2 shift{0.0f};
     } cases[] = {
         {"full screen", {0, 0, 1, 1}, false, {0, 5.6f, -10.5f}, {0, 1.5f, 0}},
         {"right half", {0.5f, 0, 0.5f, 1}, false, {3, 2, -6}, {0, 1, 0}},
         {"top-left quarter", {0, 0.5f, 0.5f, 0.5f}, false, {-4, 8, 2}, {0, 0, 0}},
         {"orthographic", {0.25f, 0.25f, 0.5f, 0.5f}, true, {0, 10, -10}, {0, 0, 0}},
+        {"lens shifted", {0, 0, 1, 1}, false, {0, 5.6f, -10.5f}, {0, 1.5f, 0}, {0.1f, -0.2f}},
+        {"lens shifted, right half", {0.5f, 0, 0.5f, 1}, false, {3, 2, -6}, {0, 1, 0}, {-0.25f, 0.3f}},
+        {"orthographic lens shifted", {0.25f, 0.25f, 0.5f, 0.5f}, true, {0, 10, -10}, {0, 0, 0}, {0.2f, 0.1f}},
     };
     const Vector3 points[] = {{0, 1, 0}, {1.2f, 0.3f, -0.7f}, {-0.8f, 2.1f, 0.9f}};
     for (const Case& c : cases) {
@@ -35,6 +39,7 @@ TEST_F(CameraTest, ConversionsRoundTripAndRaysPassThroughThePoint) {
         cam->SetRect(c.rect);
         cam->SetOrthographic(c.ortho);
         cam->SetFieldOfView(42.0f);
+        cam->SetLensShift(c.shift);
         o->GetTransform().SetPosition(c.position);
         o->GetTransform().LookAt(c.lookAt);
         Rect px = cam->PixelRect();
@@ -50,12 +55,13 @@ TEST_F(CameraTest, ConversionsRoundTripAndRaysPassThroughThePoint) {
             EXPECT_NEAR(px.x + vp.x * px.width, s.x, 1e-2f);
             EXPECT_TRUE(Vec3::Approximately(cam->ViewportToWorldPoint(vp), p, 1e-3f));
         }
-        // What the camera looks at lands in the middle of its own viewport.
+        // What the camera looks at lands in the middle of its own viewport, moved by the shift.
+        const Vector2 axis{px.x + px.width * (0.5f + c.shift.x), px.y + px.height * (0.5f + c.shift.y)};
         Vector3 middle = cam->WorldToScreenPoint(c.lookAt);
-        EXPECT_NEAR(middle.x, px.x + px.width / 2, 1e-2f);
-        EXPECT_NEAR(middle.y, px.y + px.height / 2, 1e-2f);
-        // The viewport's centre looks straight ahead.
-        Camera::Ray centre = cam->ScreenPointToRay({px.x + px.width / 2, px.y + px.height / 2, 0});
+        EXPECT_NEAR(middle.x, axis.x, 1e-2f);
+        EXPECT_NEAR(middle.y, axis.y, 1e-2f);
+        // And that point looks straight ahead.
+        Camera::Ray centre = cam->ScreenPointToRay({axis.x, axis.y, 0});
         EXPECT_TRUE(Vec3::Approximately(glm::normalize(centre.direction), o->GetTransform().Forward(), 1e-4f));
         world.DestroyImmediate(cam);
     }

@@ -42,6 +42,40 @@ TEST(OffscreenApp, OptionsSelectTheOffscreenDisplay) {
     EXPECT_NE(AppOptionsHelp().find("--offscreen"), std::string::npos);
 }
 
+TEST(OffscreenApp, SafeAreaInsetsAreFourPixelCounts) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        SafeInsets insets;
+    } cases[] = {
+        {{}, true, {}},
+        {{"--safe-area", "132,0,102,0"}, true, {132, 0, 102, 0}},
+        {{"--safe-area", "0,44.5,21,44.5"}, true, {0, 44.5f, 21, 44.5f}},
+        {{"--safe-area", "1,2,3"}, false, {}},
+        {{"--safe-area", "1,2,3,4,5"}, false, {}},
+        {{"--safe-area", "1,2,-3,4"}, false, {}},
+        {{"--safe-area", "1,2,nan,4"}, false, {}},
+        {{"--safe-area", "1,2,9000,4"}, false, {}},
+        {{"--safe-area", "a,b,c,d"}, false, {}},
+        {{"--safe-area"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        const auto error = ParseAppOptions(c.args, o);
+        EXPECT_EQ(!error.has_value(), c.ok) << (c.args.empty() ? "" : c.args.back());
+        if (error) EXPECT_NE(error->find("--safe-area"), std::string::npos) << *error;
+        else EXPECT_EQ(o.safeArea, c.insets);
+    }
+    // The run's screen starts with them.
+    AppOptions o;
+    ASSERT_FALSE(ParseAppOptions({"--headless", "--size", "300x600", "--safe-area", "60,0,30,0"}, o).has_value());
+    o.dataDir = TempDir("safe_area_option");
+    Application app(o);
+    ASSERT_TRUE(app.Init());
+    const Rect safe = Screen::SafeArea();
+    EXPECT_EQ(safe, (Rect{0, 30, 300, 510}));
+}
+
 TEST(OffscreenApp, MultisampleCountIsAnOptionWithinRange) {
     struct Case {
         std::vector<std::string> args;

@@ -342,3 +342,97 @@ TEST_F(RectLayoutTest, BestFitShrinksTextToFitItsRect) {
 }
 
 }  // namespace
+
+TEST(CanvasScaler, ExpandFitsTheReferenceAndShrinkFillsIt) {
+    using Mode = eng::CanvasScaler::ScreenMatchMode;
+    struct Case {
+        Vector2 screen;
+        Mode mode;
+        float expected;
+    };
+    const Vector2 reference{540, 960};
+    const Case cases[] = {
+        {{1080, 1920}, Mode::Expand, 2.0f},             // the reference shape: both agree
+        {{1080, 2520}, Mode::Expand, 2.0f},             // 9:21: the width decides
+        {{768, 1024}, Mode::Expand, 1024.0f / 960.0f},  // 3:4: the height decides
+        {{1280, 720}, Mode::Expand, 0.75f},             // 16:9
+        {{1280, 720}, Mode::Shrink, 1280.0f / 540.0f},
+        {{1080, 2520}, Mode::Shrink, 2.625f},
+    };
+    for (const Case& c : cases) {
+        const float f = eng::CanvasScaler::ComputeScaleFactor(c.screen, reference, c.mode, 0.5f);
+        EXPECT_NEAR(f, c.expected, 1e-5f) << c.screen.x << "x" << c.screen.y;
+        // Expand: the canvas holds the whole reference rectangle, so a layout that fits there
+        // fits everywhere; shrink: the reverse.
+        const Vector2 canvas = c.screen / f;
+        if (c.mode == Mode::Expand) EXPECT_TRUE(canvas.x >= reference.x - 1e-3f && canvas.y >= reference.y - 1e-3f);
+        else EXPECT_TRUE(canvas.x <= reference.x + 1e-3f && canvas.y <= reference.y + 1e-3f);
+    }
+}
+
+TEST_F(RectLayoutTest, AKnownDensityKeepsACanvasUnitAboveItsPhysicalFloor) {
+    eng::GameObject* canvas = MakeCanvas();
+    auto* scaler = canvas->AddComponent<eng::CanvasScaler>();
+    scaler->SetUiScaleMode(eng::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetScreenMatchMode(eng::CanvasScaler::ScreenMatchMode::Expand);
+    scaler->SetReferenceResolution({800, 1600});  // the 400 x 800 screen: a factor of 0.5
+    scaler->SetMinUnitMillimetres(0.25f);
+    const eng::Canvas* c = canvas->GetComponent<eng::Canvas>();
+    EXPECT_FLOAT_EQ(c->ScaleFactor(), 0.5f);  // density unknown: no floor
+    m_world.Input().dpi = 254.0f;             // 10 pixels per millimetre: 0.25 mm is 2.5 pixels
+    EXPECT_FLOAT_EQ(c->ScaleFactor(), 2.5f);
+    m_world.Input().dpi = 25.4f;  // 1 pixel per millimetre: the screen's own factor is above the floor
+    EXPECT_FLOAT_EQ(c->ScaleFactor(), 0.5f);
+    m_world.Input().dpi = std::nanf("");
+    EXPECT_FLOAT_EQ(c->ScaleFactor(), 0.5f);
+}
+
+TEST_F(RectLayoutTest, SafeAreaElementsKeepClearOfTheInsetsAndBackdropsBleedUnderThem) {
+    eng::GameObject* canvas = MakeCanvas();         // 400 x 800 pixels, one pixel per unit
+    m_world.Input().safeInsets = {40, 10, 30, 20};  // top, right, bottom, left
+    eng::GameObject* screen = MakeRect(canvas, "Screen", {0, 0}, {0, 0});
+    screen->GetComponent<eng::RectTransform>()->SetAnchorMax({1, 1});
+    auto place = [](const eng::GameObject* o) {
+        eng::Vector3 c[4];
+        o->GetComponent<eng::RectTransform>()->GetWorldCorners(c);
+        return Rect{c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+    };
+    // A stretched container is exactly the safe area.
+    eng::GameObject* safe = MakeRect(screen, "Safe", {0, 0}, {0, 0});
+    safe->GetComponent<eng::RectTransform>()->SetAnchorMax({1, 1});
+    safe->AddComponent<eng::SafeArea>();
+    ExpectRect(place(safe), 20, 30, 370, 730, "safe container");
+    // A button in the top-right corner stays 8 units inside it.
+    eng::GameObject* corner = MakeRect(screen, "Corner", {1, 1}, {50, 50}, {-8, -8}, {1, 1});
+    corner->AddComponent<eng::SafeArea>();
+    ExpectRect(place(corner), 332, 702, 50, 50, "corner button");
+    // A top bar plate with bleed reaches the screen's top and sides; its lower edge stays.
+    eng::GameObject* bar = MakeRect(screen, "Bar", {0, 1}, {0, 100}, {0, 0}, {0.5f, 1});
+    bar->GetComponent<eng::RectTransform>()->SetAnchorMin({0, 1});
+    bar->GetComponent<eng::RectTransform>()->SetAnchorMax({1, 1});
+    bar->AddComponent<eng::SafeArea>()->SetBleed(true);
+    ExpectRect(place(bar), 0, 660, 400, 140, "top bar plate");
+    // Without the component the same anchors ignore the insets.
+    bar->GetComponent<eng::SafeArea>()->SetEnabled(false);
+    ExpectRect(place(bar), 0, 700, 400, 100, "top bar plate without safe area");
+}
+
+TEST(ScreenSafeArea, InsetsFromOutsideAreSanitised) {
+    struct Case {
+        const char* what;
+        eng::SafeInsets insets;
+        Rect expected;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"none", {}, {0, 0, 1000, 2000}},
+        {"a phone's", {100, 0, 60, 0}, {0, 60, 1000, 1840}},
+        {"negative and not finite read as zero", {-5, nan, INFINITY, 10}, {10, 0, 990, 2000}},
+        // Top and bottom asking for the whole height keep a tenth of it, in proportion.
+        {"larger than the screen", {3000, 0, 1000, 0}, {0, 450, 1000, 200}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = eng::Screen::SafeAreaFor(1000, 2000, c.insets);
+        ExpectRect(r, c.expected.x, c.expected.y, c.expected.width, c.expected.height, c.what);
+    }
+}
