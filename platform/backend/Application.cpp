@@ -162,6 +162,7 @@ bool Application::Init() {
     switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
         case DataDirLock::Result::Locked: break;
         case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        case DataDirLock::Result::Refused: Log::Error(lockError); return false;
         // Without a usable directory the saves fail too, and say so.
         case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
     }
