@@ -212,4 +212,76 @@ TEST_F(GameProcessTest, LockThatIsALinkOrADirectoryStopsTheGameAtOnce) {
     EXPECT_EQ(kept, "someone else's file");
 }
 
+// The child's environment with the store's writes under the fault library's control.
+std::vector<std::string> WriteFaults(std::vector<std::string> more) {
+    more.push_back(std::string("LD_PRELOAD=") + LATHER_WRITE_FAULTS);
+    // The library is loaded before a sanitizer runtime the game may carry.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    more.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
+    return more;
+}
+
+// Reads output lines until one starts with `prefix`; false if the output ends first.
+bool ReadUntil(GameProcess& game, const std::string& prefix) {
+    std::string line;
+    while (game.ReadLine(line)) {
+        if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+int StoredBootCount(const fs::path& data) {
+    eng::LogCapture log;
+    eng::Preferences prefs(data / "preferences.json");
+    eng::PlayerPrefs::SetStore(&prefs);
+    int boots = 0;
+    {
+        ProjectSaveDataInterface project;
+        PLCore::SaveDataManager store;
+        store.Initialise(&project);
+        boots = store.GetInt("stats_boot_count", {}, 0);
+    }
+    eng::PlayerPrefs::SetStore(nullptr);
+    return boots;
+}
+
+// A logout, Ctrl+C or a closed terminal is a quit: the quit saves (nothing else had written the
+// store yet), one line says why, and the status is success.
+TEST_F(GameProcessTest, TermIntAndHupQuitAsAQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+        SCOPED_TRACE(name);
+        const fs::path data = dir / name;
+        GameProcess game(Headless(data, {"--autoplay", "3"}));
+        ASSERT_TRUE(game.Started());
+        ASSERT_TRUE(ReadUntil(game, "[USE_STATS] boot")) << game.Output();
+        game.Signal(signal);
+        const int status = game.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.Output();
+        const std::string& out = game.Output();
+        const size_t first = out.find(name);
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(name, first + 1), std::string::npos) << out;
+        EXPECT_EQ(out.find("LEVEL "), std::string::npos) << "the signal came too late for this test\n" << out;
+        EXPECT_EQ(StoredBootCount(data), 1) << "the quit did not save";
+    }
+}
+
+// A second signal while the quit is saving ends the game at once, by that signal.
+TEST_F(GameProcessTest, SecondSignalDuringTheQuitEndsAtOnce) {
+    const fs::path data = dir / "twice";
+    GameProcess game(Headless(data, {"--autoplay", "3"}), WriteFaults({"LATHER_FAULT_STALL_WRITE=1"}));
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(ReadUntil(game, "[USE_STATS] boot")) << game.Output();
+    game.Signal(SIGTERM);
+    ASSERT_TRUE(ReadUntil(game, "write stalled")) << game.Output();
+    game.Signal(SIGTERM);
+    const bool ended = game.EndsWithin(std::chrono::seconds(10));
+    if (!ended) game.Kill();
+    const int status = game.Wait();
+    EXPECT_TRUE(ended) << game.Output();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game.Output();
+}
+
 }  // namespace

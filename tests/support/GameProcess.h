@@ -77,9 +77,23 @@ public:
             if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
             char chunk[4096];
             const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-            if (n <= 0) return false;
+            if (n <= 0) {
+                m_ended = true;
+                return false;
+            }
             m_buffer.append(chunk, static_cast<size_t>(n));
         }
+    }
+    // Whether the output ended (the child is gone) within `timeout`; what it wrote is kept.
+    bool EndsWithin(std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::string line;
+        while (!m_ended && std::chrono::steady_clock::now() < deadline) {
+            ReadLine(line,
+                     std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()) +
+                         std::chrono::seconds(1));
+        }
+        return m_ended;
     }
     void Kill() { Signal(SIGKILL); }
     void Signal(int signal) { ::kill(m_pid, signal); }
@@ -101,6 +115,7 @@ private:
     pid_t m_pid = -1;
     int m_fd = -1;
     bool m_reaped = false;
+    bool m_ended = false;
     std::string m_buffer;
     std::string m_output;
 };
