@@ -284,4 +284,35 @@ TEST_F(GameProcessTest, SecondSignalDuringTheQuitEndsAtOnce) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game.Output();
 }
 
+// A kill right after any write of the store leaves a level and money that belong together:
+// the money is what the stored levels paid, less what the stored upgrades cost. A reward
+// written apart from its level advance would be kept while the level is played and paid again.
+TEST_F(GameProcessTest, KillRightAfterAnyWriteKeepsRewardAndLevelTogether) {
+    std::vector<std::int64_t> rewards;
+    {
+        GameProcess reference(Headless(dir / "reference", {"--autoplay", "3"}));
+        std::string line;
+        while (reference.ReadLine(line))
+            if (line.rfind("LEVEL ", 0) == 0) rewards.push_back(RewardOf(line));
+        ASSERT_EQ(reference.Wait(), 0) << reference.Output();
+        ASSERT_EQ(rewards.size(), 3u) << reference.Output();
+    }
+    for (int write = 1; write <= 4; ++write) {
+        SCOPED_TRACE("killed after write " + std::to_string(write));
+        const fs::path data = dir / ("write" + std::to_string(write));
+        GameProcess game(Headless(data, {"--autoplay", "3"}),
+                         WriteFaults({"LATHER_FAULT_KILL_AFTER_WRITE=" + std::to_string(write)}));
+        ASSERT_TRUE(game.Started());
+        const int status = game.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status << "\n" << game.Output();
+        const Stored stored = ReadStored(data);
+        ASSERT_LE(stored.level, 3);
+        std::int64_t paid = 0;
+        for (int level = 0; level < stored.level; ++level) paid += rewards[static_cast<size_t>(level)];
+        EXPECT_EQ(stored.money + Spent("upgrade_spray", stored.spray) + Spent("upgrade_coins", stored.coins), paid)
+            << "level " << stored.level << ", money " << stored.money << ", spray level " << stored.spray
+            << ", coins level " << stored.coins;
+    }
+}
+
 }  // namespace
