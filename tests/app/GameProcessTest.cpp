@@ -169,9 +169,16 @@ TEST_F(GameProcessTest, SecondGameOnOneDataDirectorySaysSoAndStops) {
 }
 
 TEST_F(GameProcessTest, HeadlessRunWhoseSavesFailExitsWithAFailure) {
-    std::ofstream(dir / "a-file") << "not a directory";
-    GameProcess game(Headless(dir / "a-file" / "data", {"--autoplay", "1"}));
+    // The directory is good at the start (a bad one is refused there) and goes during the run.
+    const fs::path data = dir / "data";
+    GameProcess game(Headless(data, {"--autoplay", "2"}));
     ASSERT_TRUE(game.Started());
+    std::string line;
+    while (game.ReadLine(line) && line.rfind("LEVEL ", 0) != 0) {
+    }
+    ASSERT_EQ(line.rfind("LEVEL ", 0), 0u) << game.Output();
+    fs::rename(data, dir / "moved");
+    std::ofstream(data) << "not a directory";
     const int status = game.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status << "\n" << game.Output();
     EXPECT_NE(game.Output().find("save(s) failed in this run"), std::string::npos) << game.Output();
