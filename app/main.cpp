@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     game::GameRuntime runtime(options);
     eng::Application app(options);
     if (!app.Init()) return 1;
+    app.QuitOnSignals();
     runtime.Attach(app);
     std::unique_ptr<game::Autoplay> autoplay;
     if (launch.autoplay) {
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lather: --tour: no gallery page was pictured (is the scene Kit?)\n");
         rc = 1;
     }
-    if (autoplay && rc == 0 && !autoplay->Finished()) {
+    // A quit by signal is the player's (a logout, Ctrl+C), not an autoplay failure.
+    if (autoplay && rc == 0 && !autoplay->Finished() && app.QuitSignal() == 0) {
         std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
                      launch.autoplayOptions.levels);
         rc = 1;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/backend/OffscreenDisplay.h"
+#include "platform/backend/QuitSignals.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -170,6 +171,7 @@ bool Application::Init() {
     switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
         case DataDirLock::Result::Locked: break;
         case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        case DataDirLock::Result::Refused: Log::Error(lockError); return false;
         // Without a usable directory the saves fail too, and say so.
         case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
     }
@@ -246,6 +248,11 @@ void Application::Frame() {
     }
     if (back && onBack) onBack();
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
+    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
+        m_quitSignal = signal;
+        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
+        quit = true;
+    }
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
@@ -261,6 +268,11 @@ void Application::Frame() {
         if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
     }
     ++m_framesRun;
+}
+
+void Application::QuitOnSignals() {
+    QuitSignals::Install();
+    m_quitOnSignals = true;
 }
 
 void Application::TellSaveFailure(const std::string& what) {

@@ -66,6 +66,12 @@ public:
     int Run();
     // One frame (for tests and drivers).
     void Frame();
+    // From now on SIGTERM, SIGINT and SIGHUP quit the run the normal way (logged, exit 0 unless
+    // a save failed); a second one during that quit ends the process at once. The game binary
+    // calls this; tests that run an application in their own process do not.
+    void QuitOnSignals();
+    // The signal that ended the run, or 0.
+    int QuitSignal() const { return m_quitSignal; }
 
     World& GetWorld() { return *m_world; }
     Preferences& Prefs() { return *m_prefs; }
@@ -101,6 +107,8 @@ private:
     int m_framesRun = 0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
+    bool m_quitOnSignals = false;
+    int m_quitSignal = 0;
 };
 
 }  // namespace eng
