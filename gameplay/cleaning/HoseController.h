@@ -14,7 +14,8 @@
 
 namespace eng {
 class ParticleSystem;
-}
+class RaycastBatch;
+}  // namespace eng
 class LocalGameSettings;
 
 class HoseController : public eng::Component {
@@ -67,7 +68,7 @@ private:
     void OnObjectFullyCleaned();
     eng::Routine MoveOut();
     void SetHoseRadius();
-    void RaycastFlatCone(const eng::Vector3& rayStart);
+    void RaycastFlatCone(const eng::RaycastBatch& rays, const eng::Vector3& rayStart);
     eng::Routine MoveIn(eng::Vector3 endPos, std::function<void()> callback);
     eng::Transform* HoseBody() const;
 
