@@ -1,5 +1,6 @@
 #include "gameplay/cleaning/HoseController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -70,7 +71,17 @@ void HoseController::SetHoseRadius() {
 
 void HoseController::UpgradeManager_UpgradeUpgraded(const std::string& /*upgradeName*/) { SetHoseRadius(); }
 
-void HoseController::OnLevelComplete() { m_canUpdate = false; }
+void HoseController::OnLevelComplete() {
+    m_canUpdate = false;
+    m_hasLastAim = false;
+}
+
+int HoseController::SweepSteps(float frameTime) {
+    if (!(frameTime > REFERENCE_FRAME_TIME)) return 1;
+    // A frame a hair longer than the reference (timer jitter) is still one fan.
+    const float steps = std::ceil(frameTime / REFERENCE_FRAME_TIME - 0.01f);
+    return static_cast<int>(std::clamp(steps, 1.0f, static_cast<float>(MAX_SWEEP_STEPS)));
+}
 
 void HoseController::OnObjectFullyCleaned() {
     // The water stops and the hose glides back out of view while the turntable spins.
@@ -91,6 +102,7 @@ eng::Routine HoseController::MoveOut() {
 void HoseController::EnableHose(bool enabled) {
     if (enabled && !m_canUpdate) {
         m_canUpdate = true;
+        m_hasLastAim = false;
         if (eng::ParticleSystem* water = m_particleSystem.Get()) water->Play();
     } else if (!enabled && m_canUpdate) {
         m_canUpdate = false;
@@ -100,8 +112,25 @@ void HoseController::EnableHose(bool enabled) {
 
 void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vector3& camPos) {
     if (!m_canUpdate) return;
-    if (eng::Transform* marker = m_rayTransform.Get()) marker->SetPosition(hoseAimPoint);
-    RaycastFlatCone(camPos);
+    eng::Transform* marker = m_rayTransform.Get();
+    if (marker) marker->SetPosition(hoseAimPoint);
+    const float dt = eng::Time::DeltaTime();
+    const int steps = m_hasLastAim ? SweepSteps(dt) : 1;
+    const float damage = WaterDamageForFrame(dt / static_cast<float>(steps));
+    int rays = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        if (i == steps) RaycastFlatCone(camPos, hoseAimPoint, damage);
+        else
+            RaycastFlatCone(eng::Vec3::Lerp(m_lastCamPos, camPos, t), eng::Vec3::Lerp(m_lastAim, hoseAimPoint, t),
+                            damage);
+        rays += m_lastRayCount;
+    }
+    m_lastRayCount = rays;
+    m_lastSweepSteps = steps;
+    m_hasLastAim = true;
+    m_lastAim = hoseAimPoint;
+    m_lastCamPos = camPos;
     // Where the stream lands (for the look): the aim ray's first hit, against the scene as
     // the fan left it.
     m_hasStreamHit = false;
@@ -119,7 +148,7 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     }
 }
 
-void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
+void HoseController::RaycastFlatCone(const eng::Vector3& rayStart, const eng::Vector3& centre, float damage) {
     m_lastRayCount = 0;
     if (!(m_radius > 0.0f)) return;
     const eng::Transform* marker = m_rayTransform.Get();
@@ -134,9 +163,7 @@ void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
     const eng::PhysicsWorld& simulation = physics->Simulation();
     const eng::QueryTriggers triggers =
         eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
-    const eng::Vector3 centre = marker->Position();
     const eng::Vector3 right = marker->Right();
-    const float damage = WaterDamageForFrame(eng::Time::DeltaTime());
     for (float a = -m_radius; a < m_radius;) {
         const eng::Vector3 p = centre + right * a;
         const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
