@@ -140,6 +140,7 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
                 camPos, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), eng::QueryTriggers::Ignore)) {
             m_hasStreamHit = true;
             m_streamHitPoint = hit->point;
+            m_streamHitNormal = hit->normal;
         }
     }
     if (eng::ParticleSystem* water = m_particleSystem.Get()) {

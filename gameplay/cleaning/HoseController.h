@@ -65,6 +65,10 @@ public:
     // met in the last UpdateHose; false while not spraying or when the aim met nothing.
     bool HasStreamHit() const { return m_canUpdate && m_hasStreamHit; }
     eng::Vector3 StreamHitPoint() const { return m_streamHitPoint; }
+    // The surface's normal there, and the aim point of the last UpdateHose (where the water
+    // heads when it meets nothing).
+    eng::Vector3 StreamHitNormal() const { return m_streamHitNormal; }
+    eng::Vector3 AimPoint() const { return m_lastAim; }
 
 private:
     void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
@@ -94,4 +98,5 @@ private:
     eng::Vector3 m_lastCamPos{0.0f};
     bool m_hasStreamHit = false;
     eng::Vector3 m_streamHitPoint{0.0f};
+    eng::Vector3 m_streamHitNormal{0.0f, 1.0f, 0.0f};
 };
