@@ -9,7 +9,7 @@ namespace {
 
 using CameraTest = graphicstest::WorldFixture;
 
-float DistanceToRay(const Camera::Ray& ray, const Vector3& p) {
+float DistanceToRay(const Ray& ray, const Vector3& p) {
     Vector3 d = glm::normalize(ray.direction);
     Vector3 v = p - ray.origin;
     return glm::length(v - d * glm::dot(v, d));
@@ -61,7 +61,7 @@ TEST_F(CameraTest, ConversionsRoundTripAndRaysPassThroughThePoint) {
         EXPECT_NEAR(middle.x, axis.x, 1e-2f);
         EXPECT_NEAR(middle.y, axis.y, 1e-2f);
         // And that point looks straight ahead.
-        Camera::Ray centre = cam->ScreenPointToRay({axis.x, axis.y, 0});
+        Ray centre = cam->ScreenPointToRay({axis.x, axis.y, 0});
         EXPECT_TRUE(Vec3::Approximately(glm::normalize(centre.direction), o->GetTransform().Forward(), 1e-4f));
         world.DestroyImmediate(cam);
     }
