@@ -99,8 +99,7 @@ void AddAppOptions(CommandLine& cli, AppOptions& out) {
                        char* end = nullptr;
                        inset[k] = std::strtof(part.c_str(), &end);
                        if (part.empty() || *end != '\0' || !std::isfinite(inset[k]) || inset[k] < 0 || inset[k] > 8192)
-                           return "expected four pixel counts from 0 to 8192 as TOP,RIGHT,BOTTOM,LEFT, got '" + v +
-                                  "'";
+                           return "expected four pixel counts from 0 to 8192 as TOP,RIGHT,BOTTOM,LEFT, got '" + v + "'";
                        at = comma + 1;
                    }
                    out.safeArea = {inset[0], inset[1], inset[2], inset[3]};
