@@ -14,15 +14,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
-ENG_DEFINE_TYPE(SceneArea, eng::Component)
 ENG_DEFINE_TYPE(SceneFraming, eng::Component)
 
 namespace {
-std::vector<eng::Ref<SceneArea>>& Areas() {
-    static std::vector<eng::Ref<SceneArea>> areas;
-    return areas;
-}
-
 bool Sane(float v) { return std::isfinite(v) && v > 0.0f; }
 
 bool SameRect(const eng::Rect& a, const eng::Rect& b) {
@@ -50,28 +44,6 @@ bool ObjectBounds(const eng::GameObject& root, std::vector<eng::MeshRenderer*>& 
 }
 }  // namespace
 
-SceneArea* SceneArea::Current() {
-    auto& areas = Areas();
-    while (!areas.empty() && !areas.back().Get()) areas.pop_back();
-    return areas.empty() ? nullptr : areas.back().Get();
-}
-
-bool SceneArea::ScreenRect(eng::Rect& out) const {
-    eng::UiPlacement placement;
-    if (!eng::ui::PlaceObject(GetGameObject(), placement)) return false;
-    out = placement.ScreenBounds();
-    return true;
-}
-
-void SceneArea::OnEnable() { Areas().emplace_back(this); }
-
-void SceneArea::OnDisable() {
-    auto& areas = Areas();
-    areas.erase(std::remove_if(areas.begin(), areas.end(),
-                               [this](const eng::Ref<SceneArea>& a) { return !a.Get() || a.Get() == this; }),
-                areas.end());
-}
-
 void SceneFraming::Reflect(eng::TypeBuilder<SceneFraming>& t) {
     t.Field("m_camera", &SceneFraming::m_camera)
         .Field("m_canvas", &SceneFraming::m_canvas)
@@ -95,7 +67,7 @@ eng::Rect SceneFraming::FreeArea() const {
     const int w = eng::Screen::Width(), h = eng::Screen::Height();
     const eng::Rect safe = eng::Screen::SafeArea();
     eng::Rect area;
-    if (const SceneArea* marked = SceneArea::Current(); marked && marked->ScreenRect(area)) {
+    if (const eng::SceneArea* marked = eng::SceneArea::Current(); marked && marked->ScreenRect(area)) {
         // Never outside the safe area, whatever the template says.
         const float x0 = std::max(area.x, safe.x), y0 = std::max(area.y, safe.y);
         const float x1 = std::min(area.x + area.width, safe.x + safe.width);

@@ -25,20 +25,6 @@ class MeshRenderer;
 class CleaningTarget;
 class VirtualCamera;
 
-// Marks the part of a screen that its controls leave to the scene (a RectTransform under the
-// root canvas). The newest enabled one counts.
-class SceneArea : public eng::Component {
-    ENG_OBJECT_TYPE(SceneArea)
-public:
-    static void Reflect(eng::TypeBuilder<SceneArea>&) {}
-    static SceneArea* Current();
-    // In screen pixels; false when it is under no canvas.
-    bool ScreenRect(eng::Rect& out) const;
-
-    void OnEnable() override;
-    void OnDisable() override;
-};
-
 class SceneFraming : public eng::Component {
     ENG_OBJECT_TYPE(SceneFraming)
 public:

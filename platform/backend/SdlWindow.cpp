@@ -50,6 +50,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    // Smaller, a phone-shaped layout could keep its texts legible only by overlapping them.
+    SDL_SetWindowMinimumSize(self->m_impl->window, std::min(width, 240), std::min(height, 400));
     self->m_impl->context = SDL_GL_CreateContext(self->m_impl->window);
     if (!self->m_impl->context) {
         if (error) *error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/anim/AnimationProperties.h"
 #include "platform/content/Reflection.h"
@@ -16,6 +17,37 @@ ENG_DEFINE_TYPE(RectTransform, Component)
 ENG_DEFINE_TYPE(SafeArea, Component)
 
 void SafeArea::Reflect(TypeBuilder<SafeArea>& t) { t.Field("m_bleed", &SafeArea::m_bleed); }
+
+ENG_DEFINE_TYPE(SceneArea, Component)
+
+namespace {
+std::vector<Ref<SceneArea>>& SceneAreas() {
+    static std::vector<Ref<SceneArea>> areas;
+    return areas;
+}
+}  // namespace
+
+SceneArea* SceneArea::Current() {
+    auto& areas = SceneAreas();
+    while (!areas.empty() && !areas.back().Get()) areas.pop_back();
+    return areas.empty() ? nullptr : areas.back().Get();
+}
+
+bool SceneArea::ScreenRect(Rect& out) const {
+    UiPlacement placement;
+    if (!ui::PlaceObject(GetGameObject(), placement)) return false;
+    out = placement.ScreenBounds();
+    return true;
+}
+
+void SceneArea::OnEnable() { SceneAreas().emplace_back(this); }
+
+void SceneArea::OnDisable() {
+    auto& areas = SceneAreas();
+    areas.erase(std::remove_if(areas.begin(), areas.end(),
+                               [this](const Ref<SceneArea>& a) { return !a.Get() || a.Get() == this; }),
+                areas.end());
+}
 
 Rect SafeArea::Compute(const Rect& parent, const SafeInsets& insets, const RectTransform& rt) const {
     const float left = std::min(insets.left, parent.width), bottom = std::min(insets.bottom, parent.height);

@@ -77,7 +77,7 @@ private:
 // cover the screen, as a screen's or popup's root does, and animations that move the parent
 // move it along). With bleed, an edge that lies on the safe area's border goes on to the
 // parent's edge instead, so a backdrop plate reaches under the notch while what sits on it
-// stays clear.
+// stays clear. (Nested inside another SafeArea element it would take the insets off twice.)
 class SafeArea final : public Component {
     ENG_OBJECT_TYPE(SafeArea)
 public:
@@ -91,6 +91,20 @@ public:
 
 private:
     bool m_bleed = false;
+};
+
+// Marks the part of a screen that its controls leave to the 3D scene (what a camera's framing
+// aims into). The newest enabled one counts: the screen shown last.
+class SceneArea final : public Component {
+    ENG_OBJECT_TYPE(SceneArea)
+public:
+    static void Reflect(TypeBuilder<SceneArea>&) {}
+    static SceneArea* Current();
+    // In screen pixels; false when it is under no canvas.
+    bool ScreenRect(Rect& out) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 namespace ui {
