@@ -657,7 +657,8 @@ void Preferences::ReportSaveFailure(const std::string& what) {
 }
 
 std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view label, std::string_view bytes,
-                                                            std::string& error) const {
+                                                            std::string& error, bool* existing) const {
+    if (existing) *existing = false;
     if (m_file.empty()) {
         error = "the store is in memory only";
         return std::nullopt;
@@ -668,10 +669,43 @@ std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view lab
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         safe += plain ? c : '_';
     }
-    const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
     const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(dir, ec);
+
+    // The copies already kept: one of these bytes is not made again, and all of them together
+    // are bounded, so text that stays unreadable start after start cannot fill the disk.
+    const std::string fileName = m_file.filename().string();
+    const std::string sameLabel = fileName + "." + safe + ".corrupt-";
+    std::uintmax_t keptBytes = 0;
+    int keptFiles = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(fileName + ".", 0) != 0 || name.find(".corrupt-", fileName.size()) == std::string::npos)
+            continue;
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+        if (name.find(".", fileName.size() + 1) == name.find(".corrupt-", fileName.size())) {
+            // "<file>.<label>.corrupt-...": a copy of this kind (the main file's own are not).
+            const std::uintmax_t size = it->file_size(statError);
+            if (statError) continue;
+            keptBytes += size;
+            ++keptFiles;
+            std::string contents;
+            if (name.rfind(sameLabel, 0) == 0 && size == bytes.size() && ReadWhole(it->path(), contents) &&
+                contents == bytes) {
+                if (existing) *existing = true;
+                return it->path();
+            }
+        }
+    }
+    if (keptFiles + 1 > MAX_KEPT_ASIDE_FILES || keptBytes + bytes.size() > MAX_KEPT_ASIDE_BYTES) {
+        error = "the " + std::to_string(keptFiles) + " copies kept aside already take " + std::to_string(keptBytes) +
+                " bytes; they may be at most " + std::to_string(MAX_KEPT_ASIDE_FILES) + " taking " +
+                std::to_string(MAX_KEPT_ASIDE_BYTES) + " bytes";
+        return std::nullopt;
+    }
+    const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
     for (int n = 1; n < 1000; ++n) {
         fs::path candidate = base;
         if (n > 1) candidate += "-" + std::to_string(n);
