@@ -143,6 +143,4 @@ TEST_F(DesignArenaTest, ASudThatMissesFallsBackIntoThePool) {
     EXPECT_FALSE(target->IsClean()) << "a fallen sud reports nothing in the arena";
 }
 
-// ------------------------------------------------------------------ the authoring tool
-
 }  // namespace
