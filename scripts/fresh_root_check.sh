@@ -23,6 +23,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "fresh root: needs root (mmdebstrap and chroot)" >&2; exit 1; }
 command -v mmdebstrap >/dev/null || { echo "fresh root: install mmdebstrap first" >&2; exit 1; }
 [ -n "$work" ] || work=$(mktemp -d /var/tmp/lather-fresh.XXXXXX)
+mkdir -p "$work"
 root="$work/root"
 [ ! -e "$root" ] || { echo "fresh root: $root already exists" >&2; exit 1; }
 
