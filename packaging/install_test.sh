@@ -39,6 +39,13 @@ check_tree() {
         fail "$name: man cannot show lather(6)"
     [ -z "$warnings" ] || fail "$name: lather(6) renders with warnings: $warnings"
     zcat "$prefix/share/man/man6/lather.6.gz" | grep -q "lather $version" || fail "$name: lather(6) does not name version $version"
+    # The page names everything the help does: every flag, the environment and the exit statuses.
+    local page flag
+    page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$prefix/share/man/man6/lather.6.gz" 2>/dev/null)
+    for flag in $("$prefix/games/lather" --help | grep -o -- '--[a-z][a-z-]*' | sort -u) LATHER_CONTENT_DIR XDG_DATA_HOME \
+        "EXIT STATUS"; do
+        grep -qF -- "$flag" <<<"$page" || fail "$name: lather(6) does not mention $flag, which --help names"
+    done
     [ "$("$prefix/games/lather" --version)" = "lather $version" ] || fail "$name: --version does not say $version"
 
     # Mark the installed copy's first level so the output shows which content was read.
