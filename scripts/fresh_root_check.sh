@@ -34,6 +34,8 @@ cleanup() {
   if [ "$keep" = 1 ]; then echo "fresh root: kept $root"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+# A stopped check still unmounts and removes its root.
+trap 'exit 130' INT TERM HUP
 
 start=$(date +%s)
 step() { echo "fresh root: [$(($(date +%s) - start)) s] $*"; }
