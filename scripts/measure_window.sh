@@ -46,8 +46,10 @@ fps_of() {
 }
 fps=$(fps_of)
 fps30=$(fps_of --fps 30)
-[ -n "$fps" ] && [ -n "$fps30" ] || { echo "measure: the game printed no frame rate" >&2; exit 1; }
-echo "idle start screen in a window: $fps frames a second (goal: at most 60); with --fps 30: $fps30"
+# What the same window draws unpaced (a fixed frame time is never paced): the machine's ceiling.
+unpaced=$(fps_of --fixed-dt 0.016667)
+[ -n "$fps" ] && [ -n "$fps30" ] && [ -n "$unpaced" ] || { echo "measure: the game printed no frame rate" >&2; exit 1; }
+echo "idle start screen in a window: $fps frames a second (goal: at most 60); with --fps 30: $fps30; unpaced: $unpaced"
 python3 -c "import sys; sys.exit(0 if $fps <= 60.5 and $fps30 <= 30.5 else 1)" || { echo "measure: too many frames" >&2; fail=1; }
 
 # CPU of the process over a span, in % of one core (user and system time of every thread).
