@@ -4,7 +4,7 @@
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
@@ -28,8 +28,6 @@ PLATFORM_RANKS = [
 ]
 # Directories whose subdirectories are modules of their own (core/savedata, ui/settings, ...).
 SPLIT_LAYERS = {"core", "economy", "ui", "gameplay"}
-# Subdirectories that are one module with their parent's name (one library, by design).
-MERGED = {"gameplay/cleaning": "gameplay", "gameplay/flow": "gameplay"}
 SKIPPED_DIRS = {"tests", "bench", "fuzz", "build", "content", "docs", "scripts", "cmake", ".git", ".ci"}
 
 # Library headers (patterns on the included name) and the files that may hold each. A header
@@ -44,6 +42,7 @@ LIBRARIES = {
     "nlohmann": (["nlohmann/*"], ["platform/content/*", "platform/prefs/*.cpp", "platform/core/ProjectSettings.cpp"]),
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
+    "CLI11": (["CLI/*"], ["platform/backend/CommandLine.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -70,8 +69,7 @@ def module_of(path, table):
     if top == "platform":
         return "platform/" + parts[1] if len(parts) > 2 else None
     if len(parts) > 2 and top in SPLIT_LAYERS:
-        sub = top + "/" + parts[1]
-        return MERGED.get(sub, sub)
+        return top + "/" + parts[1]
     return top if top in table else None
 
 

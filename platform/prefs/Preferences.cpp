@@ -26,7 +26,8 @@
 // Files next to it, all in the same directory:
 //   <file>.bak              the previous good copy, refreshed by each Flush();
 //   <file>.tmp, <file>.bak.tmp  scratch files of a Flush(); one left behind by a crash is ignored
-//                           and replaced by the next Flush();
+//                           and replaced by the next Flush(); a directory at one of these names
+//                           or at <file>.bak is moved aside (as <name>.corrupt-<UTC time>) first;
 //   <file>.corrupt-<UTC time>  a file that could not be read, moved aside at load and never
 //                           touched again.
 //
@@ -47,6 +48,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +58,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -433,6 +436,24 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& err) {
     return false;
 }
 
+// A directory (or anything else that is no file or link) at a name a flush writes would make
+// every save fail: it is moved aside like an unusable main file. False when it is still there.
+bool ClearTheWay(const fs::path& path, std::string& err) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular || type == fs::file_type::symlink)
+        return true;
+    fs::path aside;
+    if (!MoveAside(path, aside, err)) {
+        err = Quoted(path) + " is in the way and cannot be moved aside: " + err;
+        return false;
+    }
+    Log::Error("preferences: " + Quoted(path) + " is " +
+               (type == fs::file_type::directory ? "a directory" : "not a regular file") +
+               " in the way of the saves; moved it to " + Quoted(aside));
+    return true;
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -702,6 +723,9 @@ bool Preferences::Flush() {
     if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err)) return fail(err);
 
     const fs::path scratch = WithSuffix(m_file, ".tmp");
+    for (const fs::path& written : {scratch, BackupFile(m_file), WithSuffix(BackupFile(m_file), ".tmp")}) {
+        if (!ClearTheWay(written, err)) return fail(err);
+    }
     if (!WriteDurably(scratch, text, err)) return fail(err);
 
     const bool hadMain = fs::exists(fs::symlink_status(m_file, ec));
@@ -729,11 +753,25 @@ DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::
                                          std::string& error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const fs::path file = LockFile(dir);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = "cannot open " + Quoted(file) + ": " + ErrorText(errno);
+    if (!fs::is_directory(dir, ec)) {
+        error = "cannot create the data directory " + Quoted(dir);
         return Result::Failed;
+    }
+    const fs::path file = LockFile(dir);
+    // Never through a link: one pointing elsewhere would let two games share this directory.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int openErr = errno;
+        if (fd >= 0) ::close(fd);
+        std::string what = ErrorText(openErr);
+        if (::lstat(file.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) what = "it is a symbolic link";
+            else if (S_ISDIR(st.st_mode)) what = "it is a directory";
+            else if (!S_ISREG(st.st_mode)) what = "it is not a regular file";
+        }
+        error = "cannot take the data directory lock " + Quoted(file) + ": " + what + "; remove it and start again";
+        return Result::Refused;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockErr = errno;
@@ -744,7 +782,7 @@ DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::
             return Result::HeldByAnother;
         }
         error = "cannot lock " + Quoted(file) + ": " + ErrorText(lockErr);
-        return Result::Failed;
+        return Result::Refused;
     }
     out.reset(new DataDirLock(fd));
     return Result::Locked;
