@@ -38,13 +38,6 @@
 
 namespace {
 
-double Luminance(const uint8_t* p) {
-    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(p[0] / 255.0) + 0.7152 * lin(p[1] / 255.0) + 0.0722 * lin(p[2] / 255.0);
-}
-
-double ContrastRatio(double l1, double l2) { return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05); }
-
 int ColourDistance(const uint8_t* a, const uint8_t* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
@@ -96,9 +89,8 @@ protected:
     }
 
     // Measures every visible text under `root`. A text's letters are where it changes the frame
-    // drawn without what comes after it; its inner pixels those it changes at least 85 % as much
-    // as the most (the glyphs' cores, not their anti-aliased edges). The contrast is the real
-    // frame's against the real frame without the text, at those pixels.
+    // drawn without what comes after it (their cores, not their anti-aliased edges); the contrast
+    // is the real frame's against the real frame without the text, at those pixels.
     void MeasureTexts(eng::GameObject& root, const std::string& state) {
         std::vector<eng::Graphic*> graphics;
         root.GetComponentsInChildren(graphics);
@@ -124,23 +116,18 @@ protected:
             Redraw();
 
             // The letters as drawn with nothing after them: where they change the picture.
-            int most = 0;
-            for (int y = 0; y < frame.height; ++y)
-                for (int x = 0; x < frame.width; ++x)
-                    most = std::max(most, ColourDistance(alone.At(x, y), aloneBehind.At(x, y)));
+            const std::vector<uint8_t> cores = testkit::LetterCores(alone, aloneBehind);
+            const testkit::TextContrast contrast = testkit::MeasureTextContrast(frame, behind, cores);
             Reading r;
             r.what = state + ": " + Path(text->GetGameObject());
             r.text = text->GetText();
-            std::vector<double> ratios;
-            for (int y = 0; y < frame.height && most > 24; ++y)
-                for (int x = 0; x < frame.width; ++x) {
-                    const int d = ColourDistance(alone.At(x, y), aloneBehind.At(x, y));
-                    if (d < most * 0.85) continue;
-                    ratios.push_back(ContrastRatio(Luminance(frame.At(x, y)), Luminance(behind.At(x, y))));
-                    if (ColourDistance(frame.At(x, y), alone.At(x, y)) > 24) ++r.covered;
-                }
-            std::sort(ratios.begin(), ratios.end());
-            r.inner = static_cast<int>(ratios.size());
+            r.contrast = contrast.ratio;
+            r.inner = contrast.pixels;
+            for (int y = 0; y < frame.height && !cores.empty(); ++y)
+                for (int x = 0; x < frame.width; ++x)
+                    if (cores[static_cast<size_t>(y) * frame.width + x] &&
+                        ColourDistance(frame.At(x, y), alone.At(x, y)) > 24)
+                        ++r.covered;
             if (const char* dump = std::getenv("LATHER_UILOOK_DUMP")) {
                 static int n = 0;
                 const std::string base = std::string(dump) + "/" + std::to_string(n++);
@@ -148,7 +135,6 @@ protected:
                 behind.WritePng(base + "_behind.png");
                 alone.WritePng(base + "_alone.png");
             }
-            r.contrast = ratios.empty() ? 0.0 : ratios[ratios.size() / 10];
             readings.push_back(r);
         }
     }
