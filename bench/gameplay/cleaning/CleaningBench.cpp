@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,7 @@ struct BulletScene {
             eng::Transform* sud = parent->GetChild(i);
             local.push_back(unturn * sud->Position());
             radii.push_back(0.5f * sud->LossyScale().x);
+            if (radii.back() <= 0.0f) throw std::logic_error("a baseline sud has no size");
         }
         if (form == BulletForm::Compound) turned = bullet.AddSphereCompound(local, radii, mask);
         else bullet.AddSpheres(local, radii, mask);
@@ -350,11 +352,44 @@ struct BulletScene {
 
 void BulletFrames(benchmark::State& state, BulletForm form) {
     Scene scene(true, static_cast<int>(state.range(0)));
+    // The suds at the size our washing frame meets them: a target starts with every sud shrunk.
+    scene.FinishSoaping();
     BulletScene bullet(scene, form);
     int hits = 0;
     for (auto _ : state) hits = bullet.Frame();
     state.counters["rays"] = static_cast<double>(bullet.ends.size());
     state.counters["hits"] = hits;
+}
+
+// A soaping frame on bare Bullet: the suds as children of one compound, every sphere regrown to
+// the frame's ratio, the compound's child tree and bounds kept right for the rays that follow.
+void BM_BulletSoapingCompound(benchmark::State& state) {
+    Scene scene;
+    scene.FinishSoaping();
+    const int mask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
+    std::vector<eng::Vector3> centres;
+    std::vector<float> full;
+    eng::Transform* parent = scene.target->SudsParent();
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        centres.push_back(parent->GetChild(i)->Position());
+        full.push_back(0.5f * parent->GetChild(i)->LossyScale().x);
+    }
+    bench::BareBullet bullet;
+    btCollisionObject* object = bullet.AddSphereCompound(centres, full, mask);
+    bullet.Settle();
+    float ratio = 0.06f;
+    for (auto _ : state) {
+        ratio = ratio >= 1.0f ? 0.0f : ratio + 0.001f;
+        btCompoundShape& compound = *bullet.compound;
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            static_cast<btSphereShape*>(compound.getChildShape(i))->setUnscaledRadius(full[size_t(i)] * ratio);
+            compound.updateChildTransform(i, compound.getChildTransform(i), false);
+        }
+        compound.recalculateLocalAabb();
+        bullet.world.updateSingleAabb(object);
+        benchmark::ClobberMemory();
+    }
+    state.counters["suds"] = static_cast<double>(centres.size());
 }
 
 void BM_BulletCompound(benchmark::State& state) { BulletFrames(state, BulletForm::Compound); }
@@ -369,6 +404,7 @@ BENCHMARK(BM_BulletNaiveSpin)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameWithBursts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SoapingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletSoapingCompound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpawnTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
@@ -388,6 +424,8 @@ int main(int argc, char** argv) {
     if (perSud[0] > 0 && perSud[1] > 0 && perSud[2] > 0)
         std::printf("washing frame cost per sud: %.3f us at 250, %.3f us at 1,000, %.3f us at 4,000\n", perSud[0],
                     perSud[1], perSud[2]);
+    reporter.PrintBeside("soaping frame, 1000 suds", "BM_SoapingFrame",
+                         {{"Bullet compound regrown", "BM_BulletSoapingCompound"}});
     reporter.PrintBeside("washing frame, 1000 suds, beside the naive form", "BM_WashingFrame/1000",
                          {{"Bullet moving every sphere", "BM_BulletNaiveSpin/1000"}});
     benchmark::Shutdown();
