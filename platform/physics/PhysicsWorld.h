@@ -212,6 +212,10 @@ public:
     ColliderHandle CreateCollider(const ColliderDesc& desc, const Pose& pose, BodyHandle body = {});
     void DestroyCollider(ColliderHandle collider);
     bool IsValid(ColliderHandle collider) const;
+    // A static sphere or box in its frame's group: it meets only bodies and colliding ropes.
+    bool IsGroupedStatic(ColliderHandle collider) const;
+    // Whether a step can meet grouped static colliders: a body or a colliding rope is in the world.
+    bool StaticsMayBeMet() const;
 
     // For attached colliders this changes the offset from the body.
     void SetColliderPose(ColliderHandle collider, const Pose& pose);

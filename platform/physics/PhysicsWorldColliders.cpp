@@ -386,6 +386,19 @@ void PhysicsWorld::DestroyCollider(ColliderHandle collider) {
 
 bool PhysicsWorld::IsValid(ColliderHandle collider) const { return m_impl->Get(collider) != nullptr; }
 
+bool PhysicsWorld::IsGroupedStatic(ColliderHandle collider) const {
+    const Impl::ColliderRec* c = m_impl->Get(collider);
+    return c && c->body == 0 && c->group != 0;
+}
+
+bool PhysicsWorld::StaticsMayBeMet() const {
+    for (const Impl::BodyRec& b : m_impl->bodies)
+        if (b.alive) return true;
+    for (const Impl::RopeRec& r : m_impl->ropes)
+        if (r.alive && r.simulated && r.desc.collide) return true;
+    return false;
+}
+
 void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
     Impl& w = *m_impl;
     Impl::ColliderRec* c = w.Get(collider);

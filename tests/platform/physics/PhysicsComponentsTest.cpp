@@ -590,6 +590,36 @@ TEST_F(PhysicsComponentsTest, AGrowingStaticColliderLiftsWhatRestsOnItWithoutANe
     EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
 }
 
+// Suds that grow and turn over many steps with nothing in the world to meet them (their pushes
+// wait) are where they are now for the first query, and for a body that arrives later.
+TEST_F(PhysicsComponentsTest, StaticsGrownWhileNothingCanMeetThemReachQueriesAndLaterBodies) {
+    GameObject* target = Make("Target", {0, 0, 0});
+    SphereCollider* sud = Sphere("Sud", {2, 0, 0}, 0.5f, &target->GetTransform(), 8);
+    sud->GetTransform().SetLocalScale(Vector3(0.0f));
+    Steps(2);
+    for (int i = 1; i <= 20; ++i) {
+        sud->GetTransform().SetLocalScale(Vector3(0.1f * float(i)));  // to a radius of 1
+        target->GetTransform().SetRotation(Quat::Euler(0, 4.5f * float(i), 0));
+        world.Step(kStep);
+    }
+    // Twenty turns of 4.5 degrees: a quarter turn takes the sud to (0, 0, -2).
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, -2}, Vec3::down, hit, 100.0f, 1 << 8));
+    EXPECT_EQ(hit.collider.Get(), static_cast<Collider*>(sud));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+
+    // More growth with no query, then a body: the step it joins meets the sud at its new size.
+    sud->GetTransform().SetLocalScale(Vector3(3.0f));  // radius 1.5
+    Steps(3);
+    GameObject* ball = Make("Ball", {0, 3, -2});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    ball->AddComponent<Rigidbody>();
+    auto* recorder = ball->AddComponent<PhysicsRecorder>();
+    Steps(60);
+    EXPECT_EQ(recorder->enters, 1);
+    EXPECT_NEAR(ball->GetTransform().Position().y, 1.75f, 0.05f);
+}
+
 // A flying sud that touches the object sticks to it: it moves to the closest point of the
 // collider it hit, goes under the object and loses its body; from then on it turns with the
 // object and rays find it there.
