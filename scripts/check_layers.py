@@ -28,8 +28,6 @@ PLATFORM_RANKS = [
 ]
 # Directories whose subdirectories are modules of their own (core/savedata, ui/settings, ...).
 SPLIT_LAYERS = {"core", "economy", "ui", "gameplay"}
-# Subdirectories that are one module with their parent's name (one library, by design).
-MERGED = {"gameplay/cleaning": "gameplay", "gameplay/flow": "gameplay"}
 SKIPPED_DIRS = {"tests", "bench", "fuzz", "build", "content", "docs", "scripts", "cmake", ".git", ".ci"}
 
 # Library headers (patterns on the included name) and the files that may hold each. A header
@@ -70,8 +68,7 @@ def module_of(path, table):
     if top == "platform":
         return "platform/" + parts[1] if len(parts) > 2 else None
     if len(parts) > 2 and top in SPLIT_LAYERS:
-        sub = top + "/" + parts[1]
-        return MERGED.get(sub, sub)
+        return top + "/" + parts[1]
     return top if top in table else None
 
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/events/GameplayEvents.h"
+#include "gameplay/cleaning/Rotator.h"
 #include "gameplay/flow/LevelDataScriptable.h"
-#include "gameplay/flow/Rotator.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
