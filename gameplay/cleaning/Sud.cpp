@@ -101,6 +101,9 @@ void Sud::FindTarget(const eng::GameObject& from) {
 }
 
 void Sud::Update() {
+    // Only a sud with a body can fall; one on the object moves with it (and the turntable's turn
+    // would make every sud's world position cost a matrix each frame).
+    if (!m_rigidBody.Get()) return;
     if (GetTransform().Position().y < -10.0f) DestroySud();
 }
 
