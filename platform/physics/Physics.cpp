@@ -1,6 +1,7 @@
 #include "platform/physics/Physics.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -84,6 +85,22 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
 bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
     RaycastHit hit;
     return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
+}
+
+int Physics::RaycastFan(const Vector3& origin, const std::vector<Vector3>& directions, std::vector<RaycastHit>& hits,
+                        float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    // One main thread: the world's answers go through one buffer that keeps its room.
+    static std::vector<std::optional<RayHit>> found;
+    hits.resize(directions.size());
+    for (RaycastHit& hit : hits) hit = RaycastHit{};
+    PhysicsSystem* s = ActiveSystem();
+    if (!s) return 0;
+    s->SyncTransforms();
+    s->Simulation().RaycastFan(origin, directions, maxDistance, uint32_t(layerMask), Triggers(triggers), found);
+    int count = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i] && Fill(*found[i], hits[i])) ++count;
+    return count;
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,

@@ -31,6 +31,13 @@ public:
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(const Ray& ray, float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // A flat fan of rays from one origin, every direction in one plane (a hose's spray):
+    // hits[i] is what Raycast would give for directions[i], or an empty hit (no collider) when
+    // that ray meets nothing; returns how many met something. One query for the whole fan,
+    // much cheaper than a Raycast per ray; `hits` is reused between calls.
+    static int RaycastFan(const Vector3& origin, const std::vector<Vector3>& directions, std::vector<RaycastHit>& hits,
+                          float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,
+                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Every collider the ray meets, nearest first.
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = Infinity, int layerMask = DefaultRaycastLayers,

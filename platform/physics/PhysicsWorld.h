@@ -266,6 +266,13 @@ public:
                                   uint32_t layerMask = 0xFFFFFFFFu,
                                   QueryTriggers triggers = QueryTriggers::Collide) const;
     // Every collider the ray meets, nearest first.
+    // A flat fan of rays from one origin (every direction in one plane, spanning less than a
+    // half turn, as a hose's spray): each ray's nearest hit, exactly as Raycast would give it,
+    // in `hits` (one entry per direction, reused between calls). Grouped statics are culled by
+    // the fan's plane once and each is tried only against the rays within its angle; rays that
+    // are not such a fan are cast one by one.
+    void RaycastFan(glm::vec3 origin, const std::vector<glm::vec3>& directions, float maxDistance, uint32_t layerMask,
+                    QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const;
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                    uint32_t layerMask = 0xFFFFFFFFu,
                                    QueryTriggers triggers = QueryTriggers::Collide) const;

@@ -208,7 +208,13 @@ struct PhysicsWorld::Impl {
     std::vector<GroupRec> groups;
     std::vector<uint32_t> freeColliders, freeBodies, freeRopes, freeFrames, freeGroups;
     mutable std::vector<const btDbvtNode*> rayStack;  // reused by every ray through a group
-    std::vector<float> ropeWeights;                   // reused by ChangeRopeLength
+    // Reused by every fan: the rays in angle order, their angles, their distances to beat, and
+    // the rays turned into a group's frame.
+    mutable std::vector<int> fanOrder;
+    mutable std::vector<float> fanAngles, fanBest;
+    mutable std::vector<btVector3> fanLocal;
+    mutable std::vector<glm::vec3> fanUnit;
+    std::vector<float> ropeWeights;  // reused by ChangeRopeLength
 
     // Bounds of solid static colliders that moved, appeared or went away since the last step:
     // Bullet never wakes a sleeping body for a static change, so Step does.
@@ -393,6 +399,9 @@ struct PhysicsWorld::Impl {
     // nodes first; `best` is the distance to beat and becomes the hit's.
     bool RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask, QueryTriggers triggers,
                        RayHit& hit) const;
+    // The same for a flat fan (see RaycastFan): `best` per ray, in, and hits where they improve.
+    void RaycastFanGroups(glm::vec3 origin, const glm::vec3& normal, const std::vector<glm::vec3>& directions,
+                          uint32_t layerMask, QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const;
 
     // --- ropes ---
     void ApplyRest(RopeRec& r);

@@ -194,6 +194,73 @@ TEST_F(PhysicsComponentsTest, RaysAgreeWithExactIntersectionWhileTheParentTurns)
     EXPECT_GT(compared, 400);
 }
 
+// A fan of rays in one plane gives, ray for ray, what Raycast gives: suds and boxes grouped on
+// a turning parent, a body, a trigger and a solid in front, fans at many angles, tilts and
+// widths, and sets of directions that are no fan (cast one by one).
+TEST_F(PhysicsComponentsTest, AFanOfRaysFindsWhatEachRayFindsAlone) {
+    GameObject* target = Make("Target", {0, 0, 0});
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Vector3 p = Vec3::Normalized({next(), next(), next()}) * 2.0f;
+        if (i % 10 == 0) {
+            GameObject* o = Make("Box" + std::to_string(i), p, &target->GetTransform());
+            o->GetTransform().SetRotation(Quat::Euler(40.0f * next(), 90.0f * next(), 0));
+            o->AddComponent<BoxCollider>()->SetSize(Vector3(0.3f, 0.2f, 0.25f));
+        } else {
+            Sphere("Sud" + std::to_string(i), p, 0.1f + 0.05f * (next() + 1.0f), &target->GetTransform(),
+                   i % 3 ? 0 : 8);
+        }
+    }
+    Sphere("Body", {0, 0, 0}, 1.8f, &target->GetTransform(), 9);
+    GameObject* ball = Make("Ball", {0.5f, 0.5f, -3.2f});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    ball->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* trigger = Make("Trigger", {-0.8f, 0.2f, -3.0f});
+    auto* zone = trigger->AddComponent<BoxCollider>();
+    zone->SetSize({0.6f, 0.6f, 0.6f});
+    zone->SetIsTrigger(true);
+
+    const Vector3 camera(0.3f, 1.2f, -8);
+    std::vector<Vector3> fan;
+    std::vector<RaycastHit> hits;
+    int compared = 0, met = 0;
+    for (int turn = 0; turn < 30; ++turn) {
+        target->GetTransform().SetRotation(Quat::Euler(2.0f * float(turn), 13.0f * float(turn), 0));
+        const float width = 0.5f + 3.0f * (next() + 1.0f), tilt = 0.6f * next();
+        const Vector3 aim(0.5f * next(), 0.4f * next(), 0);
+        const Vector3 across = Vec3::Normalized({1.0f, tilt, 0.3f * next()});
+        fan.clear();
+        for (int r = 0; r < 60; ++r) fan.push_back(aim + across * (width * (float(r) / 59.0f - 0.5f)) - camera);
+        if (turn % 5 == 4) fan.back() += Vector3(0, 0, 0.5f);  // no longer in one plane
+        const int layerMask = turn % 3 == 0 ? (1 << 8) | (1 << 9) : Physics::AllLayers;
+        const auto triggers = turn % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore;
+        const int count = Physics::RaycastFan(camera, fan, hits, 30.0f, layerMask, triggers);
+        ASSERT_EQ(hits.size(), fan.size());
+        int alone = 0;
+        for (size_t r = 0; r < fan.size(); ++r) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + " ray " + std::to_string(r));
+            RaycastHit single;
+            const bool got = Physics::Raycast(camera, fan[r], single, 30.0f, layerMask, triggers);
+            alone += got ? 1 : 0;
+            ASSERT_EQ(bool(hits[r].collider), got);
+            if (!got) continue;
+            ++compared;
+            EXPECT_EQ(hits[r].collider.Get(), single.collider.Get());
+            EXPECT_NEAR(hits[r].distance, single.distance, 1e-4f);
+            ExpectNear(hits[r].point, single.point, 1e-4f);
+            ExpectNear(hits[r].normal, single.normal, 1e-3f);
+        }
+        EXPECT_EQ(count, alone);
+        met += alone;
+    }
+    EXPECT_GT(compared, 900);
+    EXPECT_GT(met, 0);
+}
+
 TEST_F(PhysicsComponentsTest, ChildScaleReparentingAndLayerChangesReachQueries) {
     GameObject* a = Make("A", {0, 0, 0});
     GameObject* b = Make("B", {10, 0, 0});
