@@ -4,7 +4,7 @@
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
@@ -42,6 +42,7 @@ LIBRARIES = {
     "nlohmann": (["nlohmann/*"], ["platform/content/*", "platform/prefs/*.cpp", "platform/core/ProjectSettings.cpp"]),
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
+    "CLI11": (["CLI/*"], ["platform/backend/CommandLine.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

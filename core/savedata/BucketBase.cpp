@@ -1,5 +1,6 @@
 #include "core/savedata/BucketBase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <variant>
 
@@ -30,6 +31,7 @@ bool BucketBase::CompareKeysGreater(const JsonTable& serverData, const std::stri
     if (server->second.AsInt() <= local->second.AsInt()) return false;
     local->second = server->second;
     m_needsSaveToDisk = true;
+    ForgetJsonSize();
     return true;
 }
 
@@ -78,7 +80,44 @@ std::optional<std::string> BucketBase::BuildStoredText(std::string* why) const {
     return json;
 }
 
+namespace {
+
+// The JSON of one table member: quoted key, ':' and value.
+std::optional<std::size_t> MemberJsonSize(std::string_view key, const JsonValue& value) {
+    std::optional<std::string> quoted = JsonSerializer::JsonEncode(JsonValue(std::string(key)));
+    std::optional<std::string> encoded = JsonSerializer::JsonEncode(value);
+    if (!quoted || !encoded) return std::nullopt;
+    return quoted->size() + 1 + encoded->size();
+}
+
+constexpr std::size_t kSeparator = 2;  // ", "
+
+}  // namespace
+
+std::size_t BucketBase::JsonSize() const {
+    if (!m_jsonSize) {
+        std::size_t size = 2;  // the braces
+        for (const auto& [key, value] : m_data) size += MemberJsonSize(key, value).value_or(0);
+        if (m_data.size() > 1) size += kSeparator * (m_data.size() - 1);
+        m_jsonSize = size;
+    }
+    return *m_jsonSize;
+}
+
+std::optional<std::size_t> BucketBase::JsonSizeWith(std::string_view key, const JsonValue& value) const {
+    const std::optional<std::size_t> member = MemberJsonSize(key, value);
+    if (!member) return std::nullopt;
+    std::size_t size = JsonSize();
+    if (const auto it = m_data.find(key); it != m_data.end()) {
+        size -= std::min(size, MemberJsonSize(key, it->second).value_or(0));
+    } else if (!m_data.empty()) {
+        size += kSeparator;
+    }
+    return size + *member;
+}
+
 void BucketBase::SetValue(std::string_view key, JsonValue value) {
+    if (m_jsonSize) m_jsonSize = JsonSizeWith(key, value);
     const auto it = m_data.find(key);
     if (it != m_data.end()) {
         it->second = std::move(value);
@@ -104,12 +143,17 @@ JsonValue BucketBase::GetValue(std::string_view key, JsonValue defaultValue, boo
 void BucketBase::DeleteKey(std::string_view key) {
     const auto it = m_data.find(key);
     if (it == m_data.end()) return;
+    if (m_jsonSize) {
+        const std::size_t gone = MemberJsonSize(key, it->second).value_or(0) + (m_data.size() > 1 ? kSeparator : 0);
+        m_jsonSize = *m_jsonSize - std::min(*m_jsonSize, gone);
+    }
     m_data.erase(it);
     m_needsSaveToDisk = true;
 }
 
 void BucketBase::DeleteAll() {
     m_data.clear();
+    ForgetJsonSize();
     eng::PlayerPrefs::DeleteKey(GetBucketKey());
     m_needsSaveToDisk = true;
     m_loadFailed = false;
@@ -203,6 +247,7 @@ void BucketBase::KeepUnreadable(std::string_view bytes, const std::string& what)
     // Not dirty: the stored data stays where it is until this bucket is written again; a copy
     // aside keeps it after that too.
     m_data.clear();
+    ForgetJsonSize();
     m_loadFailed = true;
     const std::string key = GetBucketKey();
     std::string error;
@@ -225,6 +270,7 @@ void BucketBase::NormalizeSwitch(const std::string& fullKey) {
                       "\" = " + std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
     it->second = JsonValue(std::int32_t{0});
     m_needsSaveToDisk = true;
+    ForgetJsonSize();
 }
 
 void BucketBase::LoadFromDisk() {
@@ -244,6 +290,7 @@ void BucketBase::LoadFromDisk() {
         }
     }
     ProcessDataFromDisk();
+    ForgetJsonSize();
 }
 
 void BucketBase::HandleServerData(const JsonTable& data) {
@@ -261,6 +308,7 @@ void BucketBase::HandleServerData(const JsonTable& data) {
         m_needsSaveToDisk = true;
     }
     HandleBucketServerData(*server);
+    ForgetJsonSize();
 }
 
 }  // namespace PLCore

@@ -2,9 +2,17 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/backend/OffscreenDisplay.h"
+#include "platform/backend/QuitSignals.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -14,118 +22,104 @@ namespace eng {
 namespace {
 Application* g_app = nullptr;
 
-bool ParseInt(const std::string& s, long long& out) {
-    try {
-        size_t used = 0;
-        out = std::stoll(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-bool ParseFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
 }  // namespace
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lather";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "lather";
-    return std::filesystem::current_path() / "lather-data";
+std::filesystem::path DataDirFrom(const char* xdgDataHome, const char* home, const char* passwdHome) {
+    // The base directory specification ignores a relative XDG_DATA_HOME.
+    if (xdgDataHome && *xdgDataHome == '/') return std::filesystem::path(xdgDataHome) / "lather";
+    for (const char* base : {home, passwdHome})
+        if (base && *base) return std::filesystem::path(base) / ".local" / "share" / "lather";
+    return {};
 }
 
-std::string AppOptionsHelp() {
-    return "Engine options:\n"
-           "  --headless            run without a window (no display needed)\n"
-           "  --offscreen           headless, drawing into an offscreen GL target (for pictures)\n"
-           "  --frames N            stop after N frames\n"
-           "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
-           "  --seed N              seed of the engine's random numbers (default 1)\n"
-           "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
-           "  --msaa N              multisample count, 0 to 16 (default 4; 0 or 1 is none)\n"
-           "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
-           "  --content-dir DIR     the content directory (default: the build's)\n"
-           "  --scene NAME|FILE     the scene to load (default: the first of the project's scenes)\n"
-           "  --record FILE         write the pointer events of this session to FILE\n"
-           "  --replay FILE         play pointer events from FILE (as written by --record)\n"
-           "  --screenshot FILE     write a PNG of the last frame to FILE\n";
+std::optional<std::string> CheckWritableDirectory(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(dir, ec)) return std::string("it is not a directory");
+    // Write permission bits say nothing for root or a read-only mount: try a file.
+    const std::filesystem::path probe = dir / (".lather-write-test-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return "cannot make a file in it: " + std::string(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+std::filesystem::path DefaultDataDir() {
+    const char* passwdHome = nullptr;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        passwdHome = found->pw_dir;
+    return DataDirFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), passwdHome);
+}
+
+void AddAppOptions(CommandLine& cli, AppOptions& out) {
+    cli.Section("Engine options");
+    cli.Flag("--headless", "run without a window (no display needed)", [&out] { out.headless = true; });
+    cli.Flag("--offscreen", "headless, drawing into an offscreen GL target (for pictures)",
+             [&out] { out.headless = out.offscreen = true; });
+    cli.Option("--frames", "N", "stop after N frames", ReadInt(out.frames, 0, INT32_MAX));
+    cli.Option("--fixed-dt", "SECONDS",
+               "advance every frame by exactly this much, above 0 and at most 1\n(default 1/60 headless)",
+               ReadSeconds(out.fixedFrameTime, 0.0f, kMaxFixedFrameTime));
+    cli.Option("--seed", "N", "seed of the engine's random numbers (default 1)",
+               [&out](const std::string& v) -> std::optional<std::string> {
+                   errno = 0;
+                   char* end = nullptr;
+                   const long long n = std::strtoll(v.c_str(), &end, 10);
+                   if (v.empty() || *end != '\0' || errno == ERANGE) return "expected a whole number, got '" + v + "'";
+                   out.seed = static_cast<uint64_t>(n);
+                   return std::nullopt;
+               });
+    cli.Option(
+        "--size", "WxH", "window or offscreen size in pixels (default 540x960)",
+        [&out](const std::string& v) -> std::optional<std::string> {
+            int w = 0, h = 0;
+            const size_t x = v.find('x');
+            if (x == std::string::npos || ReadInt(w, 16, 8192)(v.substr(0, x)) || ReadInt(h, 16, 8192)(v.substr(x + 1)))
+                return "expected WxH between 16 and 8192, got '" + v + "'";
+            out.width = w;
+            out.height = h;
+            return std::nullopt;
+        });
+    cli.Option("--msaa", "N", "multisample count, 0 to 16 (default 4; 0 or 1 is none)", ReadInt(out.msaa, 0, 16));
+    cli.Option("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/lather, else\n~/.local/share/lather)",
+               ReadPath(out.dataDir));
+    cli.Option("--content-dir", "DIR",
+               "the content directory (default $LATHER_CONTENT_DIR, else the\ninstalled or the build's)",
+               [&out](const std::string& v) -> std::optional<std::string> {
+                   std::error_code ec;
+                   if (v.empty() || !std::filesystem::is_directory(v, ec)) return "'" + v + "' is not a directory";
+                   out.contentDir = v;
+                   return std::nullopt;
+               });
+    cli.Option("--scene", "NAME|FILE", "the scene to load (default: the first of the project's scenes)",
+               ReadText(out.scene));
+    cli.Option("--record", "FILE", "write the pointer events of this session to FILE", ReadPath(out.recordFile));
+    cli.Option("--replay", "FILE", "play pointer events from FILE (as written by --record)", ReadPath(out.replayFile));
+    cli.Option("--screenshot", "FILE", "write a PNG of the last frame to FILE", ReadPath(out.screenshotFile));
+}
+
+std::string AppCommandLineNotes() {
+    return "Environment:\n"
+           "  LATHER_CONTENT_DIR    the content directory when --content-dir is not given\n"
+           "  XDG_DATA_HOME         saves go to $XDG_DATA_HOME/lather; without it to\n"
+           "                        $HOME/.local/share/lather (HOME unset: the account's home)\n\n"
+           "Exit status:\n"
+           "  0  played to the end\n"
+           "  1  an error (a save failed, a file could not be read or written, a run failed)\n"
+           "  2  a bad command line\n";
 }
 
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) -> bool {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            out.headless = true;
-        } else if (a == "--offscreen") {
-            out.headless = true;
-            out.offscreen = true;
-        } else if (a == "--frames") {
-            long long n = 0;
-            // Only a count is ours; anything else goes to the game, which still reads the old
-            // "--autoplay N --frames DIR" spelling of its --frames-dir.
-            if (i + 1 < args.size() && ParseInt(args[i + 1], n)) {
-                ++i;
-                if (n < 0) return "--frames: expected a count of frames, got " + args[i];
-                out.frames = static_cast<int>(n);
-            } else {
-                out.extra.push_back(a);
-            }
-        } else if (a == "--fixed-dt") {
-            if (!value(v) || !ParseFloat(v, out.fixedFrameTime) || out.fixedFrameTime <= 0)
-                return "--fixed-dt: expected a positive number of seconds";
-        } else if (a == "--seed") {
-            long long n = 0;
-            if (!value(v) || !ParseInt(v, n)) return "--seed: expected an integer";
-            out.seed = static_cast<uint64_t>(n);
-        } else if (a == "--msaa") {
-            long long n = 0;
-            if (!value(v) || !ParseInt(v, n) || n < 0 || n > 16) return "--msaa: expected a sample count from 0 to 16";
-            out.msaa = static_cast<int>(n);
-        } else if (a == "--size") {
-            if (!value(v)) return "--size: expected WxH";
-            size_t x = v.find('x');
-            long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
-                h < 16 || w > 8192 || h > 8192)
-                return "--size: expected WxH between 16 and 8192, got " + v;
-            out.width = static_cast<int>(w);
-            out.height = static_cast<int>(h);
-        } else if (a == "--data-dir") {
-            if (!value(v)) return "--data-dir: expected a directory";
-            out.dataDir = v;
-        } else if (a == "--content-dir") {
-            if (!value(v)) return "--content-dir: expected a directory";
-            out.contentDir = v;
-        } else if (a == "--scene") {
-            if (!value(v)) return "--scene: expected a scene name or file";
-            out.scene = v;
-        } else if (a == "--record") {
-            if (!value(v)) return "--record: expected a file";
-            out.recordFile = v;
-        } else if (a == "--replay") {
-            if (!value(v)) return "--replay: expected a file";
-            out.replayFile = v;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return "--screenshot: expected a PNG file";
-            out.screenshotFile = v;
-        } else {
-            out.extra.push_back(a);
-        }
-    }
-    return std::nullopt;
+    CommandLine cli("lather", "", "lather [options]");
+    AddAppOptions(cli, out);
+    CommandLineResult result = cli.Parse(args);
+    if (result.run) return std::nullopt;
+    return result.text;
 }
 
 Application::Application(AppOptions options) : m_options(std::move(options)) {
@@ -154,14 +148,30 @@ bool Application::WriteFramePng(const std::filesystem::path& path) {
 
 bool Application::Init() {
     if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(m_options.dataDir, ec);
-    if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    if (m_options.dataDir.empty()) {
+        Log::Error("no data directory: HOME is not set and the account has no home directory; give --data-dir DIR");
+        return false;
+    }
+    // A session whose saves cannot land is refused before it is played.
+    if (auto error = CheckWritableDirectory(m_options.dataDir)) {
+        Log::Error("cannot use the data directory " + m_options.dataDir.string() + ": " + *error);
+        return false;
+    }
+    if (!m_options.screenshotFile.empty()) {
+        const std::filesystem::path folder = m_options.screenshotFile.parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            Log::Error("cannot write the screenshot to " + m_options.screenshotFile.string() + ": " + folder.string() +
+                       " is not a directory");
+            return false;
+        }
+    }
     // Two processes over one directory would each overwrite the other's progress.
     std::string lockError;
     switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
         case DataDirLock::Result::Locked: break;
         case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        case DataDirLock::Result::Refused: Log::Error(lockError); return false;
         // Without a usable directory the saves fail too, and say so.
         case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
     }
@@ -238,6 +248,11 @@ void Application::Frame() {
     }
     if (back && onBack) onBack();
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
+    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
+        m_quitSignal = signal;
+        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
+        quit = true;
+    }
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
@@ -255,6 +270,11 @@ void Application::Frame() {
     ++m_framesRun;
 }
 
+void Application::QuitOnSignals() {
+    QuitSignals::Install();
+    m_quitOnSignals = true;
+}
+
 void Application::TellSaveFailure(const std::string& what) {
     // Once a run: the player needs to know, not to dismiss the same box at every level.
     if (m_toldSaveFailure || !m_display) return;
@@ -270,7 +290,7 @@ void Application::TellSaveFailure(const std::string& what) {
 int Application::Run() {
     while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
     m_world->SendApplicationQuit();
-    if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
+    const bool shotFailed = !m_options.screenshotFile.empty() && !WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
     // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
@@ -279,7 +299,7 @@ int Application::Run() {
                    " save(s) failed in this run; the last: " + m_prefs->LastSaveFailure());
         return std::max(1, m_world->ExitCode());
     }
-    return m_world->ExitCode();
+    return shotFailed ? std::max(1, m_world->ExitCode()) : m_world->ExitCode();
 }
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/CommandLine.h"
 #include "platform/backend/Display.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -28,20 +29,30 @@ struct AppOptions {
     int msaa = 4;
     int width = 540;
     int height = 960;
-    std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/lather (or ~/.local/share/lather)
+    std::filesystem::path dataDir;     // empty: DefaultDataDir()
     std::filesystem::path contentDir;  // empty: the build's content directory
     std::string scene;                 // scene name or file
     std::filesystem::path recordFile;
     std::filesystem::path replayFile;
     std::filesystem::path screenshotFile;
-    std::vector<std::string> extra;  // arguments the engine does not know, for the game
 };
 
-// Parses the engine's command-line options. Unknown arguments go to `extra`.
-// Returns an error message, or nothing on success.
+// The longest frame a fixed-step run may advance (a longer one only runs the step limit).
+constexpr float kMaxFixedFrameTime = 1.0f;
+
+// Declares the engine's options, each storing into `out`; a new engine flag is one line here.
+void AddAppOptions(CommandLine& cli, AppOptions& out);
+// The help's closing notes every executable shares: environment, where saves go, exit statuses.
+std::string AppCommandLineNotes();
+// Only the engine's options (for drivers and tests): the error text, or nothing.
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
-std::string AppOptionsHelp();
+
+// Where saves go by default: $XDG_DATA_HOME/lather (when absolute), else HOME's or the account's
+// ~/.local/share/lather. Empty when there is no home at all.
+std::filesystem::path DataDirFrom(const char* xdgDataHome, const char* home, const char* passwdHome);
 std::filesystem::path DefaultDataDir();
+// Creates `dir` if needed and proves a file can be made in it: what is wrong, or nothing.
+std::optional<std::string> CheckWritableDirectory(const std::filesystem::path& dir);
 
 class Application {
 public:
@@ -55,6 +66,12 @@ public:
     int Run();
     // One frame (for tests and drivers).
     void Frame();
+    // From now on SIGTERM, SIGINT and SIGHUP quit the run the normal way (logged, exit 0 unless
+    // a save failed); a second one during that quit ends the process at once. The game binary
+    // calls this; tests that run an application in their own process do not.
+    void QuitOnSignals();
+    // The signal that ended the run, or 0.
+    int QuitSignal() const { return m_quitSignal; }
 
     World& GetWorld() { return *m_world; }
     Preferences& Prefs() { return *m_prefs; }
@@ -90,6 +107,8 @@ private:
     int m_framesRun = 0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
+    bool m_quitOnSignals = false;
+    int m_quitSignal = 0;
 };
 
 }  // namespace eng

@@ -47,6 +47,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -729,11 +730,25 @@ DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::
                                          std::string& error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const fs::path file = LockFile(dir);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = "cannot open " + Quoted(file) + ": " + ErrorText(errno);
+    if (!fs::is_directory(dir, ec)) {
+        error = "cannot create the data directory " + Quoted(dir);
         return Result::Failed;
+    }
+    const fs::path file = LockFile(dir);
+    // Never through a link: one pointing elsewhere would let two games share this directory.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int openErr = errno;
+        if (fd >= 0) ::close(fd);
+        std::string what = ErrorText(openErr);
+        if (::lstat(file.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) what = "it is a symbolic link";
+            else if (S_ISDIR(st.st_mode)) what = "it is a directory";
+            else if (!S_ISREG(st.st_mode)) what = "it is not a regular file";
+        }
+        error = "cannot take the data directory lock " + Quoted(file) + ": " + what + "; remove it and start again";
+        return Result::Refused;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockErr = errno;
@@ -744,7 +759,7 @@ DataDirLock::Result DataDirLock::Acquire(const std::filesystem::path& dir, std::
             return Result::HeldByAnother;
         }
         error = "cannot lock " + Quoted(file) + ": " + ErrorText(lockErr);
-        return Result::Failed;
+        return Result::Refused;
     }
     out.reset(new DataDirLock(fd));
     return Result::Locked;

@@ -85,8 +85,10 @@ private:
 // "<dir>/lather.lock"), so it goes with the process, also on a kill.
 class DataDirLock {
 public:
-    enum class Result { Locked, HeldByAnother, Failed };
-    // Creates the directory if needed. `error` says why on HeldByAnother and Failed.
+    // Failed: the directory cannot be made (saves fail too, and say so). Refused: the lock file
+    // is a link, a directory or anything else that cannot be locked; the game must not run.
+    enum class Result { Locked, HeldByAnother, Refused, Failed };
+    // Creates the directory if needed. `error` says why on every result but Locked.
     static Result Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out, std::string& error);
     ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;

@@ -454,14 +454,17 @@ TEST_F(DesignToolTest, ArgumentsAndLevels) {
         {{"4", "--shots", "12x"}, false, "", 0, false},
         {{"4", "--settle", "-1"}, false, "", 0, false},
         {{"4", "--bogus"}, false, "", 0, false},
+        {{"4", "--headless"}, false, "", 0, false},  // nobody would hold the pointer
+        {{"4", "--headless", "--shots", "5"}, true, "4", 5, false},
     };
     for (const ArgCase& c : cases) {
         game::DesignOptions options;
-        const auto error = game::ParseDesignArguments(c.args, options);
+        eng::AppOptions app;
+        const eng::CommandLineResult result = game::ParseDesignArguments(c.args, app, options);
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
-        EXPECT_EQ(!error, c.ok) << joined << (error ? *error : "");
-        if (!c.ok || error) continue;
+        EXPECT_EQ(result.run, c.ok) << joined << result.text;
+        if (!c.ok || !result.run) continue;
         EXPECT_EQ(options.level, c.level) << joined;
         EXPECT_EQ(options.shots, c.shots) << joined;
         EXPECT_EQ(options.replace, c.replace) << joined;
