@@ -87,20 +87,36 @@ bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTri
     return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
 }
 
-int Physics::RaycastFan(const Vector3& origin, const std::vector<Vector3>& directions, std::vector<RaycastHit>& hits,
-                        float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+RaycastBatch::RaycastBatch(const Component& component) : m_system(PhysicsSystem::For(component)) {
+    if (m_system) m_system->SyncTransforms();
+}
+
+bool RaycastBatch::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+                           QueryTriggerInteraction triggers) const {
+    if (!m_system) return false;
+    const std::optional<RayHit> r =
+        m_system->Simulation().Raycast(ray.origin, ray.direction, maxDistance, uint32_t(layerMask), Triggers(triggers));
+    return r && Fill(*r, hit);
+}
+
+Collider* RaycastBatch::FirstCollider(const Ray& ray, float maxDistance, int layerMask,
+                                      QueryTriggerInteraction triggers) const {
+    if (!m_system) return nullptr;
+    const std::optional<RayHit> r =
+        m_system->Simulation().Raycast(ray.origin, ray.direction, maxDistance, uint32_t(layerMask), Triggers(triggers));
+    return r ? PhysicsSystem::ColliderFromUserValue(r->userValue) : nullptr;
+}
+
+void RaycastBatch::FirstColliders(const Vector3& origin, const std::vector<Vector3>& directions,
+                                  std::vector<Collider*>& colliders, float maxDistance, int layerMask,
+                                  QueryTriggerInteraction triggers) const {
     // One main thread: the world's answers go through one buffer that keeps its room.
     static std::vector<std::optional<RayHit>> found;
-    hits.resize(directions.size());
-    for (RaycastHit& hit : hits) hit = RaycastHit{};
-    PhysicsSystem* s = ActiveSystem();
-    if (!s) return 0;
-    s->SyncTransforms();
-    s->Simulation().RaycastFan(origin, directions, maxDistance, uint32_t(layerMask), Triggers(triggers), found);
-    int count = 0;
+    colliders.assign(directions.size(), nullptr);
+    if (!m_system) return;
+    m_system->Simulation().RaycastFan(origin, directions, maxDistance, uint32_t(layerMask), Triggers(triggers), found);
     for (size_t i = 0; i < found.size(); ++i)
-        if (found[i] && Fill(*found[i], hits[i])) ++count;
-    return count;
+        if (found[i]) colliders[i] = PhysicsSystem::ColliderFromUserValue(found[i]->userValue);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,

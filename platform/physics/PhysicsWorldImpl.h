@@ -137,6 +137,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<GroupShape> compound;
         std::unique_ptr<btCollisionObject> object;
         std::vector<uint32_t> children;  // compound child index -> collider
+        // Compound child index -> the child's bounding sphere in the frame (centre, radius), side
+        // by side for a fan's sweep over every child.
+        std::vector<btVector4> spheres;
         bool inWorld = false;
         bool boundsDirty = false;
     };
@@ -211,7 +214,7 @@ struct PhysicsWorld::Impl {
     // Reused by every fan: the rays in angle order, their angles, their distances to beat, and
     // the rays turned into a group's frame.
     mutable std::vector<int> fanOrder;
-    mutable std::vector<float> fanAngles, fanBest;
+    mutable std::vector<float> fanAngles, fanSorted, fanBest;
     mutable std::vector<btVector3> fanLocal;
     mutable std::vector<glm::vec3> fanUnit;
     std::vector<float> ropeWeights;  // reused by ChangeRopeLength
@@ -313,6 +316,8 @@ struct PhysicsWorld::Impl {
             SetStaticWorldPose(c, MakeTransform(position, rotation));
         }
     }
+    // The bounding sphere of a grouped collider in its frame: centre and radius.
+    btVector4 GroupChildSphere(const ColliderRec& c) const;
     // The child transform of a grouped collider, in its frame.
     btTransform GroupChildTransform(const ColliderRec& c) const {
         return MakeTransform(c.position, c.rotation) * btTransform(btQuaternion::getIdentity(), ToBt(c.built.offset));

@@ -292,64 +292,48 @@ void PhysicsWorld::Impl::RaycastFanGroups(glm::vec3 origin, const glm::vec3& nor
     glm::vec3 sum(0.0f);
     for (const glm::vec3& d : directions) sum += d;
     const glm::vec3 u = glm::normalize(sum), v = glm::cross(normal, u);
+    // The rays in angle order (a fan cast in order is already sorted).
     fanOrder.resize(count);
     fanAngles.resize(count);
-    for (size_t i = 0; i < count; ++i) fanOrder[i] = int(i);
-    std::sort(fanOrder.begin(), fanOrder.end(), [&](int a, int b) {
-        return std::atan2(glm::dot(directions[size_t(a)], v), glm::dot(directions[size_t(a)], u)) <
-               std::atan2(glm::dot(directions[size_t(b)], v), glm::dot(directions[size_t(b)], u));
-    });
+    fanSorted.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const glm::vec3& d = directions[size_t(fanOrder[i])];
-        fanAngles[i] = std::atan2(glm::dot(d, v), glm::dot(d, u));
+        fanOrder[i] = int(i);
+        fanAngles[i] = std::atan2(glm::dot(directions[i], v), glm::dot(directions[i], u));
     }
+    if (!std::is_sorted(fanAngles.begin(), fanAngles.end()))
+        std::sort(fanOrder.begin(), fanOrder.end(),
+                  [&](int a, int b) { return fanAngles[size_t(a)] < fanAngles[size_t(b)]; });
+    for (size_t i = 0; i < count; ++i) fanSorted[i] = fanAngles[size_t(fanOrder[i])];
     fanLocal.resize(count);
     const btVector3 worldFrom = ToBt(origin);
     for (uint32_t gi = 1; gi < groups.size(); ++gi) {
         const GroupRec& g = groups[gi];
         if (!g.inWorld || g.children.empty() || (LayerBit(g.layer) & layerMask) == 0) continue;
-        const btDbvt* tree = g.compound->getDynamicAabbTree();
-        if (!tree || !tree->m_root) continue;
         // The fan in the frame's space, where the group's tree and children are kept.
         const btTransform& frame = frames[g.frame].pose;
         const btVector3 o = frame.invXform(worldFrom);
         const btVector3 n = ToBt(normal) * frame.getBasis();
         const btVector3 lu = ToBt(u) * frame.getBasis(), lv = ToBt(v) * frame.getBasis();
         for (size_t i = 0; i < count; ++i) fanLocal[i] = ToBt(directions[size_t(fanOrder[i])]) * frame.getBasis();
-        const btScalar planeOffset = n.dot(o);
-        const btVector3 absN(std::abs(n.x()), std::abs(n.y()), std::abs(n.z()));
-        rayStack.clear();
-        rayStack.push_back(tree->m_root);
-        while (!rayStack.empty()) {
-            const btDbvtNode* node = rayStack.back();
-            rayStack.pop_back();
-            // Only boxes the fan's plane passes through hold anything a ray can meet.
-            const btVector3 centre = node->volume.Center(), extent = node->volume.Extents();
-            if (std::abs(n.dot(centre) - planeOffset) > absN.dot(extent)) continue;
-            if (node->isinternal()) {
-                rayStack.push_back(node->childs[0]);
-                rayStack.push_back(node->childs[1]);
-                continue;
-            }
-            const int child = node->dataAsInt;
-            const uint32_t ci = g.children[size_t(child)];
+        // Every child's bounding sphere against the fan's plane, side by side in memory: only
+        // those the plane passes through can meet a ray.
+        for (size_t child = 0; child < g.spheres.size(); ++child) {
+            const btVector4& bound = g.spheres[child];
+            const btVector3 m = btVector3(bound.x(), bound.y(), bound.z()) - o;
+            const btScalar h = n.dot(m), radius = bound.w();
+            if (std::abs(h) >= radius) continue;
+            const uint32_t ci = g.children[child];
             if (!QueryAccepts(ci, layerMask, triggers)) continue;
             const ColliderRec& c = colliders[ci];
-            const btTransform& local = g.compound->getChildTransform(child);
+            const btTransform& local = g.compound->getChildTransform(int(child));
             const bool sphere = c.desc.type == ShapeType::Sphere;
-            const btScalar radius =
-                sphere ? static_cast<const btSphereShape*>(c.built.shape.get())->getRadius()
-                       : static_cast<const btBoxShape*>(c.built.shape.get())->getHalfExtentsWithMargin().length();
-            const btVector3 m = local.getOrigin() - o;
-            const btScalar h = n.dot(m);
-            if (std::abs(h) >= radius) continue;
             // The disc the plane cuts from the shape's bounding sphere, seen from the origin.
             const btScalar disc2 = radius * radius - h * h, x = m.dot(lu), y = m.dot(lv), l2 = x * x + y * y;
             size_t lo = 0, hi = count;
             if (l2 > disc2) {
                 const float mid = float(std::atan2(y, x)), half = float(std::asin(std::sqrt(disc2 / l2)));
-                lo = size_t(std::lower_bound(fanAngles.begin(), fanAngles.end(), mid - half) - fanAngles.begin());
-                hi = size_t(std::upper_bound(fanAngles.begin(), fanAngles.end(), mid + half) - fanAngles.begin());
+                lo = size_t(std::lower_bound(fanSorted.begin(), fanSorted.end(), mid - half) - fanSorted.begin());
+                hi = size_t(std::upper_bound(fanSorted.begin(), fanSorted.end(), mid + half) - fanSorted.begin());
             }
             for (size_t k = lo; k < hi; ++k) {
                 const size_t ray = size_t(fanOrder[k]);

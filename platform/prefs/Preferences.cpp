@@ -26,7 +26,8 @@
 // Files next to it, all in the same directory:
 //   <file>.bak              the previous good copy, refreshed by each Flush();
 //   <file>.tmp, <file>.bak.tmp  scratch files of a Flush(); one left behind by a crash is ignored
-//                           and replaced by the next Flush();
+//                           and replaced by the next Flush(); a directory at one of these names
+//                           or at <file>.bak is moved aside (as <name>.corrupt-<UTC time>) first;
 //   <file>.corrupt-<UTC time>  a file that could not be read, moved aside at load and never
 //                           touched again.
 //
@@ -57,6 +58,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -434,6 +436,24 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& err) {
     return false;
 }
 
+// A directory (or anything else that is no file or link) at a name a flush writes would make
+// every save fail: it is moved aside like an unusable main file. False when it is still there.
+bool ClearTheWay(const fs::path& path, std::string& err) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular || type == fs::file_type::symlink)
+        return true;
+    fs::path aside;
+    if (!MoveAside(path, aside, err)) {
+        err = Quoted(path) + " is in the way and cannot be moved aside: " + err;
+        return false;
+    }
+    Log::Error("preferences: " + Quoted(path) + " is " +
+               (type == fs::file_type::directory ? "a directory" : "not a regular file") +
+               " in the way of the saves; moved it to " + Quoted(aside));
+    return true;
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -703,6 +723,9 @@ bool Preferences::Flush() {
     if (created && !SyncDirectory(dir.has_parent_path() ? dir.parent_path() : fs::path("."), err)) return fail(err);
 
     const fs::path scratch = WithSuffix(m_file, ".tmp");
+    for (const fs::path& written : {scratch, BackupFile(m_file), WithSuffix(BackupFile(m_file), ".tmp")}) {
+        if (!ClearTheWay(written, err)) return fail(err);
+    }
     if (!WriteDurably(scratch, text, err)) return fail(err);
 
     const bool hadMain = fs::exists(fs::symlink_status(m_file, ec));

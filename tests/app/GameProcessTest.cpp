@@ -322,4 +322,33 @@ TEST_F(GameProcessTest, KillRightAfterAnyWriteKeepsRewardAndLevelTogether) {
     }
 }
 
+// A directory at a name the store writes (its scratch files, its backup) is moved aside, with a
+// line naming both places, and the saves go on; what the directory held is kept.
+TEST_F(GameProcessTest, StrayDirectoryWhereTheStoreWritesIsMovedAsideAndTheGameSaves) {
+    for (const char* name : {"preferences.json.tmp", "preferences.json.bak", "preferences.json.bak.tmp"}) {
+        SCOPED_TRACE(name);
+        const fs::path data = dir / name;
+        {
+            GameProcess first(Headless(data, {"--frames", "5"}));
+            ASSERT_EQ(first.Wait(), 0) << first.Output();
+        }
+        ASSERT_TRUE(fs::exists(data / "preferences.json"));
+        fs::create_directory(data / name);
+        std::ofstream(data / name / "inside") << "kept";
+        GameProcess game(Headless(data, {"--autoplay", "1"}));
+        ASSERT_TRUE(game.Started());
+        const int status = game.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.Output();
+        EXPECT_EQ(ReadStored(data).level, 1) << game.Output();
+        std::vector<fs::path> moved;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(std::string(name) + ".corrupt-", 0) == 0) moved.push_back(entry.path());
+        }
+        ASSERT_EQ(moved.size(), 1u) << game.Output();
+        EXPECT_TRUE(fs::exists(moved[0] / "inside"));
+        EXPECT_NE(game.Output().find(moved[0].filename().string()), std::string::npos) << game.Output();
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -226,8 +227,9 @@ TEST_F(PhysicsComponentsTest, AFanOfRaysFindsWhatEachRayFindsAlone) {
 
     const Vector3 camera(0.3f, 1.2f, -8);
     std::vector<Vector3> fan;
-    std::vector<RaycastHit> hits;
-    int compared = 0, met = 0;
+    std::vector<std::optional<RayHit>> hits;
+    std::vector<Collider*> colliders;
+    int compared = 0;
     for (int turn = 0; turn < 30; ++turn) {
         target->GetTransform().SetRotation(Quat::Euler(2.0f * float(turn), 13.0f * float(turn), 0));
         const float width = 0.5f + 3.0f * (next() + 1.0f), tilt = 0.6f * next();
@@ -237,28 +239,29 @@ TEST_F(PhysicsComponentsTest, AFanOfRaysFindsWhatEachRayFindsAlone) {
         for (int r = 0; r < 60; ++r) fan.push_back(aim + across * (width * (float(r) / 59.0f - 0.5f)) - camera);
         if (turn % 5 == 4) fan.back() += Vector3(0, 0, 0.5f);  // no longer in one plane
         const int layerMask = turn % 3 == 0 ? (1 << 8) | (1 << 9) : Physics::AllLayers;
-        const auto triggers = turn % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore;
-        const int count = Physics::RaycastFan(camera, fan, hits, 30.0f, layerMask, triggers);
+        const auto triggers = turn % 2 ? QueryTriggers::Collide : QueryTriggers::Ignore;
+        const RaycastBatch batch(*zone);  // pushes the turn
+        batch.FirstColliders(camera, fan, colliders, 30.0f, layerMask,
+                             turn % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore);
+        const PhysicsWorld& simulation = physics.Simulation();
+        simulation.RaycastFan(camera, fan, 30.0f, uint32_t(layerMask), triggers, hits);
         ASSERT_EQ(hits.size(), fan.size());
-        int alone = 0;
+        ASSERT_EQ(colliders.size(), fan.size());
         for (size_t r = 0; r < fan.size(); ++r) {
             SCOPED_TRACE("turn " + std::to_string(turn) + " ray " + std::to_string(r));
-            RaycastHit single;
-            const bool got = Physics::Raycast(camera, fan[r], single, 30.0f, layerMask, triggers);
-            alone += got ? 1 : 0;
-            ASSERT_EQ(bool(hits[r].collider), got);
-            if (!got) continue;
+            const std::optional<RayHit> single =
+                simulation.Raycast(camera, fan[r], 30.0f, uint32_t(layerMask), triggers);
+            ASSERT_EQ(bool(hits[r]), bool(single));
+            EXPECT_EQ(colliders[r], single ? PhysicsSystem::ColliderFromUserValue(single->userValue) : nullptr);
+            if (!single) continue;
             ++compared;
-            EXPECT_EQ(hits[r].collider.Get(), single.collider.Get());
-            EXPECT_NEAR(hits[r].distance, single.distance, 1e-4f);
-            ExpectNear(hits[r].point, single.point, 1e-4f);
-            ExpectNear(hits[r].normal, single.normal, 1e-3f);
+            EXPECT_EQ(hits[r]->collider, single->collider);
+            EXPECT_EQ(hits[r]->distance, single->distance);
+            ExpectNear(hits[r]->point, single->point, 1e-5f);
+            ExpectNear(hits[r]->normal, single->normal, 1e-5f);
         }
-        EXPECT_EQ(count, alone);
-        met += alone;
     }
     EXPECT_GT(compared, 900);
-    EXPECT_GT(met, 0);
 }
 
 TEST_F(PhysicsComponentsTest, ChildScaleReparentingAndLayerChangesReachQueries) {
@@ -413,6 +416,39 @@ TEST_F(PhysicsComponentsTest, LayerMasksAndTriggerInteraction) {
     std::vector<Collider*> near = Physics::OverlapSphere({0, 0, 4.5f}, 1.2f);
     EXPECT_EQ(near.size(), 2u);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 4.5f}, 1.2f, Physics::AllLayers, Q::Ignore).size(), 1u);
+}
+
+// A batch sees the scene as it stood when it was made: what moved since is found where it was,
+// what left the simulation is gone at once, and the next batch sees the move.
+TEST_F(PhysicsComponentsTest, RaycastBatchCastsAgainstTheSceneAtItsStart) {
+    SphereCollider* near = Sphere("Near", {0, 0, 5}, 0.5f);
+    Sphere("Far", {0, 0, 9}, 0.5f);
+    GameObject* probe = world.CreateGameObject("Probe");
+    const Ray forward{{0, 0, 0}, Vec3::forward};
+    {
+        const RaycastBatch rays(probe->GetTransform());
+        near->GetTransform().SetPosition({0, 3, 5});
+        RaycastHit hit;
+        ASSERT_TRUE(rays.Raycast(forward, hit, 100.0f, Physics::AllLayers));
+        EXPECT_EQ(hit.collider->Name(), "Near");
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers), near);
+        EXPECT_EQ(rays.FirstCollider(forward, 4.0f, Physics::AllLayers), nullptr) << "beyond the distance";
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, 1 << 3), nullptr) << "another layer";
+    }
+    {
+        const RaycastBatch rays(probe->GetTransform());
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers)->Name(), "Far") << "the move is pushed";
+        near->GetTransform().SetPosition({0, 0, 5});
+        near->SetEnabled(false);
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers)->Name(), "Far") << "a disabled one is gone";
+    }
+    // A world without physics: every ray misses.
+    World bare;
+    const RaycastBatch none(bare.CreateGameObject("Alone")->GetTransform());
+    RaycastHit hit;
+    EXPECT_FALSE(none.Raycast(forward, hit));
+    EXPECT_EQ(none.FirstCollider(forward), nullptr);
 }
 
 TEST_F(PhysicsComponentsTest, DisabledInactiveAndDestroyedCollidersLeaveQueries) {

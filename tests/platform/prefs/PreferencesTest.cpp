@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cfloat>
 #include <cmath>
@@ -352,20 +354,28 @@ TEST_F(PreferencesTest, FailedFlushLeavesTheOldFileAndALaterFlushSucceeds) {
     ASSERT_TRUE(prefs.Flush());
     const std::string before = ReadText(file);
 
-    // Occupy the scratch name with something that cannot be removed or written.
-    const fs::path scratch = dir / "prefs.json.tmp";
-    fs::create_directories(scratch / "inside");
+    // A file size limit makes the write of the scratch file fail (as a full disk would), even
+    // for root.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     prefs.SetInt("gen", 2);
     {
         LogCapture log;
-        EXPECT_FALSE(prefs.Flush());
+        const bool flushed = prefs.Flush();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(flushed);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
         EXPECT_TRUE(log.Contains(file.string())) << log.Text();
     }
     EXPECT_EQ(ReadText(file), before);
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
     EXPECT_EQ(prefs.GetInt("gen"), 2);
 
-    fs::remove_all(scratch);
     ASSERT_TRUE(prefs.Flush());
     EXPECT_EQ(Preferences(file).GetInt("gen"), 2);
 }
