@@ -30,7 +30,8 @@ void PlayerController::Reflect(eng::TypeBuilder<PlayerController>& t) {
         .Field("m_cameraLookAt", &PlayerController::m_cameraLookAt)
         .Field("m_hoseScreenMin", &PlayerController::m_hoseScreenMin)
         .Field("m_hoseScreenMax", &PlayerController::m_hoseScreenMax)
-        .Field("m_hoseMinHeight", &PlayerController::m_hoseMinHeight);
+        .Field("m_hoseMinHeight", &PlayerController::m_hoseMinHeight)
+        .Field("m_hoseBelowFinger", &PlayerController::m_hoseBelowFinger);
 }
 
 void PlayerController::Awake() {
@@ -156,7 +157,9 @@ void PlayerController::WashingStep() {
         const eng::Vector3 bodyPos = body->Position();
         const float forwardZ = vcam ? vcam->Forward().z : 0.0f;
         const float vcamZ = vcam ? vcam->Position().z : 0.0f;
-        const eng::Vector3 w = camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y, forwardZ - bodyPos.z));
+        const float below = m_hoseBelowFinger * static_cast<float>(eng::Screen::Height());
+        const eng::Vector3 w =
+            camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y - below, forwardZ - bodyPos.z));
         const eng::Vector3 target = KeepHoseInView(*camera, eng::Vector3(w.x, w.y, vcamZ - bodyPos.z));
         body->SetPosition(eng::Vec3::Lerp(bodyPos, target, dt * MOVEMENT_SPEED));
     }
