@@ -302,7 +302,8 @@ void Application::Frame() {
     m_world->Step(dt);
     m_display->Present();
     // A window waits out the rest of the frame where the display does not (fixed-step runs are
-    // for tests and automation and run as fast as they can).
+    // for tests and automation and run as fast as they can). A browser paces its page itself.
+#ifndef __EMSCRIPTEN__
     if (m_options.fixedFrameTime <= 0 && HasWindow()) {
         if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
             asked != m_pacedRate)
@@ -312,6 +313,7 @@ void Application::Frame() {
         if (const double rest = m_pacer.SleepFor(elapsed); rest > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
+#endif
     ++m_framesRun;
 }
 
