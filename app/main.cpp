@@ -53,7 +53,11 @@ bool LoadStartScene(const std::string& scene) {
 int main(int argc, char** argv) {
     // The level-authoring arena is a subcommand with its own arguments.
     if (argc > 1 && std::string(argv[1]) == "design") return game::RunDesignTool({argv + 2, argv + argc});
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args;
+    if (auto error = eng::PlatformArguments(argc, argv, args)) {
+        std::fprintf(stderr, "lather: %s\n", error->c_str());
+        return 2;
+    }
     for (const std::string& a : args) {
         if (a == "--version") {
             std::printf("lather %s\n", LATHER_VERSION);
@@ -100,34 +104,39 @@ int main(int argc, char** argv) {
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);
     eng::ProjectSettings::Load(eng::Resources::ContentRoot() / "ProjectSettings.json");
 
-    game::GameRuntime runtime(options);
-    eng::Application app(options);
-    if (!app.Init()) return 1;
-    runtime.Attach(app);
+    // On the heap: a browser's main loop runs after this function's frame is gone.
+    auto runtime = std::make_unique<game::GameRuntime>(options);
+    auto app = std::make_unique<eng::Application>(options);
+    if (!app->Init()) return 1;
+    runtime->Attach(*app);
     std::unique_ptr<game::Autoplay> autoplay;
     if (autoplayEnabled) {
         autoplay = std::make_unique<game::Autoplay>(autoplayOptions);
-        autoplay->Attach(app);
+        autoplay->Attach(*app);
     }
     std::unique_ptr<game::KitTour> tour;
     if (!tourDir.empty()) {
         tour = std::make_unique<game::KitTour>(tourDir);
-        tour->Attach(app);
+        tour->Attach(*app);
     }
-    int rc = LoadStartScene(app.Options().scene) ? app.Run() : 1;
-    if (tour && rc == 0 && tour->Pictures().empty()) {
-        std::fprintf(stderr, "lather: --tour: no gallery page was pictured (is the scene Kit?)\n");
-        rc = 1;
-    }
-    if (autoplay && rc == 0 && !autoplay->Finished()) {
-        std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
-                     autoplayOptions.levels);
-        rc = 1;
-    } else if (autoplay && autoplay->Failed()) {
-        std::fprintf(stderr, "lather: autoplay failed: %s\n", autoplay->FailureReason().c_str());
-        rc = 1;
-    }
-    app.beforeFrame = nullptr;
-    runtime.Detach(app);
-    return rc;
+    // Raw pointers: a browser runs the loop after this frame is gone, the objects stay.
+    app->onRunEnd = [runtime = runtime.get(), app = app.get(), autoplay = autoplay.get(), tour = tour.get(),
+                     levels = autoplayOptions.levels](int rc) {
+        if (tour && rc == 0 && tour->Pictures().empty()) {
+            std::fprintf(stderr, "lather: --tour: no gallery page was pictured (is the scene Kit?)\n");
+            rc = 1;
+        }
+        if (autoplay && rc == 0 && !autoplay->Finished()) {
+            std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
+                         levels);
+            rc = 1;
+        } else if (autoplay && autoplay->Failed()) {
+            std::fprintf(stderr, "lather: autoplay failed: %s\n", autoplay->FailureReason().c_str());
+            rc = 1;
+        }
+        app->beforeFrame = nullptr;
+        runtime->Detach(*app);
+        return rc;
+    };
+    return LoadStartScene(app->Options().scene) ? app->Run() : app->onRunEnd(1);
 }

@@ -72,6 +72,13 @@ void HapticsManager::TriggerBurst(int hapticBurstAmount, float timeBetweenHaptic
     StartRoutine(BurstRoutine(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime));
 }
 
+namespace {
+// Each wait in a routine of its own: LLVM 14 (the WebAssembly build's) crashes splitting a
+// routine that picks between two kinds of wait.
+eng::Routine PauseScaled(float seconds) { co_await eng::WaitForSeconds{seconds}; }
+eng::Routine PauseRealtime(float seconds) { co_await eng::WaitForSecondsRealtime{seconds}; }
+}  // namespace
+
 eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
                                           bool useRealTime) {
     eng::RandomGenerator random(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -80,8 +87,7 @@ eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetwe
         // Uniform in [0, 1): 24 random bits over 2^24.
         const float r = static_cast<float>(random.NextU32() >> 8) * (1.0f / 16777216.0f);
         const float wait = r * timeBetweenHapticsBurst;
-        if (useRealTime) co_await eng::WaitForSecondsRealtime{wait};
-        else co_await eng::WaitForSeconds{wait};
+        co_await (useRealTime ? PauseRealtime(wait) : PauseScaled(wait));
     }
 }
 

@@ -4,7 +4,8 @@
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader,
+    fmt, fast_float) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
@@ -44,6 +45,8 @@ LIBRARIES = {
     "nlohmann": (["nlohmann/*"], ["platform/content/*", "platform/prefs/*.cpp", "platform/core/ProjectSettings.cpp"]),
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
+    "fmt": (["fmt/*"], ["platform/core/NumberText.cpp"]),
+    "fast_float": (["fast_float/*"], ["platform/core/NumberText.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/Display.h"
@@ -41,6 +42,12 @@ struct AppOptions {
 // Returns an error message, or nothing on success.
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
 std::string AppOptionsHelp();
+// The program's arguments: the command line's, or in a browser the page's URL query
+// (`?autoplay=1&seed=7` is `--autoplay 1 --seed 7`). Returns an error message, or nothing.
+std::optional<std::string> PlatformArguments(int argc, char** argv, std::vector<std::string>& out);
+// A URL query (with or without its '?') as arguments: `key=value` is `--key value`, a bare
+// `key` (or `key=`) is `--key`; '+' and %XX are decoded. Names are letters, digits and '-'.
+std::optional<std::string> QueryArguments(std::string_view query, std::vector<std::string>& out);
 std::filesystem::path DefaultDataDir();
 
 class Application {
@@ -51,8 +58,19 @@ public:
     // Opens the backend, the preferences store and the project settings. False on a fatal error.
     bool Init();
     // Runs frames until quit or the frame limit; sends quit to the world at the end. Returns 1
-    // when a save failed during the run (the window told the player at the first), else 0.
+    // when a save failed during the run (the window told the player at the first), else 0,
+    // through onRunEnd when set. In a browser the frames are the page's animation frames: Run
+    // returns at once and the end comes later.
     int Run();
+    // The end of a run with its exit code; returns the code the run ends with.
+    std::function<int(int)> onRunEnd;
+    // Whether the run goes on (no quit, frames left); the end of the run (quit notifications,
+    // the last save, onRunEnd). Run is these two around Frame.
+    bool Running() const;
+    int EndRun();
+    // The platform sent the app to the background (true) or back (false): pause notifications
+    // as for a window's focus; time does not count the time away.
+    void SetBackground(bool background);
     // One frame (for tests and drivers).
     void Frame();
 

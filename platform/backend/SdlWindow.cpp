@@ -121,8 +121,10 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshSize(); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_HIDDEN:  // a browser's page hidden
                     case SDL_WINDOWEVENT_MINIMIZED: pauseChange = true; break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED: pauseChange = false; break;
                     default: break;
                 }

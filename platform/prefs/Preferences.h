@@ -53,6 +53,8 @@ public:
     int SaveFailures() const { return m_saveFailures; }
     const std::string& LastSaveFailure() const { return m_lastSaveFailure; }
     std::function<void(const std::string& what)> onSaveFailure;
+    // After each flush that wrote the file (a browser copies it on to lasting storage).
+    std::function<void()> onWritten;
 
     // Writes `bytes` durably to a new file "<file>.<label>.corrupt-<UTC time>" next to the
     // store's file, for data that is about to be replaced because it could not be read.
