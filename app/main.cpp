@@ -9,6 +9,7 @@
 #include "app/DesignTool.h"
 #include "app/GameRuntime.h"
 #include "app/KitTour.h"
+#include "app/LevelLog.h"
 #include "app/TempDir.h"
 #include "platform/backend/Application.h"
 #include "platform/content/Resources.h"
@@ -26,6 +27,8 @@ void PrintHelp() {
         "  --version             print the version and exit\n"
         "  --help                print this help and exit\n"
         "  --autoplay N          play N levels with a scripted finger, a line per level\n"
+        "  --level-lines         print the same line for each level played by hand\n"
+        "  --frame-times         print the engine's frame time over each level's washing\n"
         "  --frames-dir DIR      with --autoplay: write PNG frames into DIR (implies --offscreen)\n"
         "  --tour DIR            with --scene Kit: page through the kit gallery, a picture of each\n"
         "                        page into DIR (headless: implies --offscreen)\n\n%s",
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!autoplayOptions.framesDir.empty()) options.headless = options.offscreen = true;
+    bool levelLines = false;
+    game::LevelLog::ParseArguments(options.extra, levelLines);
+    bool frameTimes = false;
+    game::WashFrameTimes::ParseArguments(options.extra, frameTimes);
     std::filesystem::path tourDir;
     if (auto error = game::KitTour::ParseArguments(options.extra, tourDir)) {
         std::fprintf(stderr, "lather: %s\n", error->c_str());
@@ -113,6 +120,14 @@ int main(int argc, char** argv) {
     if (autoplayEnabled) {
         autoplay = std::make_unique<game::Autoplay>(autoplayOptions);
         autoplay->Attach(*app);
+    }
+    // The autoplay prints its own lines.
+    std::unique_ptr<game::LevelLog> levelLog;
+    if (levelLines && !autoplay) levelLog = std::make_unique<game::LevelLog>();
+    std::unique_ptr<game::WashFrameTimes> washTimes;
+    if (frameTimes) {
+        washTimes = std::make_unique<game::WashFrameTimes>();
+        washTimes->Attach(*app);
     }
     std::unique_ptr<game::KitTour> tour;
     if (!tourDir.empty()) {

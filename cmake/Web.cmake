@@ -52,18 +52,20 @@ set(LATHER_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(LATHER_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
 # The game for the page: the content and the default font packed into lather.data, the saves'
-# folder in IndexedDB (platform/backend/WebStorage.js), the page's own HTML around it.
+# folder in IndexedDB (platform/backend/WebStorage.js, WebLibrary.js), the page's own HTML around it.
 function(lather_web_executable name)
   set(font /usr/share/fonts/truetype/dejavu)
   set(storage ${PROJECT_SOURCE_DIR}/platform/backend/WebStorage.js)
+  set(library ${PROJECT_SOURCE_DIR}/platform/backend/WebLibrary.js)
   target_link_options(${name} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
     "-sEXPORTED_FUNCTIONS=_main,_lather_set_background"
     "-sEXPORTED_RUNTIME_METHODS=callMain"
     "SHELL:--pre-js ${storage}"
+    "SHELL:--js-library ${library}"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${font}/DejaVuSans.ttf@${font}/DejaVuSans.ttf"
     "SHELL:--preload-file ${font}/DejaVuSans-Bold.ttf@${font}/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${storage})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${storage} ${library})
 endfunction()

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 // EM_ASM names its arguments $0, $1...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+extern "C" void lather_web_sync_saves();  // WebLibrary.js
 #else
 #include "platform/backend/OffscreenDisplay.h"
 #endif
@@ -176,7 +177,7 @@ bool Application::Init() {
 #ifdef __EMSCRIPTEN__
     // The file system is memory; the page copies it to IndexedDB (one transaction, so a tab
     // closed during the copy keeps the previous copy whole).
-    m_prefs->onWritten = [] { EM_ASM(if (Module.latherSyncSaves) Module.latherSyncSaves();); };
+    m_prefs->onWritten = [] { lather_web_sync_saves(); };
 #endif
     PlayerPrefs::SetStore(m_prefs.get());
 
@@ -253,7 +254,10 @@ void Application::Frame() {
     if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
+    const uint64_t stepStart = SDL_GetPerformanceCounter();
     m_world->Step(dt);
+    m_lastStepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - stepStart) /
+                        static_cast<double>(SDL_GetPerformanceFrequency());
     m_display->Present();
     // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
     // already have done it). Fixed-step runs are paced by nothing.
@@ -370,6 +374,9 @@ void BrowserFrame(void* self) {
     auto* app = static_cast<Application*>(self);
     if (app->Running()) {
         app->Frame();
+        static bool first = true;
+        if (first) EM_ASM(if (Module.latherFirstFrame) Module.latherFirstFrame(););
+        first = false;
         return;
     }
     emscripten_cancel_main_loop();

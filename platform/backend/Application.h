@@ -79,6 +79,9 @@ public:
     const AppOptions& Options() const { return m_options; }
     DisplayBackend* Display() { return m_display.get(); }
     bool HasWindow() const;
+    // The wall time of the last frame's World::Step (the engine's frame without the display's
+    // present), from the engine's clock.
+    double LastStepSeconds() const { return m_lastStepSeconds; }
     // The framebuffer frames are drawn into (0: the window's), or -1 when nothing is drawn.
     int GlFramebuffer() const;
     // Writes the last drawn frame as a PNG (the window's or the offscreen target's). False, with
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<InputRecorder> m_recorder;
     uint64_t m_lastCounter = 0;
     int m_framesRun = 0;
+    double m_lastStepSeconds = 0.0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
 };
