@@ -8,6 +8,7 @@
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/flow/LevelManager.h"
 #include "platform/backend/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 
 namespace game {
@@ -62,21 +63,30 @@ void LevelLog::OnGameStarted() {
 
 void LevelLog::OnFinishedSoaping() {
     m_current.soapSeconds = static_cast<float>(Now() - m_soapStart);
+    eng::Log::Info("[LEVEL] soaped");
     m_washStart = Now();
-    if (LevelManager* levels = LevelManager::Instance())
-        if (CleaningTarget* target = levels->ActiveCleaningTarget()) m_current.suds = target->TotalSuds();
 }
 
-void LevelLog::OnFullyCleaned() { m_current.washSeconds = static_cast<float>(Now() - m_washStart); }
+void LevelLog::OnFullyCleaned() {
+    m_current.washSeconds = static_cast<float>(Now() - m_washStart);
+    // The count is fixed once soaping ends, after the soaping event's handlers.
+    if (LevelManager* levels = LevelManager::Instance())
+        if (CleaningTarget* target = levels->ActiveCleaningTarget()) m_current.suds = target->TotalSuds();
+    eng::Log::Info("[LEVEL] clean");
+}
 
 void LevelLog::OnLevelComplete() {
     if (!m_started) return;
     m_completed = true;
     m_current.reward = Money();  // the balance before collecting, for now
+    eng::Log::Info("[LEVEL] complete");
 }
 
 // Collecting pays the reward, then loads the next object.
 void LevelLog::OnObjectLoaded() {
+    if (LevelManager* levels = LevelManager::Instance())
+        eng::Log::Info("[LEVEL] loaded " + levels->GetCurrentLevelDisplayName() + "  balance $" +
+                       Autoplay::GroupThousands(Money()));
     if (!m_completed) return;
     m_completed = m_started = false;
     m_current.balance = Money();

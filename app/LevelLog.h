@@ -3,6 +3,8 @@
 // output (a browser's console), e.g.
 //   LEVEL 1 : RUBBER DUCK  suds 313  soap 3.0 s  wash 20.4 s  reward $100  balance $100
 // Times are game seconds, from the start of soaping to its end and from there to the last sud.
+// The phases go to the log as they happen: "[LEVEL] loaded LEVEL 2 : TOY CAR  balance $100" (each
+// object loaded), "[LEVEL] soaped", "[LEVEL] clean", "[LEVEL] complete".
 #include <cstdint>
 #include <functional>
 #include <string>

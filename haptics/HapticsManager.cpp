@@ -6,12 +6,14 @@
 #include "core/savedata/Umbrella.h"
 #include "haptics/HapticsAndroid.h"
 #include "haptics/HapticsSdl.h"
+#include "haptics/HapticsWeb.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/haptics/AndroidBridge.h"
+#include "platform/haptics/BrowserVibration.h"
 #include "platform/ui/EventSystem.h"
 
 ENG_DEFINE_TYPE(PLHaptics::Haptics::HapticsManager, PLCore::BaseBehaviour)
@@ -29,6 +31,7 @@ void HapticsManager::SetBackendFactory(BackendFactory factory) { Factory() = std
 
 std::unique_ptr<HapticsBase> HapticsManager::CreatePlatformBackend() {
     if (eng::AndroidBridge* bridge = eng::AndroidBridge::Current()) return std::make_unique<HapticsAndroid>(*bridge);
+    if (eng::BrowserVibration::Available()) return std::make_unique<HapticsWeb>();
     return std::make_unique<HapticsSdl>();
 }
 

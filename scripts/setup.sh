@@ -11,7 +11,7 @@ packages=(build-essential clang libclang-rt-14-dev clang-format cmake ninja-buil
   libsdl2-dev libbullet-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth
-  desktop-file-utils appstream dpkg-dev)
+  desktop-file-utils appstream dpkg-dev libfmt-dev libfast-float-dev)
 
 missing=()
 for p in "${packages[@]}"; do

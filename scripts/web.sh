@@ -8,6 +8,9 @@
 #        scripts/web.sh [serve] [--all] [--port N]
 #                                             build if needed, then serve build/web/ on
 #                                             127.0.0.1 (--all: every interface) and print the URL
+#        scripts/web.sh test                  build, then play it by touch in headless Chromium
+#                                             (tests/web/browser_test.py; ctest -L web runs this)
+#        scripts/web.sh figures               build, then print the size and speed figures
 #        scripts/web.sh env                   print the environment the build uses (for sourcing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -169,6 +172,21 @@ case "$cmd" in
     setup_emscripten
     build_deps
     build_web
+    ;;
+  test)
+    install_packages chromium python3-websocket
+    setup_emscripten
+    build_deps
+    build_web
+    # Debian's interpreter: python3-websocket is installed for it.
+    exec /usr/bin/python3 "$root/tests/web/browser_test.py" --web "$out" "$@"
+    ;;
+  figures)
+    install_packages chromium python3-websocket
+    setup_emscripten
+    build_deps
+    build_web
+    exec /usr/bin/python3 "$root/scripts/web_figures.py" --web "$out" "$@"
     ;;
   serve | --all | --port)
     [ "$cmd" = serve ] || set -- "$cmd" "$@"
