@@ -64,14 +64,6 @@ UI::Screen* CurrentScreen() {
     return screens ? screens->GetCurrentScreen() : nullptr;
 }
 
-bool ParseCount(const std::string& s, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || v < 1 || v > 1000000) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 Autoplay::Autoplay(AutoplayOptions options) : m_options(std::move(options)) {
@@ -99,40 +91,6 @@ Autoplay::~Autoplay() {
     GameplayEvents::ObjectFullyCleanedEvent.Unsubscribe<&Autoplay::OnFullyCleaned>(this);
     GameplayEvents::LevelComplete.Unsubscribe<&Autoplay::OnLevelComplete>(this);
     GameplayEvents::ObjectLoadedEvent.Unsubscribe<&Autoplay::OnObjectLoaded>(this);
-}
-
-std::optional<std::string> Autoplay::ParseArguments(std::vector<std::string>& extra, AutoplayOptions& out,
-                                                    bool& enabled) {
-    enabled = false;
-    bool oldSpelling = false;
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < extra.size(); ++i) {
-        const std::string& a = extra[i];
-        if (a == "--autoplay") {
-            if (i + 1 >= extra.size() || !ParseCount(extra[i + 1], out.levels))
-                return std::string("--autoplay: expected a number of levels (1 or more)");
-            ++i;
-            enabled = true;
-        } else if (a == "--frames-dir" || a == "--frames") {
-            // The engine keeps --frames N (a frame count); "--frames DIR" reaching the game is the
-            // old spelling of --frames-dir, still honoured with an --autoplay.
-            const bool old = a == "--frames";
-            if (i + 1 >= extra.size() || extra[i + 1].empty() || extra[i + 1].rfind("--", 0) == 0)
-                return old ? std::string("--frames: expected a count of frames")
-                           : std::string("--frames-dir: expected a directory for PNG frames");
-            if (old) oldSpelling = true;
-            out.framesDir = extra[++i];
-        } else {
-            rest.push_back(a);
-        }
-    }
-    if (oldSpelling && !enabled)
-        return std::string("--frames: expected a count of frames (pictures of an autoplay: --frames-dir DIR)");
-    if (!out.framesDir.empty() && !enabled) return std::string("--frames-dir DIR needs --autoplay N");
-    if (oldSpelling)
-        eng::Log::Warning("--frames DIR is the old spelling of --frames-dir DIR (--frames now takes only a count)");
-    extra = std::move(rest);
-    return std::nullopt;
 }
 
 void Autoplay::Attach(eng::Application& app) {

@@ -52,11 +52,6 @@ public:
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
 
-    // Parses --autoplay N and --frames-dir DIR out of the arguments the engine left. Returns an
-    // error message, or nothing; `enabled` tells whether --autoplay was given.
-    static std::optional<std::string> ParseArguments(std::vector<std::string>& extra, AutoplayOptions& out,
-                                                     bool& enabled);
-
     // Call before each frame's step: looks at the game and queues this frame's pointer events.
     // `writeFrame` (optional) is asked to save the last drawn frame as a PNG.
     void BeforeFrame(eng::World& world, const std::function<bool(const std::filesystem::path&)>& writeFrame);

@@ -46,58 +46,31 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
     return true;
 }
 
-bool ParseSeconds(const std::string& text, float& out) {
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || !end || *end != '\0' || !(v > 0.0f) || v > 3600.0f) return false;
-    out = v;
-    return true;
-}
-
-void PrintHelp() {
-    std::printf(
-        "Usage: lather design LEVEL [--shots N] [--replace] [--settle SECONDS] [options]\n\n"
-        "Opens the design arena with LEVEL's object on the turntable. Holding the pointer fires\n"
-        "flying suds from the design hoses; those that touch the object stick. At the end the\n"
-        "placements are appended to the object's template file (--replace clears the old ones).\n\n"
-        "  LEVEL               a level number (1 = the arena's first level) or a level asset\n"
-        "                      path such as Levels/Level04\n"
-        "  --shots N           stop after N suds (required with --headless)\n"
-        "  --replace           clear the template's stored placements first\n"
-        "  --settle SECONDS    game time the last suds get to stick or fall (default 10)\n\n"
-        "Engine options (--headless, --content-dir DIR, --data-dir DIR, --seed N, ...) apply as for\n"
-        "the game; without --data-dir the run uses a throwaway data directory.\n");
-}
-
 }  // namespace
 
-std::optional<std::string> ParseDesignArguments(const std::vector<std::string>& args, DesignOptions& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--shots") {
-            long n = 0;
-            if (!value(v) || !ParseInt(v, 1, 100000, n)) return "--shots needs a number of suds from 1 to 100000";
-            out.shots = static_cast<int>(n);
-        } else if (a == "--replace") {
-            out.replace = true;
-        } else if (a == "--settle") {
-            if (!value(v) || !ParseSeconds(v, out.settleSeconds)) return "--settle needs a number of seconds above 0";
-        } else if (!a.empty() && a[0] == '-') {
-            return "unknown argument '" + a + "' (see lather design --help)";
-        } else if (out.level.empty()) {
-            out.level = a;
-        } else {
-            return "one level at a time (got '" + out.level + "' and '" + a + "')";
-        }
-    }
-    if (out.level.empty()) return "which level? (lather design LEVEL, see lather design --help)";
-    return std::nullopt;
+eng::CommandLineResult ParseDesignArguments(const std::vector<std::string>& args, eng::AppOptions& app,
+                                            DesignOptions& out) {
+    eng::CommandLine cli("lather design",
+                         "Opens the design arena with LEVEL's object on the turntable. Holding the pointer fires\n"
+                         "flying suds from the design hoses; those that touch the object stick. At the end the\n"
+                         "placements are appended to the object's template file (--replace clears the old ones).",
+                         "lather design LEVEL [--shots N] [--replace] [--settle SECONDS] [options]");
+    cli.Section("Design options");
+    cli.Argument("LEVEL", "a level number (1 = the arena's first level) or a level asset\npath such as Levels/Level04",
+                 eng::ReadText(out.level));
+    cli.Option("--shots", "N", "stop after N suds (required with --headless)", eng::ReadInt(out.shots, 1, 100000));
+    cli.Flag("--replace", "clear the template's stored placements first", [&out] { out.replace = true; });
+    cli.Option("--settle", "SECONDS", "game time the last suds get to stick or fall (default 10)",
+               eng::ReadSeconds(out.settleSeconds, 0.0f, 3600.0f));
+    eng::AddAppOptions(cli, app);
+    cli.Footer("Without --data-dir the run uses a throwaway data directory.\n\n" + eng::AppCommandLineNotes());
+    cli.Check([&]() -> std::optional<std::string> {
+        if (out.level.empty()) return std::string("which level? (lather design LEVEL)");
+        if (app.headless && out.shots == 0)
+            return std::string("a headless run needs --shots N (nobody holds the pointer)");
+        return std::nullopt;
+    });
+    return cli.Parse(args);
 }
 
 std::optional<std::string> ResolveDesignLevel(const std::string& level, const std::vector<std::string>& levels,
@@ -368,25 +341,12 @@ bool DesignSession::Finish(eng::World& world) {
 namespace game {
 
 int RunDesignTool(const std::vector<std::string>& args) {
-    for (const std::string& a : args)
-        if (a == "--help" || a == "-h") {
-            PrintHelp();
-            return 0;
-        }
     eng::AppOptions options;
-    if (auto error = eng::ParseAppOptions(args, options)) {
-        std::fprintf(stderr, "lather design: %s\n", error->c_str());
-        return 2;
-    }
     DesignOptions design;
-    if (auto error = ParseDesignArguments(options.extra, design)) {
-        std::fprintf(stderr, "lather design: %s\n", error->c_str());
-        return 2;
-    }
-    options.extra.clear();
-    if (options.headless && design.shots == 0) {
-        std::fprintf(stderr, "lather design: a headless run needs --shots N (nobody holds the pointer)\n");
-        return 2;
+    const eng::CommandLineResult parsed = ParseDesignArguments(args, options, design);
+    if (!parsed.run) {
+        std::fputs(parsed.text.c_str(), parsed.exitStatus == eng::kExitPlayed ? stdout : stderr);
+        return parsed.exitStatus;
     }
 
     if (!options.contentDir.empty()) eng::Resources::SetContentRoot(options.contentDir);

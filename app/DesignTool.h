@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Application.h"
+#include "platform/backend/CommandLine.h"
 #include "platform/core/Object.h"
 
 namespace eng {
@@ -39,9 +41,10 @@ struct DesignOptions {
     int progressEvery = 50;       // a progress line every this many fired suds
 };
 
-// Parses the tool's arguments (those after "design" that the engine did not take).
-// Returns an error message, or nothing.
-std::optional<std::string> ParseDesignArguments(const std::vector<std::string>& args, DesignOptions& out);
+// Parses the tool's arguments (those after "design"), its own and the engine's; the result says
+// whether to run, or what to print and the status to exit with.
+eng::CommandLineResult ParseDesignArguments(const std::vector<std::string>& args, eng::AppOptions& app,
+                                            DesignOptions& out);
 
 // The level asset path LEVEL names: a number counts into `levels` (the arena scene's list) from
 // 1, anything else is taken as a path. Checks that the level loads and has a target template

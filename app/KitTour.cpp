@@ -13,20 +13,6 @@
 
 namespace game {
 
-std::optional<std::string> KitTour::ParseArguments(std::vector<std::string>& extra, std::filesystem::path& dir) {
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < extra.size(); ++i) {
-        if (extra[i] == "--tour") {
-            if (i + 1 >= extra.size()) return std::string("--tour: expected a directory for the pictures");
-            dir = extra[++i];
-        } else {
-            rest.push_back(extra[i]);
-        }
-    }
-    extra = std::move(rest);
-    return std::nullopt;
-}
-
 void KitTour::Attach(eng::Application& app) {
     std::error_code ec;
     std::filesystem::create_directories(m_dir, ec);

@@ -25,9 +25,6 @@ class KitTour {
 public:
     explicit KitTour(std::filesystem::path dir) : m_dir(std::move(dir)) {}
 
-    // Takes --tour DIR out of the arguments the engine left; an error message, or nothing.
-    static std::optional<std::string> ParseArguments(std::vector<std::string>& extra, std::filesystem::path& dir);
-
     void Attach(eng::Application& app);
     const std::vector<std::filesystem::path>& Pictures() const { return m_pictures; }
     bool Finished() const { return m_finished; }

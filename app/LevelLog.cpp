@@ -43,16 +43,6 @@ LevelLog::~LevelLog() {
     GameplayEvents::ObjectLoadedEvent.Unsubscribe<&LevelLog::OnObjectLoaded>(this);
 }
 
-void LevelLog::ParseArguments(std::vector<std::string>& extra, bool& enabled) {
-    enabled = false;
-    std::vector<std::string> rest;
-    for (const std::string& a : extra) {
-        if (a == "--level-lines") enabled = true;
-        else rest.push_back(a);
-    }
-    extra = std::move(rest);
-}
-
 void LevelLog::OnGameStarted() {
     m_current = AutoplayLevel{};
     if (LevelManager* levels = LevelManager::Instance()) m_current.displayName = levels->GetCurrentLevelDisplayName();
@@ -103,16 +93,6 @@ WashFrameTimes::WashFrameTimes() {
 WashFrameTimes::~WashFrameTimes() {
     GameplayEvents::FinisedSoapingEvent.Unsubscribe<&WashFrameTimes::OnFinishedSoaping>(this);
     GameplayEvents::ObjectFullyCleanedEvent.Unsubscribe<&WashFrameTimes::OnFullyCleaned>(this);
-}
-
-void WashFrameTimes::ParseArguments(std::vector<std::string>& extra, bool& enabled) {
-    enabled = false;
-    std::vector<std::string> rest;
-    for (const std::string& a : extra) {
-        if (a == "--frame-times") enabled = true;
-        else rest.push_back(a);
-    }
-    extra = std::move(rest);
 }
 
 void WashFrameTimes::Attach(eng::Application& app) {

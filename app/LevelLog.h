@@ -21,9 +21,6 @@ public:
     LevelLog(const LevelLog&) = delete;
     LevelLog& operator=(const LevelLog&) = delete;
 
-    // Takes --level-lines out of the arguments; `enabled` tells whether it was there.
-    static void ParseArguments(std::vector<std::string>& extra, bool& enabled);
-
     std::function<void(const std::string&)> onLevelLine;
     int Lines() const { return m_lines; }
 
@@ -53,7 +50,6 @@ public:
     WashFrameTimes(const WashFrameTimes&) = delete;
     WashFrameTimes& operator=(const WashFrameTimes&) = delete;
 
-    static void ParseArguments(std::vector<std::string>& extra, bool& enabled);
     // Reads each frame's time before the next (keeps the application's earlier beforeFrame).
     void Attach(eng::Application& app);
 

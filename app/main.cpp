@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/Autoplay.h"
 #include "app/DesignTool.h"
 #include "app/GameRuntime.h"
 #include "app/KitTour.h"
+#include "app/LaunchOptions.h"
 #include "app/LevelLog.h"
 #include "app/TempDir.h"
 #include "platform/backend/Application.h"
@@ -18,22 +21,6 @@
 #include "platform/core/ProjectSettings.h"
 
 namespace {
-
-void PrintHelp() {
-    std::printf(
-        "lather %s — soap the object, hose it clean.\n\n"
-        "Usage: lather [options]\n"
-        "       lather design LEVEL [options]   author sud placements (see lather design --help)\n\n"
-        "  --version             print the version and exit\n"
-        "  --help                print this help and exit\n"
-        "  --autoplay N          play N levels with a scripted finger, a line per level\n"
-        "  --level-lines         print the same line for each level played by hand\n"
-        "  --frame-times         print the engine's frame time over each level's washing\n"
-        "  --frames-dir DIR      with --autoplay: write PNG frames into DIR (implies --offscreen)\n"
-        "  --tour DIR            with --scene Kit: page through the kit gallery, a picture of each\n"
-        "                        page into DIR (headless: implies --offscreen)\n\n%s",
-        LATHER_VERSION, eng::AppOptionsHelp().c_str());
-}
 
 bool LoadStartScene(const std::string& scene) {
     if (scene.empty()) {
@@ -56,50 +43,30 @@ bool LoadStartScene(const std::string& scene) {
 int main(int argc, char** argv) {
     // The level-authoring arena is a subcommand with its own arguments.
     if (argc > 1 && std::string(argv[1]) == "design") return game::RunDesignTool({argv + 2, argv + argc});
+    // The command line's arguments, or in a browser the page's query as flags.
     std::vector<std::string> args;
     if (auto error = eng::PlatformArguments(argc, argv, args)) {
         std::fprintf(stderr, "lather: %s\n", error->c_str());
-        return 2;
+        return eng::kExitError;
     }
-    for (const std::string& a : args) {
-        if (a == "--version") {
-            std::printf("lather %s\n", LATHER_VERSION);
-            return 0;
+    game::LaunchOptions launch;
+    const eng::CommandLineResult parsed = game::ParseLaunchOptions(args, launch);
+    if (!parsed.run) {
+        std::fputs(parsed.text.c_str(), parsed.exitStatus == eng::kExitPlayed ? stdout : stderr);
+        return parsed.exitStatus;
+    }
+    eng::AppOptions& options = launch.app;
+    // Directories for pictures are made before the run, so a bad one costs no session.
+    for (const auto& [flag, dir] :
+         {std::pair{"--frames-dir", launch.autoplayOptions.framesDir}, std::pair{"--tour", launch.tourDir}}) {
+        if (dir.empty()) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "lather: %s: cannot create %s: %s\n", flag, dir.string().c_str(),
+                         ec.message().c_str());
+            return eng::kExitError;
         }
-        if (a == "--help" || a == "-h") {
-            PrintHelp();
-            return 0;
-        }
-    }
-    eng::AppOptions options;
-    if (auto error = eng::ParseAppOptions(args, options)) {
-        std::fprintf(stderr, "lather: %s\n", error->c_str());
-        return 2;
-    }
-    game::AutoplayOptions autoplayOptions;
-    bool autoplayEnabled = false;
-    if (auto error = game::Autoplay::ParseArguments(options.extra, autoplayOptions, autoplayEnabled)) {
-        std::fprintf(stderr, "lather: %s\n", error->c_str());
-        return 2;
-    }
-    if (!autoplayOptions.framesDir.empty()) options.headless = options.offscreen = true;
-    bool levelLines = false;
-    game::LevelLog::ParseArguments(options.extra, levelLines);
-    bool frameTimes = false;
-    game::WashFrameTimes::ParseArguments(options.extra, frameTimes);
-    std::filesystem::path tourDir;
-    if (auto error = game::KitTour::ParseArguments(options.extra, tourDir)) {
-        std::fprintf(stderr, "lather: %s\n", error->c_str());
-        return 2;
-    }
-    if (!tourDir.empty() && autoplayEnabled) {
-        std::fprintf(stderr, "lather: --tour and --autoplay drive the same run; give one\n");
-        return 2;
-    }
-    if (!tourDir.empty() && options.headless) options.offscreen = true;
-    if (!options.extra.empty()) {
-        std::fprintf(stderr, "lather: unknown argument '%s' (see --help)\n", options.extra.front().c_str());
-        return 2;
     }
 
     // The kit gallery plays with counters and managers, never with the player's saves.
@@ -114,34 +81,37 @@ int main(int argc, char** argv) {
     // On the heap: a browser's main loop runs after this function's frame is gone.
     auto runtime = std::make_unique<game::GameRuntime>(options);
     auto app = std::make_unique<eng::Application>(options);
+    // Before Init, so that the window's event system leaves these signals to the loop.
+    app->QuitOnSignals();
     if (!app->Init()) return 1;
     runtime->Attach(*app);
     std::unique_ptr<game::Autoplay> autoplay;
-    if (autoplayEnabled) {
-        autoplay = std::make_unique<game::Autoplay>(autoplayOptions);
+    if (launch.autoplay) {
+        autoplay = std::make_unique<game::Autoplay>(launch.autoplayOptions);
         autoplay->Attach(*app);
     }
     // The autoplay prints its own lines.
     std::unique_ptr<game::LevelLog> levelLog;
-    if (levelLines && !autoplay) levelLog = std::make_unique<game::LevelLog>();
+    if (launch.levelLines && !autoplay) levelLog = std::make_unique<game::LevelLog>();
     std::unique_ptr<game::WashFrameTimes> washTimes;
-    if (frameTimes) {
+    if (launch.frameTimes) {
         washTimes = std::make_unique<game::WashFrameTimes>();
         washTimes->Attach(*app);
     }
     std::unique_ptr<game::KitTour> tour;
-    if (!tourDir.empty()) {
-        tour = std::make_unique<game::KitTour>(tourDir);
+    if (!launch.tourDir.empty()) {
+        tour = std::make_unique<game::KitTour>(launch.tourDir);
         tour->Attach(*app);
     }
     // Raw pointers: a browser runs the loop after this frame is gone, the objects stay.
     app->onRunEnd = [runtime = runtime.get(), app = app.get(), autoplay = autoplay.get(), tour = tour.get(),
-                     levels = autoplayOptions.levels](int rc) {
+                     levels = launch.autoplayOptions.levels](int rc) {
         if (tour && rc == 0 && tour->Pictures().empty()) {
             std::fprintf(stderr, "lather: --tour: no gallery page was pictured (is the scene Kit?)\n");
             rc = 1;
         }
-        if (autoplay && rc == 0 && !autoplay->Finished()) {
+        // A quit by signal is the player's (a logout, Ctrl+C), not an autoplay failure.
+        if (autoplay && rc == 0 && !autoplay->Finished() && app->QuitSignal() == 0) {
             std::fprintf(stderr, "lather: autoplay stopped after %zu of %d levels\n", autoplay->Levels().size(),
                          levels);
             rc = 1;

@@ -4,7 +4,7 @@
 set(LATHER_WEB_PREFIX "$ENV{HOME}/.cache/lather-web/prefix" CACHE PATH "SDL2, Bullet and zlib built for the web")
 set(web_headers ${CMAKE_BINARY_DIR}/web-headers)
 file(MAKE_DIRECTORY ${web_headers})
-foreach(entry glm nlohmann stb fast_float fmt tiny_obj_loader.h)
+foreach(entry glm nlohmann stb fast_float fmt CLI tiny_obj_loader.h)
   if(NOT EXISTS ${web_headers}/${entry})
     file(CREATE_LINK /usr/include/${entry} ${web_headers}/${entry} SYMBOLIC)
   endif()
@@ -25,6 +25,7 @@ lather_web_target(PkgConfig::BULLET INCLUDES ${LATHER_WEB_PREFIX}/include/bullet
 lather_web_target(PkgConfig::GLES OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 lather_web_target(glm::glm INCLUDES ${web_headers})
 lather_web_target(nlohmann_json::nlohmann_json INCLUDES ${web_headers})
+lather_web_target(CLI11::CLI11 INCLUDES ${web_headers})
 lather_web_target(Threads::Threads)
 
 # The libraries Debian ships built (stb, tinyobjloader) are compiled from their headers.

@@ -19,7 +19,7 @@ out=$root/build/web
 tree=$root/build/web-tree
 jobs=${JOBS:-4}
 
-packages=(emscripten node-acorn libfast-float-dev libfmt-dev libglm-dev nlohmann-json3-dev
+packages=(emscripten node-acorn libfast-float-dev libfmt-dev libcli11-dev libglm-dev nlohmann-json3-dev
   libstb-dev libtinyobjloader-dev dpkg-dev cmake ninja-build python3 fonts-dejavu-core)
 
 sudo_cmd() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

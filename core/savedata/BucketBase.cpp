@@ -1,5 +1,6 @@
 #include "core/savedata/BucketBase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <variant>
 
@@ -30,6 +31,7 @@ bool BucketBase::CompareKeysGreater(const JsonTable& serverData, const std::stri
     if (server->second.AsInt() <= local->second.AsInt()) return false;
     local->second = server->second;
     m_needsSaveToDisk = true;
+    ForgetJsonSize();
     return true;
 }
 
@@ -78,7 +80,44 @@ std::optional<std::string> BucketBase::BuildStoredText(std::string* why) const {
     return json;
 }
 
+namespace {
+
+// The JSON of one table member: quoted key, ':' and value.
+std::optional<std::size_t> MemberJsonSize(std::string_view key, const JsonValue& value) {
+    std::optional<std::string> quoted = JsonSerializer::JsonEncode(JsonValue(std::string(key)));
+    std::optional<std::string> encoded = JsonSerializer::JsonEncode(value);
+    if (!quoted || !encoded) return std::nullopt;
+    return quoted->size() + 1 + encoded->size();
+}
+
+constexpr std::size_t kSeparator = 2;  // ", "
+
+}  // namespace
+
+std::size_t BucketBase::JsonSize() const {
+    if (!m_jsonSize) {
+        std::size_t size = 2;  // the braces
+        for (const auto& [key, value] : m_data) size += MemberJsonSize(key, value).value_or(0);
+        if (m_data.size() > 1) size += kSeparator * (m_data.size() - 1);
+        m_jsonSize = size;
+    }
+    return *m_jsonSize;
+}
+
+std::optional<std::size_t> BucketBase::JsonSizeWith(std::string_view key, const JsonValue& value) const {
+    const std::optional<std::size_t> member = MemberJsonSize(key, value);
+    if (!member) return std::nullopt;
+    std::size_t size = JsonSize();
+    if (const auto it = m_data.find(key); it != m_data.end()) {
+        size -= std::min(size, MemberJsonSize(key, it->second).value_or(0));
+    } else if (!m_data.empty()) {
+        size += kSeparator;
+    }
+    return size + *member;
+}
+
 void BucketBase::SetValue(std::string_view key, JsonValue value) {
+    if (m_jsonSize) m_jsonSize = JsonSizeWith(key, value);
     const auto it = m_data.find(key);
     if (it != m_data.end()) {
         it->second = std::move(value);
@@ -104,19 +143,27 @@ JsonValue BucketBase::GetValue(std::string_view key, JsonValue defaultValue, boo
 void BucketBase::DeleteKey(std::string_view key) {
     const auto it = m_data.find(key);
     if (it == m_data.end()) return;
+    if (m_jsonSize) {
+        const std::size_t gone = MemberJsonSize(key, it->second).value_or(0) + (m_data.size() > 1 ? kSeparator : 0);
+        m_jsonSize = *m_jsonSize - std::min(*m_jsonSize, gone);
+    }
     m_data.erase(it);
     m_needsSaveToDisk = true;
 }
 
 void BucketBase::DeleteAll() {
     m_data.clear();
+    ForgetJsonSize();
     eng::PlayerPrefs::DeleteKey(GetBucketKey());
     m_needsSaveToDisk = true;
     m_loadFailed = false;
+    m_keepStored = false;
 }
 
 bool BucketBase::SaveToDisk() {
     m_saveError.clear();
+    // Reported once, at load.
+    if (m_keepStored) return true;
     if (!m_needsSaveToDisk) return true;
     std::string why;
     std::optional<std::string> text = BuildStoredText(&why);
@@ -203,17 +250,26 @@ void BucketBase::KeepUnreadable(std::string_view bytes, const std::string& what)
     // Not dirty: the stored data stays where it is until this bucket is written again; a copy
     // aside keeps it after that too.
     m_data.clear();
+    ForgetJsonSize();
     m_loadFailed = true;
     const std::string key = GetBucketKey();
     std::string error;
-    if (std::optional<std::filesystem::path> aside = eng::PlayerPrefs::Store().KeepAside(key, bytes, error)) {
+    bool existing = false;
+    if (std::optional<std::filesystem::path> aside =
+            eng::PlayerPrefs::Store().KeepAside(key, bytes, error, &existing)) {
         eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
-                        "); it starts empty; the stored data is kept in \"" + aside->string() + "\"");
-    } else {
-        eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
-                        "); it starts empty; the stored data could not be kept aside (" + error +
-                        ") and stays stored until this bucket is saved");
+                        "); it starts empty; the stored data is kept in \"" + aside->string() + "\"" +
+                        (existing ? " (kept there at an earlier start)" : ""));
+        return;
     }
+    // Without a copy the stored text is the only one: nothing this run sets in the bucket may
+    // replace it, and the run says so (a headless run ends with a failure status).
+    m_keepStored = true;
+    const std::string message = "bucket \"" + key + "\" could not be loaded (" + what +
+                                "); the stored data could not be kept aside (" + error +
+                                "), so it stays stored as it is and this run's values of the bucket are not saved";
+    eng::Log::Error("Save data: " + message);
+    eng::PlayerPrefs::Store().ReportSaveFailure(message);
 }
 
 void BucketBase::NormalizeSwitch(const std::string& fullKey) {
@@ -225,10 +281,12 @@ void BucketBase::NormalizeSwitch(const std::string& fullKey) {
                       "\" = " + std::to_string(value) + " is not 0 or 1; using 0 (off, as it reads)");
     it->second = JsonValue(std::int32_t{0});
     m_needsSaveToDisk = true;
+    ForgetJsonSize();
 }
 
 void BucketBase::LoadFromDisk() {
     m_loadFailed = false;
+    m_keepStored = false;
     const std::string key = GetBucketKey();
     const std::optional<eng::Preferences::Value> stored = eng::PlayerPrefs::Store().Get(key);
     if (stored && !std::holds_alternative<std::string>(*stored)) {
@@ -244,6 +302,7 @@ void BucketBase::LoadFromDisk() {
         }
     }
     ProcessDataFromDisk();
+    ForgetJsonSize();
 }
 
 void BucketBase::HandleServerData(const JsonTable& data) {
@@ -261,6 +320,7 @@ void BucketBase::HandleServerData(const JsonTable& data) {
         m_needsSaveToDisk = true;
     }
     HandleBucketServerData(*server);
+    ForgetJsonSize();
 }
 
 }  // namespace PLCore

@@ -4,6 +4,7 @@
 //   {"compressed":true, "data":"<Base64 of GZip of the table's JSON>", "version":"0.0.1.0"}
 // (members in any order). A document without "compressed", or with it false, is the older plain
 // form and is the table itself; both load.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -56,6 +57,10 @@ public:
 
     // Stores `value` under the full key and marks the bucket dirty.
     void SetValue(std::string_view key, JsonValue value);
+    // The JSON size of the table with `value` under `key` (replacing what is there), or none when
+    // the value cannot be written. The table's size is kept as a running total, so this costs
+    // the size of the old and the new value, not of the whole table.
+    std::optional<std::size_t> JsonSizeWith(std::string_view key, const JsonValue& value) const;
     // The stored value, or `defaultValue` (hasKey untouched) when the key is absent.
     const JsonValue* FindValue(std::string_view key) const;
     JsonValue GetValue(std::string_view key, JsonValue defaultValue, bool& hasKey) const;
@@ -71,8 +76,10 @@ public:
     const std::string& SaveError() const { return m_saveError; }
     // Replaces the table with what the preferences entry holds. Stored data that cannot be read
     // (text that does not decode, an entry that is not text) leaves the table empty, is copied
-    // aside next to the preferences file (Preferences::KeepAside) and reported with the copy's
-    // path, and stays in the preferences store until this bucket is saved.
+    // aside next to the preferences file (Preferences::KeepAside, once per distinct text) and
+    // reported with the copy's path, and stays in the preferences store until this bucket is
+    // saved. When no copy can be made the stored data is never replaced in this run (the
+    // bucket's values live in memory only; reported as a save failure).
     void LoadFromDisk();
     // Copies entries of a server copy of this bucket's document that the local table lacks.
     void HandleServerData(const JsonTable& data);
@@ -83,6 +90,8 @@ public:
     bool NeedsSaveToDisk() const { return m_needsSaveToDisk; }
     // Whether the last load found stored text it could not read.
     bool LoadFailed() const { return m_loadFailed; }
+    // Whether that text could not be copied aside, so that this run never saves over it.
+    bool KeepsStoredText() const { return m_keepStored; }
     std::set<std::string>& KeysToIgnoreOnServerLoad() { return m_keysToIgnoreOnServerLoad; }
 
     // A document (or plain table) decoded to the bucket's table; none with `error` set when the
@@ -95,6 +104,8 @@ protected:
     // For ProcessDataFromDisk overrides: a stored on/off switch that is an integer other than
     // 0 or 1 (which reads as off) becomes 0, logged with its key and value.
     void NormalizeSwitch(const std::string& fullKey);
+    // Changes to m_data other than through SetValue and DeleteKey call this.
+    void ForgetJsonSize() { m_jsonSize.reset(); }
     // For AddKeys overrides: maps `key` to this bucket unless another bucket owns it.
     void RegisterKey(KeyBucketMap& keyBucketDict, const std::string& key);
 
@@ -105,7 +116,13 @@ protected:
     bool m_needsSaveToDisk = false;
     bool m_recievedRecentServerData = false;
     bool m_loadFailed = false;
+    bool m_keepStored = false;
     std::string m_saveError;
+    // The table's JSON size, when known.
+    mutable std::optional<std::size_t> m_jsonSize;
+
+private:
+    std::size_t JsonSize() const;
 };
 
 }  // namespace PLCore

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/savedata/Buckets.h"
+#include "core/savedata/Compression.h"
 #include "core/savedata/JsonSerializer.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
@@ -42,22 +43,25 @@ std::optional<float> ParseDecimalFloat(std::string_view text) {
     return static_cast<float>(value);
 }
 
-// Why `value` could not be written to a bucket document (and so must not be stored), or none.
-const char* Unstorable(const JsonValue& value) {
+// Why `value`, `depth` lists and tables deep, could not be written to a bucket document (and so
+// must not be stored), or none. The bucket's table itself is depth 1.
+const char* Unstorable(const JsonValue& value, int depth) {
     switch (value.GetType()) {
         case JsonValue::Type::Float:
             return std::isfinite(value.AsFloat()) ? nullptr : "a float that is not finite cannot be stored";
         case JsonValue::Type::String:
             return JsonSerializer::IsValidUtf8(value.AsString()) ? nullptr : "text that is not UTF-8 cannot be stored";
         case JsonValue::Type::List:
+            if (depth + 1 > JsonSerializer::MAX_DEPTH) return "nesting deeper than load reads cannot be stored";
             for (const JsonValue& element : value.AsList()) {
-                if (const char* why = Unstorable(element)) return why;
+                if (const char* why = Unstorable(element, depth + 1)) return why;
             }
             return nullptr;
         case JsonValue::Type::Table:
+            if (depth + 1 > JsonSerializer::MAX_DEPTH) return "nesting deeper than load reads cannot be stored";
             for (const auto& [key, member] : value.AsTable()) {
                 if (!JsonSerializer::IsValidUtf8(key)) return "a table key that is not UTF-8 cannot be stored";
-                if (const char* why = Unstorable(member)) return why;
+                if (const char* why = Unstorable(member, depth + 1)) return why;
             }
             return nullptr;
         default: return nullptr;
@@ -313,7 +317,7 @@ bool SaveDataManager::SetValue(std::string_view key, std::string_view subKey, Js
         return false;
     }
     const char* why = JsonSerializer::IsValidUtf8(key) && JsonSerializer::IsValidUtf8(subKey)
-                          ? Unstorable(value)
+                          ? Unstorable(value, 1)
                           : "a key that is not UTF-8 cannot be stored";
     if (why) {
         eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) + ": " + why +
@@ -321,7 +325,20 @@ bool SaveDataManager::SetValue(std::string_view key, std::string_view subKey, Js
         return false;
     }
     std::string scratch;
-    bucket->SetValue(FullKey(key, subKey, scratch), std::move(value));
+    const std::string_view fullKey = FullKey(key, subKey, scratch);
+    // A table that load would refuse is not saved at all: refused here, the one value stays out
+    // and everything else in the bucket keeps reaching the disk.
+    const std::optional<std::size_t> size = bucket->JsonSizeWith(fullKey, value);
+    if (size && *size > Compression::MAX_DECOMPRESSED_SIZE) {
+        const std::optional<std::string> encoded = JsonSerializer::JsonEncode(value);
+        eng::Log::Error("Save data: bucket \"" + bucket->GetBucketKey() + "\", key " + Quote(key, subKey) +
+                        ": the value is " + std::to_string(encoded ? encoded->size() : 0) +
+                        " bytes of JSON, which makes the bucket's table " + std::to_string(*size) +
+                        " bytes, over the " + std::to_string(Compression::MAX_DECOMPRESSED_SIZE) +
+                        " that load reads; it is not stored and the previous value stays");
+        return false;
+    }
+    bucket->SetValue(fullKey, std::move(value));
     return true;
 }
 

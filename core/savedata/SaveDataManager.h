@@ -94,7 +94,9 @@ public:
     void SetLong(std::string_view key, std::string_view subKey, std::int64_t value);
     void SetBool(std::string_view key, std::string_view subKey, bool value);
     // A value that is not finite cannot be stored and is refused (logged); so is text, a key or
-    // a sub key that is not UTF-8 (the stored form could not give it back).
+    // a sub key that is not UTF-8 (the stored form could not give it back), and anything load
+    // would refuse: nesting past JsonSerializer::MAX_DEPTH, or a value that makes the bucket's
+    // table more JSON than Compression::MAX_DECOMPRESSED_SIZE. The previous value stays.
     void SetFloat(std::string_view key, std::string_view subKey, float value);
     void SetString(std::string_view key, std::string_view subKey, const std::optional<std::string>& value);
     // Stores a raw value under the full key of a registered item key; false (logged) otherwise.

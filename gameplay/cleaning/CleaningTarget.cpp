@@ -7,14 +7,13 @@
 
 #include "core/events/GameplayEvents.h"
 #include "core/savedata/Pelloc.h"
+#include "gameplay/cleaning/CleaningLevel.h"
+#include "gameplay/cleaning/CoinDispenser.h"
+#include "gameplay/cleaning/Rotator.h"
 #include "gameplay/cleaning/Sud.h"
 #include "gameplay/cleaning/SudsPool.h"
-#include "gameplay/flow/CoinDispenser.h"
-#include "gameplay/flow/GameManager.h"
-#include "gameplay/flow/LevelDataScriptable.h"
-#include "gameplay/flow/LevelManager.h"
-#include "gameplay/flow/LocalGameSettings.h"
-#include "gameplay/flow/Rotator.h"
+#include "gameplay/root/GameManager.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/core/GameObject.h"
@@ -38,12 +37,13 @@ std::string AssetFile(const eng::Asset& asset) {
 // The level's completion threshold, checked: a value outside (0, 1] would leave the object
 // never clean (above 1) or make the threshold meaningless, so it is reported with its file and
 // replaced by 1 (every sud must go).
-float CompletionThreshold(const LevelDataScriptable* level) {
+float CompletionThreshold(const CleaningLevel* flow) {
+    float value = 0.0f;
+    const eng::Asset* level = flow ? flow->ActiveLevelCompletion(value) : nullptr;
     if (!level) {
         eng::Log::Error("CleaningTarget: no active level; every sud must be washed off");
         return 1.0f;
     }
-    const float value = level->LevelPercentageCompletion;
     if (value > 0.0f && value <= 1.0f) return value;
     eng::Log::Error(AssetFile(*level) + ": LevelPercentageCompletion: " + std::to_string(value) +
                     " is outside (0, 1]; every sud must be washed off");
@@ -128,8 +128,7 @@ void CleaningTarget::OnDestroy() {
 void CleaningTarget::Start() {
     if (!DesignArenaActive()) {
         SpawnBubbles();
-        LevelManager* levels = LevelManager::Instance();
-        m_levelCompleteMulti = CompletionThreshold(levels ? levels->GetActiveLevelScriptable() : nullptr);
+        m_levelCompleteMulti = CompletionThreshold(CleaningLevel::Current());
         m_mainLayerMask = eng::LayerMask::NameToLayer(kWashableLayer);
         if (m_mainLayerMask < 0) {
             eng::Log::Error(std::string("CleaningTarget: the project has no layer named \"") + kWashableLayer +
@@ -266,7 +265,7 @@ eng::Routine CleaningTarget::FullyCleanedSequence() {
     if (Rotator* turntable = GetGameObject().GetComponentInParent<Rotator>()) {
         // One callback object for every level.
         static const std::function<void()> s_onEndSequence = [] {
-            if (LevelManager* levels = LevelManager::Instance()) levels->ObjectFullyCleaned();
+            if (CleaningLevel* level = CleaningLevel::Current()) level->ObjectFullyCleaned();
         };
         turntable->PlayEndSequenceAnim(s_onEndSequence);
     }

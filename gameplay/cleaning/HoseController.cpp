@@ -1,5 +1,6 @@
 #include "gameplay/cleaning/HoseController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -7,8 +8,8 @@
 #include "economy/ProjectUpgrades.h"
 #include "economy/UpgradeManager.h"
 #include "gameplay/cleaning/Sud.h"
-#include "gameplay/flow/GameManager.h"
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/GameManager.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -18,7 +19,6 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsSystem.h"
 
 ENG_DEFINE_TYPE(HoseController, eng::Component)
 
@@ -70,7 +70,17 @@ void HoseController::SetHoseRadius() {
 
 void HoseController::UpgradeManager_UpgradeUpgraded(const std::string& /*upgradeName*/) { SetHoseRadius(); }
 
-void HoseController::OnLevelComplete() { m_canUpdate = false; }
+void HoseController::OnLevelComplete() {
+    m_canUpdate = false;
+    m_hasLastAim = false;
+}
+
+int HoseController::SweepSteps(float frameTime) {
+    if (!(frameTime > REFERENCE_FRAME_TIME)) return 1;
+    // A frame a hair longer than the reference (timer jitter) is still one fan.
+    const float steps = std::ceil(frameTime / REFERENCE_FRAME_TIME - 0.01f);
+    return static_cast<int>(std::clamp(steps, 1.0f, static_cast<float>(MAX_SWEEP_STEPS)));
+}
 
 void HoseController::OnObjectFullyCleaned() {
     // The water stops and the hose glides back out of view while the turntable spins.
@@ -91,6 +101,7 @@ eng::Routine HoseController::MoveOut() {
 void HoseController::EnableHose(bool enabled) {
     if (enabled && !m_canUpdate) {
         m_canUpdate = true;
+        m_hasLastAim = false;
         if (eng::ParticleSystem* water = m_particleSystem.Get()) water->Play();
     } else if (!enabled && m_canUpdate) {
         m_canUpdate = false;
@@ -100,18 +111,38 @@ void HoseController::EnableHose(bool enabled) {
 
 void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vector3& camPos) {
     if (!m_canUpdate) return;
-    if (eng::Transform* marker = m_rayTransform.Get()) marker->SetPosition(hoseAimPoint);
-    RaycastFlatCone(camPos);
+    eng::Transform* marker = m_rayTransform.Get();
+    if (marker) marker->SetPosition(hoseAimPoint);
+    // Every fan of the frame is cast against the scene as it stands at the start of the frame:
+    // one push of moved transforms instead of one per ray. Suds that burst on the way leave the
+    // simulation at once; a sud shrunk by an earlier ray keeps its collider's size until the
+    // next push.
+    const eng::RaycastBatch rays(*this);
+    const float dt = eng::Time::DeltaTime();
+    const int steps = m_hasLastAim ? SweepSteps(dt) : 1;
+    const float damage = WaterDamageForFrame(dt / static_cast<float>(steps));
+    int rayCount = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        if (i == steps) RaycastFlatCone(rays, camPos, hoseAimPoint, damage);
+        else
+            RaycastFlatCone(rays, eng::Vec3::Lerp(m_lastCamPos, camPos, t), eng::Vec3::Lerp(m_lastAim, hoseAimPoint, t),
+                            damage);
+        rayCount += m_lastRayCount;
+    }
+    m_lastRayCount = rayCount;
+    m_lastSweepSteps = steps;
+    m_hasLastAim = true;
+    m_lastAim = hoseAimPoint;
+    m_lastCamPos = camPos;
     // Where the stream lands (for the look): the aim ray's first hit, against the scene as
     // the fan left it.
-    m_hasStreamHit = false;
-    if (eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this)) {
-        const eng::Vector3 d = eng::Vec3::Normalized(hoseAimPoint - camPos);
-        if (const auto hit = physics->Simulation().Raycast(
-                camPos, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), eng::QueryTriggers::Ignore)) {
-            m_hasStreamHit = true;
-            m_streamHitPoint = hit->point;
-        }
+    eng::RaycastHit hit;
+    m_hasStreamHit = rays.Raycast({camPos, eng::Vec3::Normalized(hoseAimPoint - camPos)}, hit, MAX_RAY_DIST,
+                                  m_targetLayerMask, eng::QueryTriggerInteraction::Ignore);
+    if (m_hasStreamHit) {
+        m_streamHitPoint = hit.point;
+        m_streamHitNormal = hit.normal;
     }
     if (eng::ParticleSystem* water = m_particleSystem.Get()) {
         const eng::Vector3 lookAt = camPos + eng::Vec3::Normalized(hoseAimPoint - camPos) * PARTICLE_LOOK_AT_DIST;
@@ -119,33 +150,20 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     }
 }
 
-void HoseController::RaycastFlatCone(const eng::Vector3& rayStart) {
+void HoseController::RaycastFlatCone(const eng::RaycastBatch& rays, const eng::Vector3& rayStart,
+                                     const eng::Vector3& centre, float damage) {
     m_lastRayCount = 0;
     if (!(m_radius > 0.0f)) return;
     const eng::Transform* marker = m_rayTransform.Get();
     if (!marker) return;
-    eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this);
-    if (!physics) return;
-    // The whole fan is cast against the scene as it stands at the start of the fan: one push of
-    // moved transforms instead of one per ray. Suds that burst on the way leave the simulation
-    // at once; a sud shrunk by an earlier ray of the same fan keeps its collider's size until
-    // the next push.
-    physics->SyncTransforms();
-    const eng::PhysicsWorld& simulation = physics->Simulation();
-    const eng::QueryTriggers triggers =
-        eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
-    const eng::Vector3 centre = marker->Position();
     const eng::Vector3 right = marker->Right();
-    const float damage = WaterDamageForFrame(eng::Time::DeltaTime());
     for (float a = -m_radius; a < m_radius;) {
         const eng::Vector3 p = centre + right * a;
-        const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
         ++m_lastRayCount;
-        if (const auto hit =
-                simulation.Raycast(rayStart, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), triggers)) {
-            eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
+        if (eng::Collider* collider =
+                rays.FirstCollider({rayStart, eng::Vec3::Normalized(p - rayStart)}, MAX_RAY_DIST, m_targetLayerMask)) {
             // A sud burst by an earlier ray of this fan is back in the pool, inactive.
-            Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
+            Sud* sud = collider->GetGameObject().GetComponent<Sud>();
             if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
         }
         const float next = a + m_rayDistMulti;

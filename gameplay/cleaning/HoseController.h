@@ -14,7 +14,8 @@
 
 namespace eng {
 class ParticleSystem;
-}
+class RaycastBatch;
+}  // namespace eng
 class LocalGameSettings;
 
 class HoseController : public eng::Component {
@@ -30,6 +31,10 @@ public:
 
     // Damage of one ray hit in a frame of `frameTime` seconds.
     static float WaterDamageForFrame(float frameTime) { return BASE_WATER_DAMAGE * (frameTime / REFERENCE_FRAME_TIME); }
+    // A frame longer than the reference is washed as that many reference frames, the fan swept
+    // from the last aim to this one, so a slow frame washes the path a fast one would.
+    static constexpr int MAX_SWEEP_STEPS = 20;
+    static int SweepSteps(float frameTime);
 
     static void Reflect(eng::TypeBuilder<HoseController>& t);
 
@@ -54,12 +59,17 @@ public:
     bool CanUpdate() const { return m_canUpdate; }
     float Radius() const { return m_radius; }
     int TargetLayerMask() const { return m_targetLayerMask; }
-    // Rays cast by the last UpdateHose.
+    // Rays cast by the last UpdateHose, and the fans they made (more than one in a slow frame).
     int LastRayCount() const { return m_lastRayCount; }
+    int LastSweepSteps() const { return m_lastSweepSteps; }
     // Where the water lands: the first thing (a sud or the object) the aim ray from the camera
     // met in the last UpdateHose; false while not spraying or when the aim met nothing.
     bool HasStreamHit() const { return m_canUpdate && m_hasStreamHit; }
     eng::Vector3 StreamHitPoint() const { return m_streamHitPoint; }
+    // The surface's normal there, and the aim point of the last UpdateHose (where the water
+    // heads when it meets nothing).
+    eng::Vector3 StreamHitNormal() const { return m_streamHitNormal; }
+    eng::Vector3 AimPoint() const { return m_lastAim; }
 
 private:
     void UpgradeManager_UpgradeUpgraded(const std::string& upgradeName);
@@ -67,7 +77,8 @@ private:
     void OnObjectFullyCleaned();
     eng::Routine MoveOut();
     void SetHoseRadius();
-    void RaycastFlatCone(const eng::Vector3& rayStart);
+    void RaycastFlatCone(const eng::RaycastBatch& rays, const eng::Vector3& rayStart, const eng::Vector3& centre,
+                         float damage);
     eng::Routine MoveIn(eng::Vector3 endPos, std::function<void()> callback);
     eng::Transform* HoseBody() const;
 
@@ -82,6 +93,12 @@ private:
     bool m_canUpdate = false;
     bool m_subscribed = false;
     int m_lastRayCount = 0;
+    int m_lastSweepSteps = 0;
+    // Where the last frame aimed from and to, while the water has run since.
+    bool m_hasLastAim = false;
+    eng::Vector3 m_lastAim{0.0f};
+    eng::Vector3 m_lastCamPos{0.0f};
     bool m_hasStreamHit = false;
     eng::Vector3 m_streamHitPoint{0.0f};
+    eng::Vector3 m_streamHitNormal{0.0f, 1.0f, 0.0f};
 };

@@ -6,7 +6,7 @@
 #include "core/events/GameplayEvents.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/SudsPool.h"
-#include "gameplay/flow/GameManager.h"
+#include "gameplay/root/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"

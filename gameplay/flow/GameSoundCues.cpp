@@ -6,9 +6,9 @@
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
 #include "gameplay/cleaning/SudsCannon.h"
-#include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/GameManager.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 

@@ -10,8 +10,8 @@
 #include "economy/ProjectUpgrades.h"
 #include "economy/UpgradeManager.h"
 #include "gameplay/cleaning/CleaningTarget.h"
-#include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/PlayerController.h"
+#include "gameplay/root/GameManager.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
@@ -22,6 +22,12 @@
 #include "ui/GameScreenManager.h"
 
 ENG_DEFINE_TYPE(LevelManager, PLCore::BaseBehaviour)
+
+namespace {
+// The cleaning loop asks its level through CleaningLevel, as it sits below the level flow.
+[[maybe_unused]] const bool kAnswersTheCleaningLoop =
+    (CleaningLevel::SetFinder([]() -> CleaningLevel* { return LevelManager::Instance(); }), true);
+}  // namespace
 
 void LevelManager::Reflect(eng::TypeBuilder<LevelManager>& t) {
     t.Field("m_levelScriptables", &LevelManager::m_levelScriptables)
@@ -162,6 +168,12 @@ int LevelManager::GetCurrentLevel() const { return PLGameplay::GameProgressManag
 LevelDataScriptable* LevelManager::GetActiveLevelScriptable() const {
     if (!m_contentValid || m_currentLevel < 0 || m_levelScriptables.empty()) return nullptr;
     return m_levelScriptables[static_cast<size_t>(ListIndex(m_currentLevel))].Get();
+}
+
+const eng::Asset* LevelManager::ActiveLevelCompletion(float& completion) const {
+    const LevelDataScriptable* level = GetActiveLevelScriptable();
+    if (level) completion = level->LevelPercentageCompletion;
+    return level;
 }
 
 void LevelManager::LoadNextObject() {

@@ -14,29 +14,31 @@
 #include <vector>
 
 #include "core/singletons/SceneSingleton.h"
+#include "gameplay/cleaning/CleaningLevel.h"
 #include "gameplay/flow/LevelDataScriptable.h"
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/content/Reflection.h"
 
 class CleaningTarget;
 class PlayerController;
 
-class LevelManager : public PLCore::SceneSingleton<LevelManager> {
+class LevelManager : public PLCore::SceneSingleton<LevelManager>, public CleaningLevel {
     ENG_OBJECT_TYPE(LevelManager)
 public:
     static void Reflect(eng::TypeBuilder<LevelManager>& t);
     // Repeats appended to the edited list at most; later levels are found by their cycle.
     static constexpr int MAX_APPENDED_REPEATS = 1000;
 
-    CleaningTarget* ActiveCleaningTarget() const;
+    CleaningTarget* ActiveCleaningTarget() const override;
     // The level number as shown to the player (counter + 1).
     int GetCurrentLevel() const;
     // None when the list is unusable (see above).
     LevelDataScriptable* GetActiveLevelScriptable() const;
+    const eng::Asset* ActiveLevelCompletion(float& completion) const override;
     void LoadNextObject();
     void ProgressLevel();
     // The clean object's end sequence has finished: level-complete screen, then LevelComplete.
-    void ObjectFullyCleaned();
+    void ObjectFullyCleaned() override;
     float GetSoapingTimerRatio() const;
     // "LEVEL {0} : {1}": counter + 1 and the active level's upper-cased name.
     std::string GetCurrentLevelDisplayName() const;

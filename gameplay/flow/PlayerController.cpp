@@ -7,9 +7,9 @@
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
 #include "gameplay/cleaning/SudsCannon.h"
-#include "gameplay/flow/GameManager.h"
 #include "gameplay/flow/LevelManager.h"
 #include "gameplay/flow/VirtualCamera.h"
+#include "gameplay/root/GameManager.h"
 #include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
@@ -30,7 +30,8 @@ void PlayerController::Reflect(eng::TypeBuilder<PlayerController>& t) {
         .Field("m_cameraLookAt", &PlayerController::m_cameraLookAt)
         .Field("m_hoseScreenMin", &PlayerController::m_hoseScreenMin)
         .Field("m_hoseScreenMax", &PlayerController::m_hoseScreenMax)
-        .Field("m_hoseMinHeight", &PlayerController::m_hoseMinHeight);
+        .Field("m_hoseMinHeight", &PlayerController::m_hoseMinHeight)
+        .Field("m_hoseBelowFinger", &PlayerController::m_hoseBelowFinger);
 }
 
 void PlayerController::Awake() {
@@ -147,7 +148,7 @@ void PlayerController::WashingStep() {
     const int halfHeight = eng::Screen::Height() / 2;
     const eng::Vector3 aimScreen(pointer.x, pointer.y + static_cast<float>(halfHeight) * FINGER_TO_HOSE_OFFSET,
                                  pointer.z);
-    const eng::Camera::Ray ray = camera->ScreenPointToRay(aimScreen);
+    const eng::Ray ray = camera->ScreenPointToRay(aimScreen);
     const eng::Vector3 aim = camPos + ray.direction * HoseController::MAX_RAY_DIST;
 
     if (eng::Transform* body = m_hoseParent.Get()) {
@@ -156,7 +157,9 @@ void PlayerController::WashingStep() {
         const eng::Vector3 bodyPos = body->Position();
         const float forwardZ = vcam ? vcam->Forward().z : 0.0f;
         const float vcamZ = vcam ? vcam->Position().z : 0.0f;
-        const eng::Vector3 w = camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y, forwardZ - bodyPos.z));
+        const float below = m_hoseBelowFinger * static_cast<float>(eng::Screen::Height());
+        const eng::Vector3 w =
+            camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y - below, forwardZ - bodyPos.z));
         const eng::Vector3 target = KeepHoseInView(*camera, eng::Vector3(w.x, w.y, vcamZ - bodyPos.z));
         body->SetPosition(eng::Vec3::Lerp(bodyPos, target, dt * MOVEMENT_SPEED));
     }

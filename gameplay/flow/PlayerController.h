@@ -69,6 +69,9 @@ private:
     eng::Vector2 m_hoseScreenMin{0.0f, 0.0f};
     eng::Vector2 m_hoseScreenMax{1.0f, 1.0f};
     float m_hoseMinHeight = -1e9f;
+    // How far below the finger (a share of the screen's height) the hose body follows it: the
+    // body hangs under the finger, clear of the object between the finger and the aim.
+    float m_hoseBelowFinger = 0.0f;
 
     eng::Ref<CleaningTarget> m_activeCleaningTarget;
     eng::Ref<LevelManager> m_levelManager;

@@ -40,8 +40,14 @@ void LevelCompleteScreen::OnCollectPressed() {
     if (eng::Button* button = m_collectButton.Get()) button->SetInteractable(false);
 
     if (auto* bank = PLGameplay::SimpleBank::Instance()) bank->AddMoney(m_moneyEarnt);
-    // On disk at once: a kill, a power loss or an out-of-memory end must not take the reward.
-    PLCore::Pelloc::Save();
+    // The reward and the level advance reach the disk in one write: a kill between two writes
+    // would keep the money and not the level, which is then played and paid again. The advance
+    // bound to the same press saves both; otherwise the reward is written at the end of the frame.
+    if (m_nextLevelLoaded) {
+        PLCore::Pelloc::Save();
+    } else {
+        StartRoutine(SaveAtEndOfFrame());
+    }
 
     PLCore::UIAnimator* animator = m_uiAnimator.Get();
     if (!animator || !animator->HasAnimationStateWithName(ANIM_OUT)) {
@@ -58,6 +64,12 @@ void LevelCompleteScreen::OnCollectPressed() {
             if (LevelCompleteScreen* screen = self.Get()) screen->ResetGame();
         },
         0.0f, false);
+}
+
+eng::Routine LevelCompleteScreen::SaveAtEndOfFrame() {
+    co_await eng::WaitForEndOfFrame{};
+    // Writes nothing when the advance has saved both already.
+    PLCore::Pelloc::Save();
 }
 
 void LevelCompleteScreen::LoadNextLevel() {

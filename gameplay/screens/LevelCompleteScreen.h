@@ -6,10 +6,12 @@
 //
 // A level pays once and advances once: a second collect press, or a second LoadNextLevel call
 // (from a second binding), does nothing. The collect control named in m_collectButton is
-// switched off at the first press, so it also shows that it can't be pressed again.
+// switched off at the first press, so it also shows that it can't be pressed again. The reward
+// and the advance reach the disk in one write when both come from one press.
 #include <cstdint>
 
 #include "platform/content/Reflection.h"
+#include "platform/core/Routine.h"
 #include "ui/ScreenManager.h"
 
 namespace eng {
@@ -39,6 +41,8 @@ public:
     void Start() override;
 
 private:
+    eng::Routine SaveAtEndOfFrame();
+
     eng::Ref<eng::Text> m_levelDisplayText;
     eng::Ref<eng::Text> m_moneyEarnedText;
     eng::Ref<eng::Button> m_collectButton;

@@ -2,7 +2,18 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -12,6 +23,7 @@ extern "C" void lather_web_sync_saves();  // WebLibrary.js
 #else
 #include "platform/backend/OffscreenDisplay.h"
 #endif
+#include "platform/backend/QuitSignals.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -20,119 +32,112 @@ extern "C" void lather_web_sync_saves();  // WebLibrary.js
 namespace eng {
 namespace {
 Application* g_app = nullptr;
+// How long a window in the background sleeps on its event queue between checks for a quit
+// (a signal's request arrives without an event). A hidden page runs no frames to wait in.
+[[maybe_unused]] constexpr int kBackgroundWaitMs = 250;
 
-bool ParseInt(const std::string& s, long long& out) {
-    try {
-        size_t used = 0;
-        out = std::stoll(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-bool ParseFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
 }  // namespace
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lather";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "lather";
-    return std::filesystem::current_path() / "lather-data";
+std::filesystem::path DataDirFrom(const char* xdgDataHome, const char* home, const char* passwdHome) {
+    // The base directory specification ignores a relative XDG_DATA_HOME.
+    if (xdgDataHome && *xdgDataHome == '/') return std::filesystem::path(xdgDataHome) / "lather";
+    for (const char* base : {home, passwdHome})
+        if (base && *base) return std::filesystem::path(base) / ".local" / "share" / "lather";
+    return {};
 }
 
-std::string AppOptionsHelp() {
-    return "Engine options:\n"
-           "  --headless            run without a window (no display needed)\n"
-           "  --offscreen           headless, drawing into an offscreen GL target (for pictures)\n"
-           "  --frames N            stop after N frames\n"
-           "  --fixed-dt SECONDS    advance every frame by exactly this much (default 1/60 headless)\n"
-           "  --seed N              seed of the engine's random numbers (default 1)\n"
-           "  --size WxH            window or offscreen size in pixels (default 540x960)\n"
-           "  --msaa N              multisample count, 0 to 16 (default 4; 0 or 1 is none)\n"
-           "  --data-dir DIR        where saves live (default $XDG_DATA_HOME/lather)\n"
-           "  --content-dir DIR     the content directory (default: the build's)\n"
-           "  --scene NAME|FILE     the scene to load (default: the first of the project's scenes)\n"
-           "  --record FILE         write the pointer events of this session to FILE\n"
-           "  --replay FILE         play pointer events from FILE (as written by --record)\n"
-           "  --screenshot FILE     write a PNG of the last frame to FILE\n";
+std::optional<std::string> CheckWritableDirectory(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(dir, ec)) return std::string("it is not a directory");
+    // Write permission bits say nothing for root or a read-only mount: try a file.
+    const std::filesystem::path probe = dir / (".lather-write-test-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return "cannot make a file in it: " + std::string(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+std::filesystem::path DefaultDataDir() {
+    const char* passwdHome = nullptr;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        passwdHome = found->pw_dir;
+    return DataDirFrom(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), passwdHome);
+}
+
+void AddAppOptions(CommandLine& cli, AppOptions& out) {
+    cli.Section("Engine options");
+    cli.Flag("--headless", "run without a window (no display needed)", [&out] { out.headless = true; });
+    cli.Flag("--offscreen", "headless, drawing into an offscreen GL target (for pictures)",
+             [&out] { out.headless = out.offscreen = true; });
+    cli.Option("--frames", "N", "stop after N frames", ReadInt(out.frames, 0, INT32_MAX));
+    cli.Option("--fixed-dt", "SECONDS",
+               "advance every frame by exactly this much, above 0 and at most 1\n(default 1/60 headless)",
+               ReadSeconds(out.fixedFrameTime, 0.0f, kMaxFixedFrameTime));
+    cli.Option("--seed", "N", "seed of the engine's random numbers (default 1)",
+               [&out](const std::string& v) -> std::optional<std::string> {
+                   errno = 0;
+                   char* end = nullptr;
+                   const long long n = std::strtoll(v.c_str(), &end, 10);
+                   if (v.empty() || *end != '\0' || errno == ERANGE) return "expected a whole number, got '" + v + "'";
+                   out.seed = static_cast<uint64_t>(n);
+                   return std::nullopt;
+               });
+    cli.Option(
+        "--size", "WxH", "window or offscreen size in pixels (default 540x960)",
+        [&out](const std::string& v) -> std::optional<std::string> {
+            int w = 0, h = 0;
+            const size_t x = v.find('x');
+            if (x == std::string::npos || ReadInt(w, 16, 8192)(v.substr(0, x)) || ReadInt(h, 16, 8192)(v.substr(x + 1)))
+                return "expected WxH between 16 and 8192, got '" + v + "'";
+            out.width = w;
+            out.height = h;
+            return std::nullopt;
+        });
+    cli.Option("--msaa", "N", "multisample count, 0 to 16 (default 4; 0 or 1 is none)", ReadInt(out.msaa, 0, 16));
+    cli.Option("--fps", "N", "a window's frame rate, 1 to 1000 (default: the display's where\nvsync works, else 60)",
+               ReadInt(out.fps, 1, 1000));
+    cli.Flag("--fullscreen", "start in fullscreen (F11 or Alt+Enter switch it; remembered)",
+             [&out] { out.fullscreen = true; });
+    cli.Option("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/lather, else\n~/.local/share/lather)",
+               ReadPath(out.dataDir));
+    cli.Option("--content-dir", "DIR",
+               "the content directory (default $LATHER_CONTENT_DIR, else the\ninstalled or the build's)",
+               [&out](const std::string& v) -> std::optional<std::string> {
+                   std::error_code ec;
+                   if (v.empty() || !std::filesystem::is_directory(v, ec)) return "'" + v + "' is not a directory";
+                   out.contentDir = v;
+                   return std::nullopt;
+               });
+    cli.Option("--scene", "NAME|FILE", "the scene to load (default: the first of the project's scenes)",
+               ReadText(out.scene));
+    cli.Option("--record", "FILE", "write the pointer events of this session to FILE", ReadPath(out.recordFile));
+    cli.Option("--replay", "FILE", "play pointer events from FILE (as written by --record)", ReadPath(out.replayFile));
+    cli.Option("--screenshot", "FILE", "write a PNG of the last frame to FILE", ReadPath(out.screenshotFile));
+}
+
+std::string AppCommandLineNotes() {
+    return "Environment:\n"
+           "  LATHER_CONTENT_DIR    the content directory when --content-dir is not given\n"
+           "  XDG_DATA_HOME         saves go to $XDG_DATA_HOME/lather; without it to\n"
+           "                        $HOME/.local/share/lather (HOME unset: the account's home)\n\n"
+           "Exit status:\n"
+           "  0  played to the end\n"
+           "  1  an error (a save failed, a file could not be read or written, a run failed)\n"
+           "  2  a bad command line\n";
 }
 
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) -> bool {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            out.headless = true;
-        } else if (a == "--offscreen") {
-            out.headless = true;
-            out.offscreen = true;
-        } else if (a == "--frames") {
-            long long n = 0;
-            // Only a count is ours; anything else goes to the game, which still reads the old
-            // "--autoplay N --frames DIR" spelling of its --frames-dir.
-            if (i + 1 < args.size() && ParseInt(args[i + 1], n)) {
-                ++i;
-                if (n < 0) return "--frames: expected a count of frames, got " + args[i];
-                out.frames = static_cast<int>(n);
-            } else {
-                out.extra.push_back(a);
-            }
-        } else if (a == "--fixed-dt") {
-            if (!value(v) || !ParseFloat(v, out.fixedFrameTime) || out.fixedFrameTime <= 0)
-                return "--fixed-dt: expected a positive number of seconds";
-        } else if (a == "--seed") {
-            long long n = 0;
-            if (!value(v) || !ParseInt(v, n)) return "--seed: expected an integer";
-            out.seed = static_cast<uint64_t>(n);
-        } else if (a == "--msaa") {
-            long long n = 0;
-            if (!value(v) || !ParseInt(v, n) || n < 0 || n > 16) return "--msaa: expected a sample count from 0 to 16";
-            out.msaa = static_cast<int>(n);
-        } else if (a == "--size") {
-            if (!value(v)) return "--size: expected WxH";
-            size_t x = v.find('x');
-            long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
-                h < 16 || w > 8192 || h > 8192)
-                return "--size: expected WxH between 16 and 8192, got " + v;
-            out.width = static_cast<int>(w);
-            out.height = static_cast<int>(h);
-        } else if (a == "--data-dir") {
-            if (!value(v)) return "--data-dir: expected a directory";
-            out.dataDir = v;
-        } else if (a == "--content-dir") {
-            if (!value(v)) return "--content-dir: expected a directory";
-            out.contentDir = v;
-        } else if (a == "--scene") {
-            if (!value(v)) return "--scene: expected a scene name or file";
-            out.scene = v;
-        } else if (a == "--record") {
-            if (!value(v)) return "--record: expected a file";
-            out.recordFile = v;
-        } else if (a == "--replay") {
-            if (!value(v)) return "--replay: expected a file";
-            out.replayFile = v;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return "--screenshot: expected a PNG file";
-            out.screenshotFile = v;
-        } else {
-            out.extra.push_back(a);
-        }
-    }
-    return std::nullopt;
+    CommandLine cli("lather", "", "lather [options]");
+    AddAppOptions(cli, out);
+    CommandLineResult result = cli.Parse(args);
+    if (result.run) return std::nullopt;
+    return result.text;
 }
 
 Application::Application(AppOptions options) : m_options(std::move(options)) {
@@ -161,14 +166,30 @@ bool Application::WriteFramePng(const std::filesystem::path& path) {
 
 bool Application::Init() {
     if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(m_options.dataDir, ec);
-    if (ec) Log::Error("cannot create the data directory " + m_options.dataDir.string() + ": " + ec.message());
+    if (m_options.dataDir.empty()) {
+        Log::Error("no data directory: HOME is not set and the account has no home directory; give --data-dir DIR");
+        return false;
+    }
+    // A session whose saves cannot land is refused before it is played.
+    if (auto error = CheckWritableDirectory(m_options.dataDir)) {
+        Log::Error("cannot use the data directory " + m_options.dataDir.string() + ": " + *error);
+        return false;
+    }
+    if (!m_options.screenshotFile.empty()) {
+        const std::filesystem::path folder = m_options.screenshotFile.parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            Log::Error("cannot write the screenshot to " + m_options.screenshotFile.string() + ": " + folder.string() +
+                       " is not a directory");
+            return false;
+        }
+    }
     // Two processes over one directory would each overwrite the other's progress.
     std::string lockError;
     switch (DataDirLock::Acquire(m_options.dataDir, m_dataDirLock, lockError)) {
         case DataDirLock::Result::Locked: break;
         case DataDirLock::Result::HeldByAnother: Log::Error(lockError + "; this one stops"); return false;
+        case DataDirLock::Result::Refused: Log::Error(lockError); return false;
         // Without a usable directory the saves fail too, and say so.
         case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
     }
@@ -188,7 +209,8 @@ bool Application::Init() {
 
     if (!m_options.headless) {
         std::string error;
-        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa);
+        const bool fullscreen = m_options.fullscreen || m_prefs->GetInt(kFullscreenPreference, 0) == 1;
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa, fullscreen);
         if (!m_display) {
             Log::Warning(error + "; running headless");
             m_options.headless = true;
@@ -231,11 +253,54 @@ bool Application::Init() {
             return false;
         }
     }
+    ConfigurePacer();
     m_lastCounter = SDL_GetPerformanceCounter();
     return true;
 }
 
+void Application::ConfigurePacer() {
+    // The player's rate first, then one the game asked for.
+    const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+    m_pacedRate = asked;
+    m_pacer.Configure(asked, m_display->VsyncRequested(), m_display->RefreshRate());
+}
+
 void Application::Frame() {
+    bool quit = false, back = false;
+    std::optional<bool> pauseChange;
+    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
+    if (auto focused = m_display->TakeFocusChange()) m_world->SendApplicationFocus(*focused);
+    if (auto fullscreen = m_display->TakeFullscreenChange()) {
+        // A choice of this device's, kept at once: nothing else may be saved for a while.
+        m_prefs->SetInt(kFullscreenPreference, *fullscreen ? 1 : 0);
+        m_prefs->Flush();
+        ConfigurePacer();  // a fullscreen swap may wait for the display where the window's did not
+    }
+    if (pauseChange) SetBackground(*pauseChange);
+    // Checked in the background too, where the loop wakes at least every kBackgroundWaitMs.
+    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
+        m_quitSignal = signal;
+        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
+        quit = true;
+    }
+    if (quit) m_world->RequestQuit();
+    if (m_paused) {
+        // In the background nothing is stepped or drawn: game time, routines and sound stand
+        // still until the window is back, and the process sleeps on the event queue.
+#ifndef __EMSCRIPTEN__  // a hidden page runs no frames at all
+        if (!m_world->QuitRequested()) m_display->WaitForEvents(kBackgroundWaitMs);
+#endif
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+        m_previousFrameStart = 0;
+        return;
+    }
+    if (const uint64_t start = SDL_GetPerformanceCounter(); HasWindow()) {
+        if (m_previousFrameStart != 0) {
+            m_drawnTicks += start - m_previousFrameStart;
+            ++m_drawnIntervals;
+        }
+        m_previousFrameStart = start;
+    }
     float dt = m_options.fixedFrameTime;
     if (dt <= 0) {
         uint64_t now = SDL_GetPerformanceCounter();
@@ -244,14 +309,9 @@ void Application::Frame() {
         m_lastCounter = now;
         if (dt > 0.25f) dt = 0.25f;  // a stall (debugger, drag) is not a time jump
     }
-    bool quit = false, back = false;
-    std::optional<bool> pauseChange;
-    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
     if (m_replay) m_replay->Pump(m_world->Input(), m_world->Time().unscaledTime + dt);
-    if (pauseChange) SetBackground(*pauseChange);
     if (back && onBack) onBack();
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
-    if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
     const uint64_t stepStart = SDL_GetPerformanceCounter();
@@ -259,16 +319,26 @@ void Application::Frame() {
     m_lastStepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - stepStart) /
                         static_cast<double>(SDL_GetPerformanceFrequency());
     m_display->Present();
-    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
-    // already have done it). Fixed-step runs are paced by nothing.
-    if (const int target = m_world->Time().targetFrameRate;
-        target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+    // A window waits out the rest of the frame where the display does not (fixed-step runs are
+    // for tests and automation and run as fast as they can).
+    // A browser paces by its animation frames.
+#ifndef __EMSCRIPTEN__
+    if (m_options.fixedFrameTime <= 0 && HasWindow()) {
+        if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+            asked != m_pacedRate)
+            ConfigurePacer();
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
                                static_cast<double>(SDL_GetPerformanceFrequency());
-        const double rest = 1.0 / target - elapsed;
-        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        if (const double rest = m_pacer.SleepFor(elapsed); rest > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
+#endif
     ++m_framesRun;
+}
+
+void Application::QuitOnSignals() {
+    QuitSignals::Install();
+    m_quitOnSignals = true;
 }
 
 void Application::TellSaveFailure(const std::string& what) {
@@ -346,8 +416,19 @@ bool Application::Running() const {
 }
 
 int Application::EndRun() {
+    if (HasWindow() && m_drawnIntervals > 0) {
+        const double seconds = static_cast<double>(m_drawnTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const std::string pacing = m_options.fixedFrameTime > 0 ? "unpaced: fixed frame time"
+                                   : m_pacer.Probing()          ? "still watching the display"
+                                   : m_pacer.Rate() > 0 ? "held to " + std::to_string(m_pacer.Rate()) + " a second"
+                                                        : "paced by the display";
+        char line[160];
+        std::snprintf(line, sizeof line, "window: %d frames in %.2f s (%.1f frames a second; %s)", m_drawnIntervals,
+                      seconds, m_drawnIntervals / seconds, pacing.c_str());
+        Log::Info(line);
+    }
     m_world->SendApplicationQuit();
-    if (!m_options.screenshotFile.empty()) WriteFramePng(m_options.screenshotFile);
+    const bool shotFailed = !m_options.screenshotFile.empty() && !WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
     // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
@@ -357,15 +438,18 @@ int Application::EndRun() {
                    " save(s) failed in this run; the last: " + m_prefs->LastSaveFailure());
         rc = std::max(1, rc);
     }
+    if (shotFailed) rc = std::max(1, rc);
     return onRunEnd ? onRunEnd(rc) : rc;
 }
 
 void Application::SetBackground(bool background) {
     if (background == m_paused) return;
     m_paused = background;
-    m_world->SendApplicationFocus(!m_paused);
     m_world->SendApplicationPause(m_paused);
-    if (!m_paused) m_lastCounter = SDL_GetPerformanceCounter();
+    if (!m_paused) {
+        ConfigurePacer();
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+    }
 }
 
 #ifdef __EMSCRIPTEN__

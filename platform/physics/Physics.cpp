@@ -86,6 +86,26 @@ bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTri
     return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
 }
 
+RaycastBatch::RaycastBatch(const Component& component) : m_system(PhysicsSystem::For(component)) {
+    if (m_system) m_system->SyncTransforms();
+}
+
+bool RaycastBatch::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+                           QueryTriggerInteraction triggers) const {
+    if (!m_system) return false;
+    const std::optional<RayHit> r =
+        m_system->Simulation().Raycast(ray.origin, ray.direction, maxDistance, uint32_t(layerMask), Triggers(triggers));
+    return r && Fill(*r, hit);
+}
+
+Collider* RaycastBatch::FirstCollider(const Ray& ray, float maxDistance, int layerMask,
+                                      QueryTriggerInteraction triggers) const {
+    if (!m_system) return nullptr;
+    const std::optional<RayHit> r =
+        m_system->Simulation().Raycast(ray.origin, ray.direction, maxDistance, uint32_t(layerMask), Triggers(triggers));
+    return r ? PhysicsSystem::ColliderFromUserValue(r->userValue) : nullptr;
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             int layerMask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> out;

@@ -15,35 +15,21 @@
 
 namespace eng {
 
-struct ColliderHandle {
+// A generation-checked handle to one kind of the world's objects; the kind is part of the type,
+// so a body's handle never passes for a collider's. Index 0 is none.
+template <class Kind>
+struct PhysicsHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
-    friend bool operator==(ColliderHandle a, ColliderHandle b) {
+    friend bool operator==(PhysicsHandle a, PhysicsHandle b) {
         return a.index == b.index && a.generation == b.generation;
     }
 };
-
-struct BodyHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(BodyHandle a, BodyHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
-
-struct FrameHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(FrameHandle a, FrameHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
-
-struct RopeHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(RopeHandle a, RopeHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
+using ColliderHandle = PhysicsHandle<struct ColliderKind>;
+using BodyHandle = PhysicsHandle<struct BodyKind>;
+using FrameHandle = PhysicsHandle<struct FrameKind>;
+using RopeHandle = PhysicsHandle<struct RopeKind>;
 
 // A world pose. Scale is applied to the collider's shape (its sizes and centre).
 struct Pose {

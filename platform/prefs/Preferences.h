@@ -56,11 +56,18 @@ public:
     // After each flush that wrote the file (a browser copies it on to lasting storage).
     std::function<void()> onWritten;
 
+    // The copies KeepAside keeps next to the file may take this much in all, and be this many.
+    static constexpr std::uintmax_t MAX_KEPT_ASIDE_BYTES = 64u * 1024u * 1024u;
+    static constexpr int MAX_KEPT_ASIDE_FILES = 64;
+
     // Writes `bytes` durably to a new file "<file>.<label>.corrupt-<UTC time>" next to the
-    // store's file, for data that is about to be replaced because it could not be read.
-    // Returns the path, or nothing with `error` set (an in-memory store has nowhere to put it).
-    std::optional<std::filesystem::path> KeepAside(std::string_view label, std::string_view bytes,
-                                                   std::string& error) const;
+    // store's file, for data that is about to be replaced because it could not be read. A copy
+    // of the same label with the same bytes is not made again: its path is returned (and
+    // `existing` set). Returns the path, or nothing with `error` set: an in-memory store has
+    // nowhere to put it, the copies would take more than MAX_KEPT_ASIDE_BYTES or
+    // MAX_KEPT_ASIDE_FILES, or the write failed.
+    std::optional<std::filesystem::path> KeepAside(std::string_view label, std::string_view bytes, std::string& error,
+                                                   bool* existing = nullptr) const;
 
     const std::filesystem::path& File() const { return m_file; }
     const std::map<std::string, Value>& Entries() const { return m_entries; }
@@ -87,8 +94,10 @@ private:
 // "<dir>/lather.lock"), so it goes with the process, also on a kill.
 class DataDirLock {
 public:
-    enum class Result { Locked, HeldByAnother, Failed };
-    // Creates the directory if needed. `error` says why on HeldByAnother and Failed.
+    // Failed: the directory cannot be made (saves fail too, and say so). Refused: the lock file
+    // is a link, a directory or anything else that cannot be locked; the game must not run.
+    enum class Result { Locked, HeldByAnother, Refused, Failed };
+    // Creates the directory if needed. `error` says why on every result but Locked.
     static Result Acquire(const std::filesystem::path& dir, std::unique_ptr<DataDirLock>& out, std::string& error);
     ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/LaunchOptions.h"
 #include "core/events/GameplayEvents.h"
 #include "core/startup/Bootstrap.h"
 #include "economy/SimpleBank.h"
@@ -477,43 +478,45 @@ TEST(AutoplayArguments, ParsesLevelsAndFramesAndRefusesTheRest) {
         bool enabled;
         int levels;
         std::string framesDir;
-        std::vector<std::string> rest;
     };
     const std::vector<Case> cases = {
-        {{}, true, false, 1, "", {}},
-        {{"--autoplay", "3"}, true, true, 3, "", {}},
-        {{"--autoplay", "2", "--frames-dir", "out/pics"}, true, true, 2, "out/pics", {}},
-        {{"--frames-dir", "out/pics", "--autoplay", "2"}, true, true, 2, "out/pics", {}},
-        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics", {}},  // the old spelling
-        {{"--other", "--autoplay", "1"}, true, true, 1, "", {"--other"}},
-        {{"--autoplay"}, false, false, 1, "", {}},
-        {{"--autoplay", "0"}, false, false, 1, "", {}},
-        {{"--autoplay", "-2"}, false, false, 1, "", {}},
-        {{"--autoplay", "3x"}, false, false, 1, "", {}},
-        {{"--frames", "pics"}, false, false, 1, "pics", {}},
-        {{"--frames-dir", "pics"}, false, false, 1, "pics", {}},
-        {{"--autoplay", "1", "--frames"}, false, false, 1, "", {}},
-        {{"--autoplay", "1", "--frames-dir"}, false, false, 1, "", {}},
-        {{"--autoplay", "1", "--frames", "--headless"}, false, false, 1, "", {}},
-        {{"--autoplay", "1", "--frames-dir", "--headless"}, false, false, 1, "", {}},
+        {{}, true, false, 1, ""},
+        {{"--autoplay", "3"}, true, true, 3, ""},
+        {{"--autoplay", "2", "--frames-dir", "out/pics"}, true, true, 2, "out/pics"},
+        {{"--frames-dir", "out/pics", "--autoplay", "2"}, true, true, 2, "out/pics"},
+        {{"--autoplay", "2", "--frames", "out/pics"}, true, true, 2, "out/pics"},  // the old spelling
+        {{"--autoplay", "2", "--frames", "30"}, true, true, 2, ""},                // a frame count
+        {{"--other", "--autoplay", "1"}, false, false, 1, ""},
+        {{"--autoplay"}, false, false, 1, ""},
+        {{"--autoplay", "0"}, false, false, 1, ""},
+        {{"--autoplay", "-2"}, false, false, 1, ""},
+        {{"--autoplay", "3x"}, false, false, 1, ""},
+        {{"--frames", "pics"}, false, false, 1, "pics"},
+        {{"--frames-dir", "pics"}, false, false, 1, "pics"},
+        {{"--autoplay", "1", "--frames"}, false, false, 1, ""},
+        {{"--autoplay", "1", "--frames-dir"}, false, false, 1, ""},
+        {{"--autoplay", "1", "--frames", "--headless"}, false, false, 1, ""},
+        {{"--autoplay", "1", "--frames-dir", "--headless"}, false, false, 1, ""},
     };
     for (const Case& c : cases) {
         std::string label;
         for (const auto& a : c.args) label += a + " ";
-        std::vector<std::string> extra = c.args;
-        game::AutoplayOptions options;
-        bool enabled = false;
+        game::LaunchOptions options;
         eng::LogCapture log;
-        const auto error = game::Autoplay::ParseArguments(extra, options, enabled);
-        EXPECT_EQ(!error, c.ok) << label << (error ? *error : "");
-        if (!c.ok) continue;
+        const eng::CommandLineResult result = game::ParseLaunchOptions(c.args, options);
+        EXPECT_EQ(result.run, c.ok) << label << result.text;
+        if (!c.ok) {
+            EXPECT_EQ(result.exitStatus, eng::kExitBadCommandLine) << label;
+            continue;
+        }
         // The old spelling works and says what to write instead.
-        const bool oldSpelling = std::find(c.args.begin(), c.args.end(), "--frames") != c.args.end();
+        const bool oldSpelling = c.args.size() > 3 && c.args[2] == "--frames" && c.args[3] == "out/pics";
         EXPECT_EQ(log.Contains("--frames-dir"), oldSpelling) << label;
-        EXPECT_EQ(enabled, c.enabled) << label;
-        EXPECT_EQ(options.levels, c.levels) << label;
-        EXPECT_EQ(options.framesDir.string(), c.framesDir) << label;
-        EXPECT_EQ(extra, c.rest) << label;
+        EXPECT_EQ(options.autoplay, c.enabled) << label;
+        EXPECT_EQ(options.autoplayOptions.levels, c.levels) << label;
+        EXPECT_EQ(options.autoplayOptions.framesDir.string(), c.framesDir) << label;
+        // Pictures of an autoplay are drawn offscreen.
+        EXPECT_EQ(options.app.offscreen, !c.framesDir.empty()) << label;
     }
 }
 

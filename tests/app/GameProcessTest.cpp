@@ -25,96 +25,13 @@
 #include "economy/UpgradeData.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
+#include "tests/support/GameProcess.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using testkit::ContentDir;
+using testkit::GameProcess;
 
 namespace {
-
-fs::path ContentDir() {
-    const char* env = std::getenv("LATHER_CONTENT_DIR");
-    return env && *env ? fs::path(env) : fs::path(LATHER_SOURCE_DIR) / "content";
-}
-
-// One child running the game, its standard output and error read through one pipe.
-class GameProcess {
-public:
-    explicit GameProcess(const std::vector<std::string>& args) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            // LATHER_GAME_BINARY in the environment runs another build (an older one, say).
-            const char* binary = std::getenv("LATHER_GAME_BINARY");
-            std::vector<std::string> all = {binary && *binary ? binary : LATHER_GAME_BINARY, "--content-dir",
-                                            ContentDir().string()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_fd = fds[0];
-    }
-    ~GameProcess() {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            Wait();
-        }
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    bool Started() const { return m_pid > 0 && m_fd >= 0; }
-    // The next whole output line, or false at the end of the output or after `timeout`.
-    bool ReadLine(std::string& line, std::chrono::seconds timeout = std::chrono::seconds(120)) {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            const size_t end = m_buffer.find('\n');
-            if (end != std::string::npos) {
-                line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                m_output += line + "\n";
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-            char chunk[4096];
-            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    void Kill() { ::kill(m_pid, SIGKILL); }
-    // Reads what is left, then reaps the child; its wait status.
-    int Wait() {
-        std::string line;
-        while (ReadLine(line)) {
-        }
-        m_output += m_buffer;
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_reaped = true;
-        return status;
-    }
-    const std::string& Output() const { return m_output; }
-
-private:
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    bool m_reaped = false;
-    std::string m_buffer;
-    std::string m_output;
-};
 
 class GameProcessTest : public ::testing::Test {
 protected:
@@ -252,12 +169,253 @@ TEST_F(GameProcessTest, SecondGameOnOneDataDirectorySaysSoAndStops) {
 }
 
 TEST_F(GameProcessTest, HeadlessRunWhoseSavesFailExitsWithAFailure) {
-    std::ofstream(dir / "a-file") << "not a directory";
-    GameProcess game(Headless(dir / "a-file" / "data", {"--autoplay", "1"}));
+    // The directory is good at the start (a bad one is refused there) and goes during the run.
+    const fs::path data = dir / "data";
+    GameProcess game(Headless(data, {"--autoplay", "2"}));
     ASSERT_TRUE(game.Started());
+    std::string line;
+    while (game.ReadLine(line) && line.rfind("LEVEL ", 0) != 0) {
+    }
+    ASSERT_EQ(line.rfind("LEVEL ", 0), 0u) << game.Output();
+    fs::rename(data, dir / "moved");
+    std::ofstream(data) << "not a directory";
     const int status = game.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status << "\n" << game.Output();
     EXPECT_NE(game.Output().find("save(s) failed in this run"), std::string::npos) << game.Output();
+}
+
+// A lock file that is a link (to a file or to nothing) or a directory cannot hold the directory
+// for this process: the game refuses to start, in one line, and follows no link.
+TEST_F(GameProcessTest, LockThatIsALinkOrADirectoryStopsTheGameAtOnce) {
+    const fs::path target = dir / "elsewhere";
+    std::ofstream(target) << "someone else's file";
+    const struct {
+        const char* name;
+        void (*make)(const fs::path& lock, const fs::path& target);
+    } cases[] = {
+        {"link to a file", [](const fs::path& lock, const fs::path& to) { fs::create_symlink(to, lock); }},
+        {"dangling link", [](const fs::path& lock, const fs::path& to) { fs::create_symlink(to / "missing", lock); }},
+        {"directory", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir / c.name;
+        fs::create_directories(data);
+        c.make(data / "lather.lock", target);
+        GameProcess game(Headless(data, {"--frames", "30"}));
+        ASSERT_TRUE(game.Started());
+        const int status = game.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game.Output();
+        std::istringstream lines(game.Output());
+        std::vector<std::string> all;
+        for (std::string line; std::getline(lines, line);) all.push_back(line);
+        ASSERT_EQ(all.size(), 1u) << game.Output();
+        EXPECT_NE(all[0].find("lather.lock"), std::string::npos) << all[0];
+        EXPECT_FALSE(fs::exists(data / "preferences.json"));
+        EXPECT_FALSE(fs::exists(target / "missing"));
+    }
+    std::ifstream in(target);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "someone else's file");
+}
+
+// The child's environment with the store's writes under the fault library's control.
+std::vector<std::string> WriteFaults(std::vector<std::string> more) {
+    more.push_back(std::string("LD_PRELOAD=") + LATHER_WRITE_FAULTS);
+    // The library is loaded before a sanitizer runtime the game may carry.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    more.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
+    return more;
+}
+
+// Reads output lines until one starts with `prefix`; false if the output ends first.
+bool ReadUntil(GameProcess& game, const std::string& prefix) {
+    std::string line;
+    while (game.ReadLine(line)) {
+        if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+int StoredBootCount(const fs::path& data) {
+    eng::LogCapture log;
+    eng::Preferences prefs(data / "preferences.json");
+    eng::PlayerPrefs::SetStore(&prefs);
+    int boots = 0;
+    {
+        ProjectSaveDataInterface project;
+        PLCore::SaveDataManager store;
+        store.Initialise(&project);
+        boots = store.GetInt("stats_boot_count", {}, 0);
+    }
+    eng::PlayerPrefs::SetStore(nullptr);
+    return boots;
+}
+
+// A logout, Ctrl+C or a closed terminal is a quit: the quit saves (nothing else had written the
+// store yet), one line says why, and the status is success.
+TEST_F(GameProcessTest, TermIntAndHupQuitAsAQuitDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+        SCOPED_TRACE(name);
+        const fs::path data = dir / name;
+        GameProcess game(Headless(data, {"--autoplay", "3"}));
+        ASSERT_TRUE(game.Started());
+        ASSERT_TRUE(ReadUntil(game, "[USE_STATS] boot")) << game.Output();
+        game.Signal(signal);
+        const int status = game.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.Output();
+        const std::string& out = game.Output();
+        const size_t first = out.find(name);
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(name, first + 1), std::string::npos) << out;
+        EXPECT_EQ(out.find("LEVEL "), std::string::npos) << "the signal came too late for this test\n" << out;
+        EXPECT_EQ(StoredBootCount(data), 1) << "the quit did not save";
+    }
+}
+
+// A second signal while the quit is saving ends the game at once, by that signal.
+TEST_F(GameProcessTest, SecondSignalDuringTheQuitEndsAtOnce) {
+    const fs::path data = dir / "twice";
+    GameProcess game(Headless(data, {"--autoplay", "3"}), WriteFaults({"LATHER_FAULT_STALL_WRITE=1"}));
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(ReadUntil(game, "[USE_STATS] boot")) << game.Output();
+    game.Signal(SIGTERM);
+    ASSERT_TRUE(ReadUntil(game, "write stalled")) << game.Output();
+    game.Signal(SIGTERM);
+    const bool ended = game.EndsWithin(std::chrono::seconds(10));
+    if (!ended) game.Kill();
+    const int status = game.Wait();
+    EXPECT_TRUE(ended) << game.Output();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << "\n" << game.Output();
+}
+
+// A kill right after any write of the store leaves a level and money that belong together:
+// the money is what the stored levels paid, less what the stored upgrades cost. A reward
+// written apart from its level advance would be kept while the level is played and paid again.
+TEST_F(GameProcessTest, KillRightAfterAnyWriteKeepsRewardAndLevelTogether) {
+    std::vector<std::int64_t> rewards;
+    {
+        GameProcess reference(Headless(dir / "reference", {"--autoplay", "3"}));
+        std::string line;
+        while (reference.ReadLine(line))
+            if (line.rfind("LEVEL ", 0) == 0) rewards.push_back(RewardOf(line));
+        ASSERT_EQ(reference.Wait(), 0) << reference.Output();
+        ASSERT_EQ(rewards.size(), 3u) << reference.Output();
+    }
+    for (int write = 1; write <= 4; ++write) {
+        SCOPED_TRACE("killed after write " + std::to_string(write));
+        const fs::path data = dir / ("write" + std::to_string(write));
+        GameProcess game(Headless(data, {"--autoplay", "3"}),
+                         WriteFaults({"LATHER_FAULT_KILL_AFTER_WRITE=" + std::to_string(write)}));
+        ASSERT_TRUE(game.Started());
+        const int status = game.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status << "\n" << game.Output();
+        const Stored stored = ReadStored(data);
+        ASSERT_LE(stored.level, 3);
+        std::int64_t paid = 0;
+        for (int level = 0; level < stored.level; ++level) paid += rewards[static_cast<size_t>(level)];
+        EXPECT_EQ(stored.money + Spent("upgrade_spray", stored.spray) + Spent("upgrade_coins", stored.coins), paid)
+            << "level " << stored.level << ", money " << stored.money << ", spray level " << stored.spray
+            << ", coins level " << stored.coins;
+    }
+}
+
+// A directory at a name the store writes (its scratch files, its backup) is moved aside, with a
+// line naming both places, and the saves go on; what the directory held is kept.
+TEST_F(GameProcessTest, StrayDirectoryWhereTheStoreWritesIsMovedAsideAndTheGameSaves) {
+    for (const char* name : {"preferences.json.tmp", "preferences.json.bak", "preferences.json.bak.tmp"}) {
+        SCOPED_TRACE(name);
+        const fs::path data = dir / name;
+        {
+            GameProcess first(Headless(data, {"--frames", "5"}));
+            ASSERT_EQ(first.Wait(), 0) << first.Output();
+        }
+        ASSERT_TRUE(fs::exists(data / "preferences.json"));
+        fs::create_directory(data / name);
+        std::ofstream(data / name / "inside") << "kept";
+        GameProcess game(Headless(data, {"--autoplay", "1"}));
+        ASSERT_TRUE(game.Started());
+        const int status = game.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << game.Output();
+        EXPECT_EQ(ReadStored(data).level, 1) << game.Output();
+        std::vector<fs::path> moved;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(std::string(name) + ".corrupt-", 0) == 0) moved.push_back(entry.path());
+        }
+        ASSERT_EQ(moved.size(), 1u) << game.Output();
+        EXPECT_TRUE(fs::exists(moved[0] / "inside"));
+        EXPECT_NE(game.Output().find(moved[0].filename().string()), std::string::npos) << game.Output();
+    }
+}
+
+void StoreText(const fs::path& data, const std::string& key, const std::string& text) {
+    eng::LogCapture log;
+    eng::Preferences prefs(data / "preferences.json");
+    prefs.SetString(key, text);
+    ASSERT_TRUE(prefs.Flush());
+}
+
+std::string StoredText(const fs::path& data, const std::string& key) {
+    eng::LogCapture log;
+    return eng::Preferences(data / "preferences.json").GetString(key, "(none)");
+}
+
+std::vector<fs::path> CopiesOf(const fs::path& data, const std::string& bucket) {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().rfind("preferences.json." + bucket + ".corrupt-", 0) == 0)
+            copies.push_back(entry.path());
+    return copies;
+}
+
+// Bucket text that does not decode and stays in the file (nothing writes that bucket) is copied
+// aside once, not at every start; another text gets a copy of its own.
+TEST_F(GameProcessTest, UnreadableBucketTextIsCopiedAsideOncePerText) {
+    const fs::path data = dir / "copies";
+    auto start = [&] {
+        GameProcess game(Headless(data, {"--frames", "3"}));
+        EXPECT_EQ(game.Wait(), 0) << game.Output();
+    };
+    start();
+    StoreText(data, "BUCKET_GAMEPLAY", "not a bucket document");
+    for (int i = 0; i < 3; ++i) start();
+    ASSERT_EQ(CopiesOf(data, "BUCKET_GAMEPLAY").size(), 1u);
+    EXPECT_EQ(StoredText(data, "BUCKET_GAMEPLAY"), "not a bucket document");
+    std::ifstream in(CopiesOf(data, "BUCKET_GAMEPLAY")[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a bucket document");
+
+    StoreText(data, "BUCKET_GAMEPLAY", "another text that is no document");
+    start();
+    start();
+    EXPECT_EQ(CopiesOf(data, "BUCKET_GAMEPLAY").size(), 2u);
+}
+
+// When the copies aside may take no more (or the disk is full), unreadable progress text has no
+// copy: the run leaves it stored as it is, says so, and ends with a failure status.
+TEST_F(GameProcessTest, UnreadableProgressWithoutACopyAsideIsNeverSavedOver) {
+    const fs::path data = dir / "nocopy";
+    {
+        GameProcess first(Headless(data, {"--frames", "3"}));
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    // Copies of earlier starts that take all the room copies may take (a sparse file).
+    const fs::path old = data / "preferences.json.BUCKET_DEVICE.corrupt-20000101-000000";
+    std::ofstream(old) << "x";
+    fs::resize_file(old, eng::Preferences::MAX_KEPT_ASIDE_BYTES);
+    const std::string text = R"({"compressed":true, "data":"not Base64 @@"})";
+    StoreText(data, "BUCKET_GAMEPLAYSUBMODULE", text);
+
+    GameProcess game(Headless(data, {"--autoplay", "1"}));
+    ASSERT_TRUE(game.Started());
+    const int status = game.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status << "\n" << game.Output();
+    EXPECT_NE(game.Output().find("LEVEL 1"), std::string::npos) << game.Output();
+    EXPECT_NE(game.Output().find("could not be kept aside"), std::string::npos) << game.Output();
+    EXPECT_EQ(StoredText(data, "BUCKET_GAMEPLAYSUBMODULE"), text);
+    EXPECT_TRUE(CopiesOf(data, "BUCKET_GAMEPLAYSUBMODULE").empty());
 }
 
 }  // namespace

@@ -102,6 +102,19 @@ void TimerWidget::Update() {
     }
     const int s = WholeSeconds(m_timer);
     if (eng::Text* display = m_display.Get()) display->SetText(FormatTime(m_timer, m_displayFormat));
+    if (!m_countDown) {
+        // Counting up, an action's time is passed once the whole second reaches it: the next one
+        // is the smallest (last, sorted largest first), and every one passed fires, in order.
+        for (int now = s; !m_countDown && !m_timeActions.empty() && m_timeActions.back().time <= now;
+             now = WholeSeconds(m_timer)) {
+            s_actionTime = now;
+            TimeAction fired = std::move(m_timeActions.back());
+            m_timeActions.pop_back();
+            fired.action.Invoke();
+        }
+        m_lastSecond = s;
+        return;
+    }
     if (!m_timeActions.empty() && s != m_lastSecond) {
         if (m_timeActions.front().time >= s) {
             s_actionTime = s;

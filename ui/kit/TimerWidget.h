@@ -1,9 +1,11 @@
 #pragma once
 // A timer in game time: counting up from 0, or down from a start value to 0 (then it stops and
-// calls back). Each frame it writes the time into its display in one of three formats and, when
-// the whole second changes, fires at most one of its time actions: the first (largest) action
-// whose time is at or above the current whole second. Actions are sorted largest first at
-// creation, so a count-down fires each on the first frame at or below its second.
+// calls back). Each frame it writes the time into its display in one of three formats and fires
+// its time actions. Counting down, when the whole second changes, at most one: the first
+// (largest) action whose time is at or above the current whole second; actions are sorted
+// largest first at creation, so a count-down fires each on the first frame at or below its
+// second. Counting up, every action whose time the whole second has reached, smallest first,
+// each once.
 //
 //   MINUTES_SECONDS  "01:15" (75.3 s)      SECONDS  "75"      SECONDS_PLUS_1  "76"
 #include <functional>

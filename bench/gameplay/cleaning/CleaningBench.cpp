@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +36,11 @@
 #include "economy/UpgradeManager.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/HoseController.h"
+#include "gameplay/cleaning/Rotator.h"
 #include "gameplay/cleaning/Sud.h"
 #include "gameplay/cleaning/SudsPool.h"
-#include "gameplay/flow/GameManager.h"
-#include "gameplay/flow/LocalGameSettings.h"
-#include "gameplay/flow/Rotator.h"
-#include "platform/content/ContentJson.h"
+#include "gameplay/root/GameManager.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
@@ -49,6 +49,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "tests/support/Fields.h"
 
 namespace {
 
@@ -70,14 +71,11 @@ public:
 };
 
 void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
-    eng::ReadContext ctx;
-    ctx.file = "bench";
-    ctx.mode = eng::PathMode::Absolute;
-    ctx.world = eng::World::Current();
-    for (const auto& [name, value] : fields.items())
-        if (const eng::FieldBase* field = target.GetType().FindField(name))
-            field->Read(eng::ViewOf(value), target, ctx);
-    ctx.RunDeferred();
+    const std::string why = testkit::SetFields(target, fields, true);
+    if (!why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", target.GetType().Name().c_str(), why.c_str());
+        std::abort();
+    }
 }
 
 // 1,000 placements spread evenly over the body's sphere (a Fibonacci lattice).

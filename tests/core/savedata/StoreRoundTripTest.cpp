@@ -141,6 +141,70 @@ TEST_F(StoreRoundTripTest, NumbersReadAsTheNearestFloatAndOnlyThoseNearerInfinit
     }
 }
 
+// A value that would make its bucket's table one load refuses is refused when it is set, naming
+// bucket, key and size; the value before it stays and the rest of the bucket keeps saving.
+TEST_F(StoreRoundTripTest, ValueThatLoadWouldRefuseIsRefusedWhenSetAndTheBucketKeepsSaving) {
+    StoreProgress();
+    store->SetInt("while_away_time_stamp", "blob", 5);
+    ASSERT_TRUE(store->Save());
+
+    struct Case {
+        const char* name;
+        JsonValue value;
+        const char* said;
+    };
+    JsonValue deep(std::int32_t{1});
+    for (int i = 0; i < JsonSerializer::MAX_DEPTH - 1; ++i) deep = JsonValue(JsonList{std::move(deep)});
+    // Nested as deep as the table allows: one list less than the refused one.
+    JsonValue deepest = deep;
+    deep = JsonValue(JsonList{std::move(deep)});
+    std::vector<Case> cases;
+    cases.push_back({"9 MiB of text", JsonValue(std::string(9u << 20, 'x')), "9437186 bytes"});
+    // Within the limit alone, over it beside what the bucket holds already.
+    cases.push_back({"just over the limit with the rest",
+                     JsonValue(std::string(Compression::MAX_DECOMPRESSED_SIZE - 40, 'x')), "bytes of JSON"});
+    cases.push_back({"nested past the depth limit", std::move(deep), "nesting"});
+    for (int level = 18; Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::LogCapture log;
+        EXPECT_FALSE(store->SetValue("while_away_time_stamp", "blob", std::move(c.value)));
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 1) << log.Text();
+        EXPECT_TRUE(log.Contains(GAMEPLAY)) << log.Text();
+        EXPECT_TRUE(log.Contains("while_away_time_stampblob")) << log.Text();
+        EXPECT_TRUE(log.Contains(c.said)) << log.Text();
+        EXPECT_EQ(store->GetInt("while_away_time_stamp", "blob", -1), 5);
+
+        store->SetInt("progress_manager_level", {}, level);
+        EXPECT_TRUE(store->Save());
+        EXPECT_EQ(prefs->SaveFailures(), 0);
+        Restart();
+        EXPECT_EQ(store->GetInt("progress_manager_level", {}, -1), level++);
+        EXPECT_EQ(store->GetInt("while_away_time_stamp", "blob", -1), 5);
+    }
+    // A table of exactly the limit is stored (the running size is the encoder's to the byte).
+    BucketBase* gameplay = store->GetBucketByStorageKey(GAMEPLAY);
+    const std::size_t before = JsonSerializer::JsonEncode(JsonValue(gameplay->GetData()))->size();
+    // Replacing the blob's 1-character value with n characters and two quotes adds n + 1.
+    const std::size_t n = Compression::MAX_DECOMPRESSED_SIZE - before - 1;
+    EXPECT_FALSE(store->SetValue("while_away_time_stamp", "blob", JsonValue(std::string(n + 1, 'y'))));
+    ASSERT_TRUE(store->SetValue("while_away_time_stamp", "blob", JsonValue(std::string(n, 'y'))));
+    EXPECT_EQ(JsonSerializer::JsonEncode(JsonValue(gameplay->GetData()))->size(), Compression::MAX_DECOMPRESSED_SIZE);
+    ASSERT_TRUE(store->Save());
+    Restart();
+    EXPECT_EQ(store->GetString("while_away_time_stamp", "blob", "none")->size(), n);
+
+    // What fits is stored, and comes back.
+    ASSERT_TRUE(store->SetValue("while_away_time_stamp", "blob", JsonValue(deepest)));
+    ASSERT_TRUE(store->Save());
+    Restart();
+    BucketBase* bucket = nullptr;
+    ASSERT_TRUE(bucket = store->GetBucketByStorageKey(GAMEPLAY));
+    ASSERT_TRUE(bucket->FindValue("while_away_time_stampblob"));
+    EXPECT_EQ(*bucket->FindValue("while_away_time_stampblob"), deepest);
+}
+
+// Past the store's own checks (a bucket written directly), a table that load would refuse is
+// still not saved: the stored copy stays and the bucket stays dirty until it can be written.
 TEST_F(StoreRoundTripTest, TableThatLoadWouldRefuseIsNotSavedAndTheStoredCopyStays) {
     StoreProgress();
     ASSERT_TRUE(store->Save());
@@ -158,7 +222,7 @@ TEST_F(StoreRoundTripTest, TableThatLoadWouldRefuseIsNotSavedAndTheStoredCopySta
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->SetInt("progress_manager_level", {}, 18);
-        ASSERT_TRUE(store->SetValue("while_away_time_stamp", "blob", std::move(c.value)));
+        store->GetBucketByStorageKey(GAMEPLAY)->SetValue("while_away_time_stampblob", std::move(c.value));
         eng::LogCapture log;
         EXPECT_FALSE(store->Save());
         EXPECT_TRUE(log.Contains(GAMEPLAY)) << log.Text();

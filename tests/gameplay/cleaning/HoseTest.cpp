@@ -126,6 +126,30 @@ TEST_F(HoseTest, WaterDamageFollowsTimeNotFrames) {
     }
 }
 
+// A frame ten times the reference sweeps ten fans from the last aim to this one, so a sud the
+// aim passed over between two slow frames is washed as at 60 frames a second; the first frame
+// of a spray has no last aim and casts one fan.
+TEST_F(HoseTest, ASlowFrameSweepsTheFanFromTheLastAimToThisOne) {
+    MakeHose(0.25f);
+    Sud* passed = PlaceSud({0.0f, 2.0f, 0.0f}, 0.2f);
+    hose->EnableHose(true);
+    world.Step(1.0f / 6.0f);
+    hose->UpdateHose({0.0f, 0.0f, 0.0f}, camera);
+    EXPECT_EQ(hose->LastSweepSteps(), 1);
+    EXPECT_FLOAT_EQ(passed->m_currentHealth, 100.0f);
+    world.Step(1.0f / 6.0f);
+    hose->UpdateHose({0.0f, 4.0f, 0.0f}, camera);
+    EXPECT_EQ(hose->LastSweepSteps(), 10);
+    EXPECT_EQ(hose->LastRayCount(), 80);
+    EXPECT_LT(passed->m_currentHealth, 100.0f) << "the aim passed over the sud between the two frames";
+    EXPECT_GE(passed->m_currentHealth, 50.0f) << "each of the ten fans takes what a 60 fps frame takes";
+
+    EXPECT_EQ(HoseController::SweepSteps(1.0f / 60.0f), 1);
+    EXPECT_EQ(HoseController::SweepSteps(1.0f / 30.0f), 2);
+    EXPECT_EQ(HoseController::SweepSteps(1.0f / 3.0f), 20);
+    EXPECT_EQ(HoseController::SweepSteps(5.0f), HoseController::MAX_SWEEP_STEPS);
+}
+
 TEST_F(HoseTest, TheObjectShieldsSudsBehindIt) {
     MakeHose(0.25f);
     // A box on the washable layer between the camera and the sud.

@@ -7,8 +7,8 @@
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/cleaning/SudsPool.h"
 #include "gameplay/flow/LevelDataScriptable.h"
-#include "gameplay/flow/LocalGameSettings.h"
 #include "gameplay/flow/ProjectPalette.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/content/Prefab.h"
 
 namespace {

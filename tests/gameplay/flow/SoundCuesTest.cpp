@@ -6,7 +6,7 @@
 #include "audio/AudioManager.h"
 #include "gameplay/cleaning/CleaningTarget.h"
 #include "gameplay/flow/GameSoundCues.h"
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/LocalGameSettings.h"
 
 namespace {
 

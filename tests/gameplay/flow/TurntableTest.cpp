@@ -2,9 +2,9 @@
 
 #include "FlowFixture.h"
 #include "gameplay/cleaning/CleaningTarget.h"
-#include "gameplay/flow/CoinDispenser.h"
+#include "gameplay/cleaning/CoinDispenser.h"
+#include "gameplay/cleaning/Rotator.h"
 #include "gameplay/flow/RopeController.h"
-#include "gameplay/flow/Rotator.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Rope.h"

@@ -348,6 +348,39 @@ TEST_F(PhysicsComponentsTest, LayerMasksAndTriggerInteraction) {
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 4.5f}, 1.2f, Physics::AllLayers, Q::Ignore).size(), 1u);
 }
 
+// A batch sees the scene as it stood when it was made: what moved since is found where it was,
+// what left the simulation is gone at once, and the next batch sees the move.
+TEST_F(PhysicsComponentsTest, RaycastBatchCastsAgainstTheSceneAtItsStart) {
+    SphereCollider* near = Sphere("Near", {0, 0, 5}, 0.5f);
+    Sphere("Far", {0, 0, 9}, 0.5f);
+    GameObject* probe = world.CreateGameObject("Probe");
+    const Ray forward{{0, 0, 0}, Vec3::forward};
+    {
+        const RaycastBatch rays(probe->GetTransform());
+        near->GetTransform().SetPosition({0, 3, 5});
+        RaycastHit hit;
+        ASSERT_TRUE(rays.Raycast(forward, hit, 100.0f, Physics::AllLayers));
+        EXPECT_EQ(hit.collider->Name(), "Near");
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers), near);
+        EXPECT_EQ(rays.FirstCollider(forward, 4.0f, Physics::AllLayers), nullptr) << "beyond the distance";
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, 1 << 3), nullptr) << "another layer";
+    }
+    {
+        const RaycastBatch rays(probe->GetTransform());
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers)->Name(), "Far") << "the move is pushed";
+        near->GetTransform().SetPosition({0, 0, 5});
+        near->SetEnabled(false);
+        EXPECT_EQ(rays.FirstCollider(forward, 100.0f, Physics::AllLayers)->Name(), "Far") << "a disabled one is gone";
+    }
+    // A world without physics: every ray misses.
+    World bare;
+    const RaycastBatch none(bare.CreateGameObject("Alone")->GetTransform());
+    RaycastHit hit;
+    EXPECT_FALSE(none.Raycast(forward, hit));
+    EXPECT_EQ(none.FirstCollider(forward), nullptr);
+}
+
 TEST_F(PhysicsComponentsTest, DisabledInactiveAndDestroyedCollidersLeaveQueries) {
     SphereCollider* s = Sphere("Sud", {0, 0, 5}, 0.5f);
     ASSERT_EQ(HitName({0, 0, 0}, Vec3::forward), "Sud");

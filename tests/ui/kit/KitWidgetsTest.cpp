@@ -410,6 +410,32 @@ TEST_F(TimerTest, TimeActionsFireLargestFirstOncePerSecondChange) {
     EXPECT_EQ(actionTimes, (std::vector<int>{5, 3, 0}));
 }
 
+// Counting up, each action fires on the first frame whose whole second has reached its time,
+// smallest first, once; a jump over several fires each passed one, in order.
+TEST_F(TimerTest, ACountUpFiresEachActionWhenItsTimeIsPassedInOrderOnce) {
+    std::vector<std::pair<int, int>> fired;  // (action time, whole second of the timer then)
+    std::vector<TimerWidget::TimeAction> actions;
+    for (int time : {2, 0, 7, 1, 5, 6}) {
+        TimerWidget::TimeAction a;
+        a.time = time;
+        a.action.AddListener([&fired, time] { fired.emplace_back(time, TimerWidget::ActionTime()); });
+        actions.push_back(std::move(a));
+    }
+    TimerWidget* timer = MakeTimer(TimerWidget::Format::SECONDS, std::move(actions));
+    timer->StartTimer();
+    Frame(0.1f);
+    EXPECT_EQ(fired, (std::vector<std::pair<int, int>>{{0, 0}})) << "only the action at 0 belongs to the first frame";
+    for (int i = 0; i < 29; ++i) Frame(0.1f);  // to 3.0 s
+    EXPECT_EQ(fired, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    timer->AddTime(3.5f);  // 6.5 s: past 5 and 6 at once
+    Frame(0.1f);
+    EXPECT_EQ(fired, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {5, 6}, {6, 6}}));
+    for (int i = 0; i < 20; ++i) Frame(0.1f);
+    ASSERT_EQ(fired.size(), 6u);
+    EXPECT_EQ(fired.back(), (std::pair<int, int>{7, 7}));
+    EXPECT_TRUE(timer->TimeActions().empty());
+}
+
 TEST_F(TimerTest, ADownwardJumpFiresOneActionPerChangeOfSecond) {
     std::vector<int> fired;
     std::vector<TimerWidget::TimeAction> actions(3);

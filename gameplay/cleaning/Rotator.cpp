@@ -1,8 +1,8 @@
-#include "gameplay/flow/Rotator.h"
+#include "gameplay/cleaning/Rotator.h"
 
 #include <utility>
 
-#include "gameplay/flow/GameManager.h"
+#include "gameplay/root/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"

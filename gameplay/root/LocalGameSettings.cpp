@@ -1,4 +1,4 @@
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/LocalGameSettings.h"
 
 #include "platform/content/Resources.h"
 

@@ -39,7 +39,6 @@ TEST(OffscreenApp, OptionsSelectTheOffscreenDisplay) {
         EXPECT_EQ(o.headless, c.headless);
         EXPECT_EQ(o.offscreen, c.offscreen);
     }
-    EXPECT_NE(AppOptionsHelp().find("--offscreen"), std::string::npos);
 }
 
 TEST(OffscreenApp, MultisampleCountIsAnOptionWithinRange) {

@@ -1,4 +1,4 @@
-#include "gameplay/flow/GameManager.h"
+#include "gameplay/root/GameManager.h"
 
 #include "economy/ProjectUpgrades.h"
 #include "economy/UpgradeData.h"

@@ -2,7 +2,7 @@
 // The game root: holds the tuning asset and the two upgrade definitions, registers the upgrades
 // and shows the start screen when the game starts (not in the design arena).
 #include "core/singletons/SceneSingleton.h"
-#include "gameplay/flow/LocalGameSettings.h"
+#include "gameplay/root/LocalGameSettings.h"
 #include "platform/content/Reflection.h"
 
 namespace eng {

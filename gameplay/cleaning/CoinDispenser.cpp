@@ -1,7 +1,7 @@
-#include "gameplay/flow/CoinDispenser.h"
+#include "gameplay/cleaning/CoinDispenser.h"
 
+#include "gameplay/cleaning/CleaningLevel.h"
 #include "gameplay/cleaning/CleaningTarget.h"
-#include "gameplay/flow/LevelManager.h"
 #include "platform/core/Transform.h"
 
 ENG_DEFINE_TYPE(CoinDispenser, PLCore::BaseBehaviour)
@@ -11,8 +11,8 @@ void CoinDispenser::Reflect(eng::TypeBuilder<CoinDispenser>& t) {
 }
 
 eng::GameObject* CoinDispenser::DispenseCoin() {
-    LevelManager* levels = LevelManager::Instance();
-    CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
+    CleaningLevel* level = CleaningLevel::Current();
+    CleaningTarget* target = level ? level->ActiveCleaningTarget() : nullptr;
     const eng::Prefab* coin = m_coinTemplate.Get();
     if (!target || !coin) return nullptr;
     const eng::Bounds bounds = target->GetMeshBounds();
