@@ -90,7 +90,8 @@ eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetwe
         // Uniform in [0, 1): 24 random bits over 2^24.
         const float r = static_cast<float>(random.NextU32() >> 8) * (1.0f / 16777216.0f);
         const float wait = r * timeBetweenHapticsBurst;
-        co_await (useRealTime ? PauseRealtime(wait) : PauseScaled(wait));
+        if (useRealTime) co_await PauseRealtime(wait);
+        else co_await PauseScaled(wait);
     }
 }
 
