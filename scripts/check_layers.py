@@ -6,7 +6,8 @@ fuzz targets by the table below) and follow its rules.
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11,
+    fmt, fast_float) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
@@ -64,6 +65,8 @@ LIBRARIES = {
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
     "CLI11": (["CLI/*"], ["platform/backend/CommandLine.cpp"]),
+    "fmt": (["fmt/*"], ["platform/core/NumberText.cpp"]),
+    "fast_float": (["fast_float/*"], ["platform/core/NumberText.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
