@@ -134,11 +134,17 @@ void SplinePlacer::Place(float t) {
     const Spline* spline = m_spline.Get();
     const eng::Prefab* prefab = m_objectToSpawn.Get();
     if (!spline || !prefab) return;
-    eng::GameObject* copy = eng::Instantiate(*prefab, spline->GetPoint(t), eng::Quat::Identity(), &GetTransform());
+    // The spline answers in its object's space unless it is in world space; the copies go on
+    // the curve wherever that object stands, turned or scaled.
+    const eng::Transform& space = spline->GetTransform();
+    const bool world = spline->IsInWorldSpace();
+    const Vector3 point = world ? spline->GetPoint(t) : space.TransformPoint(spline->GetPoint(t));
+    eng::GameObject* copy = eng::Instantiate(*prefab, point, eng::Quat::Identity(), &GetTransform());
     if (!copy) return;
     m_placed.push_back(copy);
     if (!m_faceDirection) return;
-    const Vector3 direction = eng::Vec3::Normalized(spline->GetVelocity(t));
+    const Vector3 velocity = spline->GetVelocity(t);
+    const Vector3 direction = eng::Vec3::Normalized(world ? velocity : space.TransformVector(velocity));
     if (direction == Vector3(0)) return;
     const Vector3 up = UpHint(GetTransform(), static_cast<int>(m_rotationDirection));
     eng::Transform& placed = copy->GetTransform();

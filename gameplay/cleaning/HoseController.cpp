@@ -19,7 +19,6 @@
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsSystem.h"
 
 ENG_DEFINE_TYPE(HoseController, eng::Component)
 
@@ -114,34 +113,36 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     if (!m_canUpdate) return;
     eng::Transform* marker = m_rayTransform.Get();
     if (marker) marker->SetPosition(hoseAimPoint);
+    // Every fan of the frame is cast against the scene as it stands at the start of the frame:
+    // one push of moved transforms instead of one per ray. Suds that burst on the way leave the
+    // simulation at once; a sud shrunk by an earlier ray keeps its collider's size until the
+    // next push.
+    const eng::RaycastBatch rays(*this);
     const float dt = eng::Time::DeltaTime();
     const int steps = m_hasLastAim ? SweepSteps(dt) : 1;
     const float damage = WaterDamageForFrame(dt / static_cast<float>(steps));
-    int rays = 0;
+    int rayCount = 0;
     for (int i = 1; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
-        if (i == steps) RaycastFlatCone(camPos, hoseAimPoint, damage);
+        if (i == steps) RaycastFlatCone(rays, camPos, hoseAimPoint, damage);
         else
-            RaycastFlatCone(eng::Vec3::Lerp(m_lastCamPos, camPos, t), eng::Vec3::Lerp(m_lastAim, hoseAimPoint, t),
+            RaycastFlatCone(rays, eng::Vec3::Lerp(m_lastCamPos, camPos, t), eng::Vec3::Lerp(m_lastAim, hoseAimPoint, t),
                             damage);
-        rays += m_lastRayCount;
+        rayCount += m_lastRayCount;
     }
-    m_lastRayCount = rays;
+    m_lastRayCount = rayCount;
     m_lastSweepSteps = steps;
     m_hasLastAim = true;
     m_lastAim = hoseAimPoint;
     m_lastCamPos = camPos;
     // Where the stream lands (for the look): the aim ray's first hit, against the scene as
     // the fan left it.
-    m_hasStreamHit = false;
-    if (eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this)) {
-        const eng::Vector3 d = eng::Vec3::Normalized(hoseAimPoint - camPos);
-        if (const auto hit = physics->Simulation().Raycast(
-                camPos, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), eng::QueryTriggers::Ignore)) {
-            m_hasStreamHit = true;
-            m_streamHitPoint = hit->point;
-            m_streamHitNormal = hit->normal;
-        }
+    eng::RaycastHit hit;
+    m_hasStreamHit = rays.Raycast({camPos, eng::Vec3::Normalized(hoseAimPoint - camPos)}, hit, MAX_RAY_DIST,
+                                  m_targetLayerMask, eng::QueryTriggerInteraction::Ignore);
+    if (m_hasStreamHit) {
+        m_streamHitPoint = hit.point;
+        m_streamHitNormal = hit.normal;
     }
     if (eng::ParticleSystem* water = m_particleSystem.Get()) {
         const eng::Vector3 lookAt = camPos + eng::Vec3::Normalized(hoseAimPoint - camPos) * PARTICLE_LOOK_AT_DIST;
@@ -149,38 +150,36 @@ void HoseController::UpdateHose(const eng::Vector3& hoseAimPoint, const eng::Vec
     }
 }
 
-void HoseController::RaycastFlatCone(const eng::Vector3& rayStart, const eng::Vector3& centre, float damage) {
+void HoseController::RaycastFlatCone(const eng::RaycastBatch& rays, const eng::Vector3& rayStart,
+                                     const eng::Vector3& centre, float damage) {
     m_lastRayCount = 0;
     if (!(m_radius > 0.0f)) return;
     const eng::Transform* marker = m_rayTransform.Get();
     if (!marker) return;
-    eng::PhysicsSystem* physics = eng::PhysicsSystem::For(*this);
-    if (!physics) return;
-    // The whole fan is cast against the scene as it stands at the start of the fan: one push of
-    // moved transforms instead of one per ray. Suds that burst on the way leave the simulation
-    // at once; a sud shrunk by an earlier ray of the same fan keeps its collider's size until
-    // the next push.
-    physics->SyncTransforms();
-    const eng::PhysicsWorld& simulation = physics->Simulation();
-    const eng::QueryTriggers triggers =
-        eng::Physics::QueriesHitTriggers() ? eng::QueryTriggers::Collide : eng::QueryTriggers::Ignore;
     const eng::Vector3 right = marker->Right();
+    m_fanDirections.clear();
     for (float a = -m_radius; a < m_radius;) {
-        const eng::Vector3 p = centre + right * a;
-        const eng::Vector3 d = eng::Vec3::Normalized(p - rayStart);
-        ++m_lastRayCount;
-        if (const auto hit =
-                simulation.Raycast(rayStart, d, MAX_RAY_DIST, static_cast<uint32_t>(m_targetLayerMask), triggers)) {
-            eng::Collider* collider = eng::PhysicsSystem::ColliderFromUserValue(hit->userValue);
-            // A sud burst by an earlier ray of this fan is back in the pool, inactive.
-            Sud* sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
-            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
-        }
+        m_fanDirections.push_back(eng::Vec3::Normalized(centre + right * a - rayStart));
         const float next = a + m_rayDistMulti;
         // A spacing that does not move the offset on (0, negative, or too small for the
         // offset's precision) would never end the fan.
         if (!(next > a)) break;
         a = next;
+    }
+    m_lastRayCount = static_cast<int>(m_fanDirections.size());
+    // The whole fan in one query; the rays then take effect in order, as if cast one by one.
+    rays.FirstColliders(rayStart, m_fanDirections, m_fanColliders, MAX_RAY_DIST, m_targetLayerMask);
+    for (size_t i = 0; i < m_fanDirections.size(); ++i) {
+        eng::Collider* collider = m_fanColliders[i];
+        if (!collider) continue;
+        Sud* sud = collider->GetGameObject().GetComponent<Sud>();
+        if (sud && !sud->IsActiveAndEnabled()) {
+            // Burst by an earlier ray of this fan and back in the pool: this ray goes on to
+            // whatever lay behind it.
+            collider = rays.FirstCollider({rayStart, m_fanDirections[i]}, MAX_RAY_DIST, m_targetLayerMask);
+            sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
+        }
+        if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
     }
 }
 

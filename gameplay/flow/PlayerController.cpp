@@ -148,7 +148,7 @@ void PlayerController::WashingStep() {
     const int halfHeight = eng::Screen::Height() / 2;
     const eng::Vector3 aimScreen(pointer.x, pointer.y + static_cast<float>(halfHeight) * FINGER_TO_HOSE_OFFSET,
                                  pointer.z);
-    const eng::Camera::Ray ray = camera->ScreenPointToRay(aimScreen);
+    const eng::Ray ray = camera->ScreenPointToRay(aimScreen);
     const eng::Vector3 aim = camPos + ray.direction * HoseController::MAX_RAY_DIST;
 
     if (eng::Transform* body = m_hoseParent.Get()) {

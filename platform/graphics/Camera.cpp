@@ -102,7 +102,7 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
     return cameramath::ScreenToWorldPoint(View(), screen, Screen::Width(), Screen::Height());
 }
-Camera::Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+Ray Camera::ScreenPointToRay(const Vector3& screen) const {
     return cameramath::ScreenPointToRay(View(), Vector2(screen.x, screen.y), Screen::Width(), Screen::Height());
 }
 Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {

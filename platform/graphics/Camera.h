@@ -15,7 +15,6 @@ ENG_ENUM(CameraClearFlags, SolidColor, Depth, Nothing)
 class Camera final : public Component {
     ENG_OBJECT_TYPE(Camera)
 public:
-    using Ray = ViewRay;
     static void Reflect(TypeBuilder<Camera>& t);
 
     // The first enabled camera tagged "MainCamera" (in the order cameras were enabled).

@@ -25,9 +25,8 @@ Vector3 WorldToScreenPoint(const CameraView& v, const Vector3& world, int w, int
 Vector3 ScreenToWorldPoint(const CameraView& v, const Vector3& screen, int w, int h) {
     return ToRender(v).ScreenToWorldPoint(screen, w, h);
 }
-ViewRay ScreenPointToRay(const CameraView& v, const Vector2& screen, int w, int h) {
-    Ray r = ToRender(v).ScreenPointToRay(screen, w, h);
-    return {r.origin, r.direction};
+Ray ScreenPointToRay(const CameraView& v, const Vector2& screen, int w, int h) {
+    return ToRender(v).ScreenPointToRay(screen, w, h);
 }
 Vector3 WorldToViewportPoint(const CameraView& v, const Vector3& world, int w, int h) {
     return ToRender(v).WorldToViewportPoint(world, w, h);

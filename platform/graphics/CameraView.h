@@ -29,17 +29,12 @@ struct CameraView {
     const GameObject* object = nullptr;
 };
 
-struct ViewRay {
-    Vector3 origin{0};
-    Vector3 direction{0, 0, 1};
-};
-
 // The conversions, computed exactly as the renderer projects (screen points in pixels with y up
 // from the bottom edge; z is the distance along the camera's forward axis).
 namespace cameramath {
 Vector3 WorldToScreenPoint(const CameraView& v, const Vector3& world, int screenWidth, int screenHeight);
 Vector3 ScreenToWorldPoint(const CameraView& v, const Vector3& screen, int screenWidth, int screenHeight);
-ViewRay ScreenPointToRay(const CameraView& v, const Vector2& screen, int screenWidth, int screenHeight);
+Ray ScreenPointToRay(const CameraView& v, const Vector2& screen, int screenWidth, int screenHeight);
 Vector3 WorldToViewportPoint(const CameraView& v, const Vector3& world, int screenWidth, int screenHeight);
 Vector3 ViewportToWorldPoint(const CameraView& v, const Vector3& viewport, int screenWidth, int screenHeight);
 Rect PixelRect(const CameraView& v, int screenWidth, int screenHeight);

@@ -11,6 +11,8 @@
 namespace eng {
 
 class Collider;
+class Component;
+class PhysicsSystem;
 
 class Physics {
 public:
@@ -65,6 +67,35 @@ public:
 
     // Process-wide settings every PhysicsSystem applies (used by PhysicsSystem).
     static uint32_t LayerCollisionMask(int layer);
+};
+
+// Rays against one world's scene as it stands when the batch is made: moved transforms reach the
+// simulation once, not before every ray, so a fan of rays in a frame costs one push. A collider
+// that leaves the simulation meanwhile (disabled, destroyed) is gone at once; one that moves or
+// shrinks keeps its old place until the next push.
+class RaycastBatch {
+public:
+    // The physics of `component`'s world (a world without one: every ray misses).
+    explicit RaycastBatch(const Component& component);
+    // As Physics::Raycast.
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Physics::Infinity,
+                 int layerMask = Physics::DefaultRaycastLayers,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    // Only the collider the ray meets first, for a caller that needs nothing else of the hit
+    // (valid until something is destroyed), or none.
+    Collider* FirstCollider(const Ray& ray, float maxDistance = Physics::Infinity,
+                            int layerMask = Physics::DefaultRaycastLayers,
+                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    // A flat fan of rays from one origin, every direction in one plane (a hose's spray): the
+    // collider each ray meets first, or none, as FirstCollider would give them one by one, in
+    // one query (much cheaper for many rays). `colliders` is reused between calls.
+    void FirstColliders(const Vector3& origin, const std::vector<Vector3>& directions,
+                        std::vector<Collider*>& colliders, float maxDistance = Physics::Infinity,
+                        int layerMask = Physics::DefaultRaycastLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+
+private:
+    PhysicsSystem* m_system;
 };
 
 }  // namespace eng

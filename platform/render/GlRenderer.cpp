@@ -767,9 +767,8 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         uiVertices.clear();
         uiIndices.clear();
         for (const auto& batch : queue.uiBatches)
-            for (uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
-                const UiQuad& q = frame.ui[i];
-                if (!UiQuadVisible(q)) continue;
+            for (uint32_t k = batch.first; k < batch.first + batch.count; ++k) {
+                const UiQuad& q = frame.ui[queue.uiOrder[k]];
                 glm::vec2 mn = q.min, mx = q.max, uv0 = q.uvMin, uv1 = q.uvMax;
                 if (!q.texture && batch.texture) uv0 = uv1 = batch.texture->solidWhiteUv;
                 const float f = std::clamp(q.fillAmount, 0.0f, 1.0f);
@@ -806,9 +805,7 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
         glActiveTexture(GL_TEXTURE0);
         uint32_t quadOffset = 0;
         for (const auto& batch : queue.uiBatches) {
-            uint32_t quads = 0;
-            for (uint32_t i = batch.first; i < batch.first + batch.count; ++i)
-                quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
+            const uint32_t quads = batch.count;
             glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
             ++drawCalls;
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,

@@ -24,6 +24,9 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     opaque.clear();
     transparent.clear();
     uiBatches.clear();
+    uiOrder.clear();
+    uiBounds.clear();
+    uiNext.clear();
     background = frame.background.enabled;
 
     const glm::mat4& view = frame.camera.view;
@@ -183,28 +186,65 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     }
     transparent.resize(kept);
 
-    // UI: consecutive quads with one texture share a draw call; order is kept. Plain quads join
-    // a texture with a white block (the glyph atlas), so text on plates is one call.
+    // UI: quads with one texture share a draw call. Plain quads join a texture with a white block
+    // (the glyph atlas), so text on plates is one call. A quad may be drawn earlier than submitted,
+    // with an earlier batch of its texture, when nothing submitted between covers any pixel of it:
+    // pixels see the same quads in the same order, so the picture is unchanged.
+    auto joins = [](const Texture* batch, const Texture* t) {
+        return batch == t || (!t && batch->HasSolidWhite()) || (!batch && t->HasSolidWhite());
+    };
+    auto overlaps = [](const glm::vec4& a, const glm::vec4& b) {
+        return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
+    };
+    constexpr uint32_t kNone = ~0u;
+    uiBounds.resize(frame.ui.size());
+    uiNext.assign(frame.ui.size(), kNone);
     for (uint32_t i = 0; i < frame.ui.size(); ++i) {
         const UiQuad& q = frame.ui[i];
         if (!UiQuadVisible(q)) continue;
         const Texture* t = q.texture.get();
-        if (!uiBatches.empty()) {
-            UiBatch& last = uiBatches.back();
-            const bool joins =
-                last.texture == t || (!t && last.texture->HasSolidWhite()) || (!last.texture && t->HasSolidWhite());
-            if (joins) {
-                if (!last.texture) last.texture = t;
-                // Invisible quads in between do not split a run; the draw skips them.
-                last.count = i - last.first + 1;
-                continue;
+        // A pixel's margin for the rasteriser and multisampling; italic quads lean at the top.
+        const float skew = q.shear * (q.max.y - q.min.y);
+        const glm::vec4 box{q.min.x + std::min(skew, 0.0f) - 1.0f, q.min.y - 1.0f,
+                            q.max.x + std::max(skew, 0.0f) + 1.0f, q.max.y + 1.0f};
+        uiBounds[i] = box;
+        uint32_t target = kNone;
+        const uint32_t stop =
+            uiBatches.size() > kUiLookBack ? static_cast<uint32_t>(uiBatches.size()) - kUiLookBack : 0;
+        for (uint32_t b = static_cast<uint32_t>(uiBatches.size()); b-- > stop;) {
+            const UiBatch& batch = uiBatches[b];
+            if (joins(batch.texture, t)) {
+                target = b;
+                break;
             }
+            if (!overlaps(batch.bounds, box)) continue;
+            bool covered = false;
+            for (uint32_t k = batch.head; k != kNone && !covered; k = uiNext[k]) covered = overlaps(uiBounds[k], box);
+            if (covered) break;
         }
-        uiBatches.push_back({t, i, 1});
+        if (target == kNone) {
+            UiBatch batch;
+            batch.texture = t;
+            batch.bounds = box;
+            batch.head = batch.tail = i;
+            uiBatches.push_back(batch);
+            continue;
+        }
+        UiBatch& batch = uiBatches[target];
+        if (!batch.texture) batch.texture = t;
+        batch.bounds = {std::min(batch.bounds.x, box.x), std::min(batch.bounds.y, box.y),
+                        std::max(batch.bounds.z, box.z), std::max(batch.bounds.w, box.w)};
+        uiNext[batch.tail] = i;
+        batch.tail = i;
+    }
+    for (UiBatch& batch : uiBatches) {
+        batch.first = static_cast<uint32_t>(uiOrder.size());
+        for (uint32_t k = batch.head; k != kNone; k = uiNext[k]) uiOrder.push_back(k);
+        batch.count = static_cast<uint32_t>(uiOrder.size()) - batch.first;
     }
 }
 
-FrameStats RenderQueue::Stats(const Frame& frame) const {
+FrameStats RenderQueue::Stats(const Frame&) const {
     FrameStats s;
     if (background) {
         ++s.drawCalls;
@@ -231,11 +271,8 @@ FrameStats RenderQueue::Stats(const Frame& frame) const {
     }
     for (const auto& u : uiBatches) {
         ++s.drawCalls;
-        for (uint32_t i = u.first; i < u.first + u.count; ++i)
-            if (UiQuadVisible(frame.ui[i])) {
-                ++s.uiQuads;
-                s.triangles += 2;
-            }
+        s.uiQuads += static_cast<int>(u.count);
+        s.triangles += 2 * static_cast<int64_t>(u.count);
     }
     return s;
 }
@@ -285,10 +322,8 @@ void RenderQueue::Describe(const Frame& frame, std::vector<std::string>& out) co
     for (const Item& item : opaque) describe(item);
     for (const Item& item : transparent) describe(item);
     for (const UiBatch& u : uiBatches) {
-        int quads = 0;
-        for (uint32_t i = u.first; i < u.first + u.count; ++i) quads += UiQuadVisible(frame.ui[i]) ? 1 : 0;
         out.push_back("ui " + (u.texture ? NameOr(u.texture->name, "(unnamed texture)") : std::string("(plain)")) +
-                      " x" + std::to_string(quads));
+                      " x" + std::to_string(u.count));
     }
 }
 

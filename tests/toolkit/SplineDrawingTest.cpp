@@ -174,6 +174,38 @@ TEST_F(SplineDrawingTest, PlacedCopiesFaceAlongTheSpline) {
     }
 }
 
+// A spline whose object is moved, turned and scaled: the copies sit on the curve as it stands in
+// the world and face along it there, whichever space the spline answers in (a spline in world
+// space is not moved twice).
+TEST_F(SplineDrawingTest, PlacedCopiesSitOnTheCurveWhereverItsObjectStands) {
+    for (const bool worldSpace : {false, true}) {
+        SCOPED_TRACE(worldSpace ? "world space" : "local space");
+        eng::GameObject* path = Make("Path");
+        path->GetTransform().SetPosition({2, 3, -1});
+        path->GetTransform().SetRotation(eng::Quat::Euler({0, 90, 0}));
+        path->GetTransform().SetLocalScale({2, 1, 3});
+        auto* spline = path->AddComponent<Spline>();
+        spline->SetPoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+        spline->SetInWorldSpace(worldSpace);
+        eng::GameObject* o = Make("Placer");
+        o->GetTransform().SetPosition({0, 5, 0});
+        auto* placer = o->AddComponent<SplinePlacer>();
+        placer->SetSpline(spline);
+        placer->SetObjectToSpawn(Template("Marker"));
+        placer->SetDensity(3);
+        placer->SetFaceDirection(true);
+        Step();
+        ASSERT_EQ(placer->Placed().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const float x = static_cast<float>(i);  // t = i / 3 on a straight curve from 0 to 3
+            // Local +x is turned to -z and doubled.
+            const eng::Transform& copy = placer->Placed()[i]->GetTransform();
+            ExpectNear(copy.Position(), Vector3(2, 3, -1) + Vector3(0, 0, -2 * x), 1e-4f);
+            ExpectNear(copy.Forward(), {0, 0, -1}, 1e-4f);
+        }
+    }
+}
+
 TEST_F(SplineDrawingTest, AbsurdCountsFromContentAreCut) {
     eng::LogCapture log;
     eng::GameObject* o = Make("Huge");

@@ -9,7 +9,7 @@ namespace {
 
 using CameraTest = graphicstest::WorldFixture;
 
-float DistanceToRay(const Camera::Ray& ray, const Vector3& p) {
+float DistanceToRay(const Ray& ray, const Vector3& p) {
     Vector3 d = glm::normalize(ray.direction);
     Vector3 v = p - ray.origin;
     return glm::length(v - d * glm::dot(v, d));
@@ -55,7 +55,7 @@ TEST_F(CameraTest, ConversionsRoundTripAndRaysPassThroughThePoint) {
         EXPECT_NEAR(middle.x, px.x + px.width / 2, 1e-2f);
         EXPECT_NEAR(middle.y, px.y + px.height / 2, 1e-2f);
         // The viewport's centre looks straight ahead.
-        Camera::Ray centre = cam->ScreenPointToRay({px.x + px.width / 2, px.y + px.height / 2, 0});
+        Ray centre = cam->ScreenPointToRay({px.x + px.width / 2, px.y + px.height / 2, 0});
         EXPECT_TRUE(Vec3::Approximately(glm::normalize(centre.direction), o->GetTransform().Forward(), 1e-4f));
         world.DestroyImmediate(cam);
     }
