@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
 
     game::GameRuntime runtime(options);
     eng::Application app(options);
-    if (!app.Init()) return 1;
+    // Before Init, so that the window's event system leaves these signals to the loop.
     app.QuitOnSignals();
+    if (!app.Init()) return 1;
     runtime.Attach(app);
     std::unique_ptr<game::Autoplay> autoplay;
     if (launch.autoplay) {

@@ -6,10 +6,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/backend/OffscreenDisplay.h"
 #include "platform/backend/QuitSignals.h"
@@ -21,6 +25,9 @@
 namespace eng {
 namespace {
 Application* g_app = nullptr;
+// How long a window in the background sleeps on its event queue between checks for a quit
+// (a signal's request arrives without an event).
+constexpr int kBackgroundWaitMs = 250;
 
 }  // namespace
 
@@ -86,6 +93,10 @@ void AddAppOptions(CommandLine& cli, AppOptions& out) {
             return std::nullopt;
         });
     cli.Option("--msaa", "N", "multisample count, 0 to 16 (default 4; 0 or 1 is none)", ReadInt(out.msaa, 0, 16));
+    cli.Option("--fps", "N", "a window's frame rate, 1 to 1000 (default: the display's where\nvsync works, else 60)",
+               ReadInt(out.fps, 1, 1000));
+    cli.Flag("--fullscreen", "start in fullscreen (F11 or Alt+Enter switch it; remembered)",
+             [&out] { out.fullscreen = true; });
     cli.Option("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/lather, else\n~/.local/share/lather)",
                ReadPath(out.dataDir));
     cli.Option("--content-dir", "DIR",
@@ -186,7 +197,8 @@ bool Application::Init() {
 
     if (!m_options.headless) {
         std::string error;
-        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa);
+        const bool fullscreen = m_options.fullscreen || m_prefs->GetInt(kFullscreenPreference, 0) == 1;
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa, fullscreen);
         if (!m_display) {
             Log::Warning(error + "; running headless");
             m_options.headless = true;
@@ -224,11 +236,56 @@ bool Application::Init() {
             return false;
         }
     }
+    ConfigurePacer();
     m_lastCounter = SDL_GetPerformanceCounter();
     return true;
 }
 
+void Application::ConfigurePacer() {
+    // The player's rate first, then one the game asked for.
+    const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+    m_pacedRate = asked;
+    m_pacer.Configure(asked, m_display->VsyncRequested(), m_display->RefreshRate());
+}
+
 void Application::Frame() {
+    bool quit = false, back = false;
+    std::optional<bool> pauseChange;
+    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
+    if (auto focused = m_display->TakeFocusChange()) m_world->SendApplicationFocus(*focused);
+    if (auto fullscreen = m_display->TakeFullscreenChange()) {
+        // A choice of this device's, kept at once: nothing else may be saved for a while.
+        m_prefs->SetInt(kFullscreenPreference, *fullscreen ? 1 : 0);
+        m_prefs->Flush();
+        ConfigurePacer();  // a fullscreen swap may wait for the display where the window's did not
+    }
+    if (pauseChange && *pauseChange != m_paused) {
+        m_paused = *pauseChange;
+        m_world->SendApplicationPause(m_paused);
+        if (!m_paused) ConfigurePacer();
+    }
+    // Checked in the background too, where the loop wakes at least every kBackgroundWaitMs.
+    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
+        m_quitSignal = signal;
+        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
+        quit = true;
+    }
+    if (quit) m_world->RequestQuit();
+    if (m_paused) {
+        // In the background nothing is stepped or drawn: game time, routines and sound stand
+        // still until the window is back, and the process sleeps on the event queue.
+        if (!m_world->QuitRequested()) m_display->WaitForEvents(kBackgroundWaitMs);
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+        m_previousFrameStart = 0;
+        return;
+    }
+    if (const uint64_t start = SDL_GetPerformanceCounter(); HasWindow()) {
+        if (m_previousFrameStart != 0) {
+            m_drawnTicks += start - m_previousFrameStart;
+            ++m_drawnIntervals;
+        }
+        m_previousFrameStart = start;
+    }
     float dt = m_options.fixedFrameTime;
     if (dt <= 0) {
         uint64_t now = SDL_GetPerformanceCounter();
@@ -237,35 +294,23 @@ void Application::Frame() {
         m_lastCounter = now;
         if (dt > 0.25f) dt = 0.25f;  // a stall (debugger, drag) is not a time jump
     }
-    bool quit = false, back = false;
-    std::optional<bool> pauseChange;
-    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
     if (m_replay) m_replay->Pump(m_world->Input(), m_world->Time().unscaledTime + dt);
-    if (pauseChange && *pauseChange != m_paused) {
-        m_paused = *pauseChange;
-        m_world->SendApplicationFocus(!m_paused);
-        m_world->SendApplicationPause(m_paused);
-    }
     if (back && onBack) onBack();
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
-    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
-        m_quitSignal = signal;
-        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
-        quit = true;
-    }
-    if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
     m_world->Step(dt);
     m_display->Present();
-    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
-    // already have done it). Fixed-step runs are paced by nothing.
-    if (const int target = m_world->Time().targetFrameRate;
-        target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+    // A window waits out the rest of the frame where the display does not (fixed-step runs are
+    // for tests and automation and run as fast as they can).
+    if (m_options.fixedFrameTime <= 0 && HasWindow()) {
+        if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+            asked != m_pacedRate)
+            ConfigurePacer();
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
                                static_cast<double>(SDL_GetPerformanceFrequency());
-        const double rest = 1.0 / target - elapsed;
-        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        if (const double rest = m_pacer.SleepFor(elapsed); rest > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
     ++m_framesRun;
 }
@@ -289,6 +334,17 @@ void Application::TellSaveFailure(const std::string& what) {
 
 int Application::Run() {
     while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
+    if (HasWindow() && m_drawnIntervals > 0) {
+        const double seconds = static_cast<double>(m_drawnTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const std::string pacing = m_options.fixedFrameTime > 0 ? "unpaced: fixed frame time"
+                                   : m_pacer.Probing()          ? "still watching the display"
+                                   : m_pacer.Rate() > 0 ? "held to " + std::to_string(m_pacer.Rate()) + " a second"
+                                                        : "paced by the display";
+        char line[160];
+        std::snprintf(line, sizeof line, "window: %d frames in %.2f s (%.1f frames a second; %s)", m_drawnIntervals,
+                      seconds, m_drawnIntervals / seconds, pacing.c_str());
+        Log::Info(line);
+    }
     m_world->SendApplicationQuit();
     const bool shotFailed = !m_options.screenshotFile.empty() && !WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();

@@ -11,6 +11,7 @@
 
 #include "platform/backend/CommandLine.h"
 #include "platform/backend/Display.h"
+#include "platform/backend/FramePacer.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 
@@ -29,6 +30,10 @@ struct AppOptions {
     int msaa = 4;
     int width = 540;
     int height = 960;
+    // Frames a second a window holds to (--fps); 0: the display's pace where its vsync is
+    // honoured, else 60. Runs with a fixed frame time are never paced.
+    int fps = 0;
+    bool fullscreen = false;           // start in desktop fullscreen (--fullscreen; also remembered)
     std::filesystem::path dataDir;     // empty: DefaultDataDir()
     std::filesystem::path contentDir;  // empty: the build's content directory
     std::string scene;                 // scene name or file
@@ -54,6 +59,9 @@ std::filesystem::path DefaultDataDir();
 // Creates `dir` if needed and proves a file can be made in it: what is wrong, or nothing.
 std::optional<std::string> CheckWritableDirectory(const std::filesystem::path& dir);
 
+// The preferences entry (1 or 0) that remembers the window's fullscreen choice on this device.
+inline constexpr const char* kFullscreenPreference = "device_fullscreen";
+
 class Application {
 public:
     explicit Application(AppOptions options);
@@ -78,6 +86,8 @@ public:
     const AppOptions& Options() const { return m_options; }
     DisplayBackend* Display() { return m_display.get(); }
     bool HasWindow() const;
+    // The window is hidden or minimised: the world has been paused and is not stepped.
+    bool InBackground() const { return m_paused; }
     // The framebuffer frames are drawn into (0: the window's), or -1 when nothing is drawn.
     int GlFramebuffer() const;
     // Writes the last drawn frame as a PNG (the window's or the offscreen target's). False, with
@@ -95,6 +105,7 @@ public:
 
 private:
     void TellSaveFailure(const std::string& what);
+    void ConfigurePacer();
 
     AppOptions m_options;
     std::unique_ptr<DataDirLock> m_dataDirLock;
@@ -104,6 +115,13 @@ private:
     std::unique_ptr<ScriptedInput> m_replay;
     std::unique_ptr<InputRecorder> m_recorder;
     uint64_t m_lastCounter = 0;
+    FramePacer m_pacer;
+    int m_pacedRate = 0;  // the rate asked for when the pacer was configured
+    // Drawn frames of a window, for the frame rate it reports at the end (time in the
+    // background left out).
+    uint64_t m_previousFrameStart = 0;
+    uint64_t m_drawnTicks = 0;
+    int m_drawnIntervals = 0;
     int m_framesRun = 0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
