@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Checks the include structure of the shipped code (everything but tests/, bench/, fuzz/).
+"""Checks the include structure of the code: the shipped modules, and their tests, benchmarks and
+fuzz targets, which belong to the module they exercise (tests/platform/core -> platform/core,
+fuzz targets by the table below) and follow its rules.
 
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11,
+    fmt, fast_float) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
+The shared helpers of tests and benchmarks (tests/support, bench/common) may include anything;
+what they include counts as included by each file that includes them.
 Usage: scripts/check_layers.py [ROOT]   (default: the repository this script is in)
 """
 import fnmatch
@@ -28,21 +33,40 @@ PLATFORM_RANKS = [
 ]
 # Directories whose subdirectories are modules of their own (core/savedata, ui/settings, ...).
 SPLIT_LAYERS = {"core", "economy", "ui", "gameplay"}
-SKIPPED_DIRS = {"tests", "bench", "fuzz", "build", "content", "docs", "scripts", "cmake", ".git", ".ci"}
+SKIPPED_DIRS = {"build", "content", "docs", "scripts", "cmake", "packaging", ".git", ".ci"}
+# Trees that mirror the source tree: a file there belongs to the module of its path below it.
+MIRRORS = ("tests/", "bench/")
+# Helpers shared by tests or benchmarks across modules (see above).
+HELPERS = ("tests/support/", "bench/common/")
+# Fuzz targets and the module each exercises.
+FUZZ_TARGETS = {
+    "fuzz/BucketDocumentFuzzer.cpp": "core/savedata",
+    "fuzz/ContentFuzzer.cpp": "platform/content",
+    "fuzz/PointerScriptFuzzer.cpp": "platform/core",
+    "fuzz/PreferencesFuzzer.cpp": "platform/prefs",
+}
 
-# Library headers (patterns on the included name) and the files that may hold each. A header
-# among them may be included only inside its own module.
+# Library headers (patterns on the included name) and the files that may hold each (a module's
+# tests and benchmarks with it: the patterns also match their paths below tests/ and bench/). A
+# header among them may be included only inside its own module.
 LIBRARIES = {
-    "SDL": (["SDL.h", "SDL_*.h", "SDL2/*"], ["platform/backend/*", "platform/audio/*", "platform/haptics/*"]),
+    # The game's end-to-end tests drive the real window through SDL's event queue.
+    "SDL": (["SDL.h", "SDL_*.h", "SDL2/*"], ["platform/backend/*", "platform/audio/*", "platform/haptics/*",
+                                             "tests/app/*"]),
     "GL": (["GL/*", "GLES/*", "GLES2/*", "GLES3/*", "KHR/*"], ["platform/render/*", "platform/backend/*"]),
     "EGL": (["EGL/*"], ["platform/render/*"]),
     "Bullet": (["bt*.h", "BulletCollision/*", "BulletDynamics/*", "BulletSoftBody/*", "LinearMath/*",
-                "bullet/*"], ["platform/physics/*"]),
+                "bullet/*"], ["platform/physics/*", "bench/gameplay/cleaning/CleaningBench.cpp"]),  # raw Bullet: the baseline
     "zlib": (["zlib.h", "zconf.h"], ["core/savedata/Compression.cpp"]),
-    "nlohmann": (["nlohmann/*"], ["platform/content/*", "platform/prefs/*.cpp", "platform/core/ProjectSettings.cpp"]),
+    # Tests and benchmarks also write and read documents with it directly: an independent reader
+    # of the files the game writes, beside the views of the content module.
+    "nlohmann": (["nlohmann/*"], ["platform/content/*", "platform/prefs/*.cpp", "platform/core/ProjectSettings.cpp",
+                                  "tests/*", "bench/*"]),
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
     "CLI11": (["CLI/*"], ["platform/backend/CommandLine.cpp"]),
+    "fmt": (["fmt/*"], ["platform/core/NumberText.cpp"]),
+    "fast_float": (["fast_float/*"], ["platform/core/NumberText.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -62,9 +86,21 @@ def rank_table():
     return table
 
 
+def mirrored(path):
+    """A path below tests/ or bench/ as the source path it mirrors."""
+    for mirror in MIRRORS:
+        if path.startswith(mirror):
+            return path[len(mirror):]
+    return path
+
+
 def module_of(path, table):
     """The module of a repository-relative path, or None when the table does not place it."""
-    parts = path.split("/")
+    if path.startswith(HELPERS):
+        return "app"
+    if path.startswith("fuzz/"):
+        return FUZZ_TARGETS.get(path)
+    parts = mirrored(path).split("/")
     top = parts[0]
     if top == "platform":
         return "platform/" + parts[1] if len(parts) > 2 else None
@@ -108,6 +144,30 @@ def resolve(root, path, name):
         if os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
+
+
+def expanded_includes(root, path):
+    """(line, kind, name, repository path or None, helper it came through or None) of each
+    include of `path`; a shared helper's own includes take the place of the helper."""
+    seen = set()
+
+    def walk(file, line_of, via):
+        for line, kind, name in includes(root, file):
+            target = resolve(root, file, name) if kind == '"' else None
+            if target and target.startswith(HELPERS) and not path.startswith(HELPERS):
+                if target not in seen:
+                    seen.add(target)
+                    yield from walk(target, line_of or line, via or target)
+                continue
+            yield line_of or line, kind, name, target, via
+
+    yield from walk(path, None, None)
+
+
+def allowed(path):
+    """The libraries `path` may include itself."""
+    return {library for library, (_, files) in LIBRARIES.items()
+            if any(fnmatch.fnmatchcase(f, p) for p in files for f in (path, mirrored(path)))}
 
 
 def library_of(name):
@@ -174,14 +234,14 @@ def check(root):
             unplaced.add(path.rsplit("/", 1)[0])
             continue
         modules[path] = module
-        for line, kind, name in includes(root, path):
-            where = f"{path}:{line}"
-            target = resolve(root, path, name) if kind == '"' else None
+        helper = path.startswith(HELPERS)
+        for line, kind, name, target, via in expanded_includes(root, path):
+            where = f"{path}:{line}" + (f" (through {via})" if via else "")
             if target is None:
                 library = library_of(name)
-                if not library:
+                if not library or helper:
                     continue
-                if any(fnmatch.fnmatchcase(path, p) for p in LIBRARIES[library][1]):
+                if library in allowed(path):
                     held.setdefault(path, set()).add(library)
                 else:
                     problems.append(f"{where}: includes {name}: {library} headers belong only in "
@@ -218,11 +278,11 @@ def check(root):
     leaks = {}  # header -> ["file:line" outside its module]
     for path, targets in sorted(quoted.items()):
         for line, target in targets:
-            if target in modules and modules[target] != modules[path] and exposure(target, {target}):
+            if target in modules and modules[target] != modules[path] and exposure(target, {target}) - allowed(path):
                 leaks.setdefault(target, []).append(f"{path}:{line}")
     for header, sites in sorted(leaks.items()):
         shown = ", ".join(sites[:3]) + (f" and {len(sites) - 3} more" if len(sites) > 3 else "")
-        problems.append(f"{header}: shows " + ", ".join(sorted(exposed[header])) + " headers outside "
+        problems.append(f"{header}: shows " + ", ".join(sorted(exposure(header, {header}))) + " headers outside "
                         + f"{modules[header]}: included by {shown}")
 
     for directory in sorted(unplaced):

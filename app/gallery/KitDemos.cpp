@@ -151,6 +151,7 @@ void KitTimerDemo::Reflect(eng::TypeBuilder<KitTimerDemo>& t) {
         .Field("m_countDownFormat", &KitTimerDemo::m_countDownFormat)
         .Field("m_restartDelay", &KitTimerDemo::m_restartDelay)
         .Field("m_finishedText", &KitTimerDemo::m_finishedText)
+        .Field("m_finishedFlash", &KitTimerDemo::m_finishedFlash)
         .Method("Restart", &KitTimerDemo::Restart);
 }
 
@@ -172,6 +173,7 @@ void KitTimerDemo::Restart() {
         ++demo->m_finished;
         if (eng::Text* text = demo->m_finishedText.Get())
             text->SetText("count-downs finished: " + std::to_string(demo->m_finished));
+        if (KitFlash* flash = demo->m_finishedFlash.Get()) flash->Show();
         demo->StartRoutine(demo->RestartLater());
     });
 }

@@ -112,6 +112,7 @@ private:
     PLGameplay::TimerWidget::Format m_countDownFormat = PLGameplay::TimerWidget::Format::SECONDS;
     float m_restartDelay = 2.0f;
     eng::Ref<eng::Text> m_finishedText;
+    eng::Ref<KitFlash> m_finishedFlash;  // shown when a count-down ends
     int m_finished = 0;
 };
 

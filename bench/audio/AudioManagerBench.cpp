@@ -2,6 +2,9 @@
 // backend (the mix included), with music looping and effects played the way gameplay does.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "audio/AudioInterface.h"
 #include "audio/AudioManager.h"
 #include "bench/common/CountingAllocator.h"
@@ -9,9 +12,9 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/World.h"
+#include "tests/support/AudioSetup.h"
 
 namespace {
 
@@ -22,17 +25,12 @@ struct Scene {
         store.Initialise(nullptr);  // the package's buckets, in the in-memory preferences store
         PLCore::Umbrella::Instance().InitialiseCoreUmbrella(&store, nullptr, nullptr, nullptr, nullptr, nullptr);
         world.AddSystem(&audio);
-        auto* object = world.CreateGameObject("Audio Interface");
-        iface = object->AddComponent<PLAudio::Interface::AudioInterface>();
-        const nlohmann::json fields = {{"m_audioMixer", "Audio/MainMixer"},
-                                       {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
-                                       {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
-                                       {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
-                                       {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
-                                       {"m_audioSoundList", "Audio/SoundList"}};
-        eng::ReadContext ctx;
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            iface->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *iface, ctx);
+        std::string why;
+        iface = testkit::MakeAudioInterface(world, why);
+        if (!iface) {
+            std::fprintf(stderr, "audio interface: %s\n", why.c_str());
+            std::abort();
+        }
         manager.Initialise(iface);
         list = manager.AudioSoundList();
         manager.Play(list->MusicMain, PLAudio::AudioManager::CHANNEL_MUSIC, 0, true, true, nullptr, 1.0f);

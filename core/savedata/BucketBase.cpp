@@ -157,10 +157,13 @@ void BucketBase::DeleteAll() {
     eng::PlayerPrefs::DeleteKey(GetBucketKey());
     m_needsSaveToDisk = true;
     m_loadFailed = false;
+    m_keepStored = false;
 }
 
 bool BucketBase::SaveToDisk() {
     m_saveError.clear();
+    // Reported once, at load.
+    if (m_keepStored) return true;
     if (!m_needsSaveToDisk) return true;
     std::string why;
     std::optional<std::string> text = BuildStoredText(&why);
@@ -251,14 +254,22 @@ void BucketBase::KeepUnreadable(std::string_view bytes, const std::string& what)
     m_loadFailed = true;
     const std::string key = GetBucketKey();
     std::string error;
-    if (std::optional<std::filesystem::path> aside = eng::PlayerPrefs::Store().KeepAside(key, bytes, error)) {
+    bool existing = false;
+    if (std::optional<std::filesystem::path> aside =
+            eng::PlayerPrefs::Store().KeepAside(key, bytes, error, &existing)) {
         eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
-                        "); it starts empty; the stored data is kept in \"" + aside->string() + "\"");
-    } else {
-        eng::Log::Error("Save data: bucket \"" + key + "\" could not be loaded (" + what +
-                        "); it starts empty; the stored data could not be kept aside (" + error +
-                        ") and stays stored until this bucket is saved");
+                        "); it starts empty; the stored data is kept in \"" + aside->string() + "\"" +
+                        (existing ? " (kept there at an earlier start)" : ""));
+        return;
     }
+    // Without a copy the stored text is the only one: nothing this run sets in the bucket may
+    // replace it, and the run says so (a headless run ends with a failure status).
+    m_keepStored = true;
+    const std::string message = "bucket \"" + key + "\" could not be loaded (" + what +
+                                "); the stored data could not be kept aside (" + error +
+                                "), so it stays stored as it is and this run's values of the bucket are not saved";
+    eng::Log::Error("Save data: " + message);
+    eng::PlayerPrefs::Store().ReportSaveFailure(message);
 }
 
 void BucketBase::NormalizeSwitch(const std::string& fullKey) {
@@ -275,6 +286,7 @@ void BucketBase::NormalizeSwitch(const std::string& fullKey) {
 
 void BucketBase::LoadFromDisk() {
     m_loadFailed = false;
+    m_keepStored = false;
     const std::string key = GetBucketKey();
     const std::optional<eng::Preferences::Value> stored = eng::PlayerPrefs::Store().Get(key);
     if (stored && !std::holds_alternative<std::string>(*stored)) {

@@ -76,8 +76,10 @@ public:
     const std::string& SaveError() const { return m_saveError; }
     // Replaces the table with what the preferences entry holds. Stored data that cannot be read
     // (text that does not decode, an entry that is not text) leaves the table empty, is copied
-    // aside next to the preferences file (Preferences::KeepAside) and reported with the copy's
-    // path, and stays in the preferences store until this bucket is saved.
+    // aside next to the preferences file (Preferences::KeepAside, once per distinct text) and
+    // reported with the copy's path, and stays in the preferences store until this bucket is
+    // saved. When no copy can be made the stored data is never replaced in this run (the
+    // bucket's values live in memory only; reported as a save failure).
     void LoadFromDisk();
     // Copies entries of a server copy of this bucket's document that the local table lacks.
     void HandleServerData(const JsonTable& data);
@@ -88,6 +90,8 @@ public:
     bool NeedsSaveToDisk() const { return m_needsSaveToDisk; }
     // Whether the last load found stored text it could not read.
     bool LoadFailed() const { return m_loadFailed; }
+    // Whether that text could not be copied aside, so that this run never saves over it.
+    bool KeepsStoredText() const { return m_keepStored; }
     std::set<std::string>& KeysToIgnoreOnServerLoad() { return m_keysToIgnoreOnServerLoad; }
 
     // A document (or plain table) decoded to the bucket's table; none with `error` set when the
@@ -112,6 +116,7 @@ protected:
     bool m_needsSaveToDisk = false;
     bool m_recievedRecentServerData = false;
     bool m_loadFailed = false;
+    bool m_keepStored = false;
     std::string m_saveError;
     // The table's JSON size, when known.
     mutable std::optional<std::size_t> m_jsonSize;

@@ -3,7 +3,7 @@
 void BucketGameplaySubmodule::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
     BucketBase::AddKeys(keyBucketDict);
     for (const char* key : {SIMPLE_BANK_MONEY, PROGRESS_MANAGER_LEVEL, UPGRADE_MANAGER_UPGRADE, WHILE_AWAY_TIME_STAMP,
-                            UPGRADE_PURCHASED}) {
+                            UPGRADE_PURCHASED, TUTORIAL_DONE}) {
         RegisterKey(keyBucketDict, key);
     }
 }
@@ -11,7 +11,7 @@ void BucketGameplaySubmodule::AddKeys(PLCore::KeyBucketMap& keyBucketDict) {
 void BucketGameplaySubmodule::ProcessDataFromDisk() {
     std::vector<std::string> flags;
     for (const auto& [key, value] : m_data)
-        if (key.rfind(UPGRADE_PURCHASED, 0) == 0) flags.push_back(key);
+        if (key.rfind(UPGRADE_PURCHASED, 0) == 0 || key.rfind(TUTORIAL_DONE, 0) == 0) flags.push_back(key);
     for (const std::string& key : flags) NormalizeSwitch(key);
 }
 

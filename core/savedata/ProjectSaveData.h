@@ -19,7 +19,8 @@ public:
 }  // namespace PLCore
 
 // The gameplay values: money, level reached, upgrade levels and purchases (sub key: the upgrade
-// name), and the time stamp for offline earnings.
+// name), the time stamp for offline earnings, and which first-time hints the player has
+// outgrown (sub key: the gesture).
 class BucketGameplaySubmodule : public PLCore::BucketBase {
 public:
     static constexpr const char* SIMPLE_BANK_MONEY = "simple_bank_money";
@@ -27,10 +28,11 @@ public:
     static constexpr const char* UPGRADE_MANAGER_UPGRADE = "upgrade_manager_upgrade";
     static constexpr const char* WHILE_AWAY_TIME_STAMP = "while_away_time_stamp";
     static constexpr const char* UPGRADE_PURCHASED = "upgrade_purchased";
+    static constexpr const char* TUTORIAL_DONE = "tutorial_done";
 
     std::string GetBucketKey() const override { return BUCKET_KEY; }
     void AddKeys(PLCore::KeyBucketMap& keyBucketDict) override;
-    // The purchase flags (one per upgrade name) are switches.
+    // The purchase and tutorial flags (one per upgrade name or gesture) are switches.
     void ProcessDataFromDisk() override;
 
 private:

@@ -118,6 +118,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(AudioMixer& mixer) {
     return device;
 }
 
+void SdlAudioDevice::SetPaused(bool paused) { SDL_PauseAudioDevice(m_device, paused ? 1 : 0); }
+
+bool SdlAudioDevice::DevicePaused() const { return SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PAUSED; }
+
 SdlAudioDevice::SdlAudioDevice(AudioMixer& mixer, uint32_t device, std::string driver)
     : m_mixer(mixer), m_device(device), m_driver(std::move(driver)) {}
 

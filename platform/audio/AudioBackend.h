@@ -20,6 +20,9 @@ public:
     virtual void Advance(double seconds) = 0;
     // True when a sound device consumes the mix on its own clock.
     virtual bool HasDevice() const { return false; }
+    // A paused device stops pulling the mix (voices keep their place); offline backends are
+    // simply not advanced while the engine is paused.
+    virtual void SetPaused(bool /*paused*/) {}
 };
 
 // No device: the mix position moves with the time the engine gives it.
@@ -75,6 +78,9 @@ public:
     std::string_view Name() const override { return m_driver; }
     void Advance(double) override {}
     bool HasDevice() const override { return true; }
+    void SetPaused(bool paused) override;
+    // SDL's own view of the device (for tests): true while it is paused.
+    bool DevicePaused() const;
 
 private:
     SdlAudioDevice(AudioMixer& mixer, uint32_t device, std::string driver);

@@ -57,8 +57,14 @@ AudioVoice* AudioEngine::PlayClipAtPoint(const AudioClip* clip, glm::vec3 positi
     return source;
 }
 
+void AudioEngine::SetPaused(bool paused) {
+    if (paused == m_paused) return;
+    m_paused = paused;
+    m_backend->SetPaused(paused);
+}
+
 void AudioEngine::Update(float dtSeconds) {
-    if (m_offline) m_offline->Advance(static_cast<double>(dtSeconds));
+    if (m_offline && !m_paused) m_offline->Advance(static_cast<double>(dtSeconds));
 
     std::vector<AudioVoice*> ended;
     {

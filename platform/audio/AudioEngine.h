@@ -54,6 +54,11 @@ public:
     // temporary voices.
     void Update(float dtSeconds);
 
+    // While paused nothing is mixed or heard: the device stops pulling, an offline backend is
+    // not advanced, so every voice resumes where it stopped.
+    void SetPaused(bool paused);
+    bool Paused() const { return m_paused; }
+
     uint64_t MixPosition() const { return m_mixer.MixPosition(); }
 
 private:
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<AudioBackend> m_backend;
     NullAudioBackend* m_offline = nullptr;
     CaptureAudioBackend* m_capture = nullptr;
+    bool m_paused = false;
 };
 
 }  // namespace eng

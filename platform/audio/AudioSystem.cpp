@@ -45,6 +45,8 @@ AudioVoice* AudioSystem::PlayClipAtPoint(const AudioClip* clip, Vector3 position
 
 void AudioSystem::OnFrameEnd(World& world) { m_engine.Update(world.Time().unscaledDeltaTime); }
 
+void AudioSystem::OnApplicationPause(World&, bool paused) { m_engine.SetPaused(paused); }
+
 void AudioSystem::Register(AudioSource* source) {
     if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end()) m_sources.push_back(source);
 }

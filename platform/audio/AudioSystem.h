@@ -39,6 +39,8 @@ public:
     AudioVoice* PlayClipAtPoint(const AudioClip* clip, Vector3 position, float volume = 1.0f);
 
     void OnFrameEnd(World& world) override;
+    // The app in the background is silent, and picks its sound up where it left off.
+    void OnApplicationPause(World& world, bool paused) override;
 
 private:
     friend class AudioSource;

@@ -6,13 +6,24 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// EM_ASM names its arguments $0, $1...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+extern "C" void lather_web_sync_saves();  // WebLibrary.js
+#else
 #include "platform/backend/OffscreenDisplay.h"
+#endif
 #include "platform/backend/QuitSignals.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Log.h"
@@ -22,6 +33,9 @@
 namespace eng {
 namespace {
 Application* g_app = nullptr;
+// How long a window in the background sleeps on its event queue between checks for a quit
+// (a signal's request arrives without an event). A hidden page runs no frames to wait in.
+[[maybe_unused]] constexpr int kBackgroundWaitMs = 250;
 
 }  // namespace
 
@@ -106,6 +120,10 @@ void AddAppOptions(CommandLine& cli, AppOptions& out) {
                    return std::nullopt;
                });
     cli.Option("--msaa", "N", "multisample count, 0 to 16 (default 4; 0 or 1 is none)", ReadInt(out.msaa, 0, 16));
+    cli.Option("--fps", "N", "a window's frame rate, 1 to 1000 (default: the display's where\nvsync works, else 60)",
+               ReadInt(out.fps, 1, 1000));
+    cli.Flag("--fullscreen", "start in fullscreen (F11 or Alt+Enter switch it; remembered)",
+             [&out] { out.fullscreen = true; });
     cli.Option("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/lather, else\n~/.local/share/lather)",
                ReadPath(out.dataDir));
     cli.Option("--content-dir", "DIR",
@@ -197,6 +215,11 @@ bool Application::Init() {
     }
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
     m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
+#ifdef __EMSCRIPTEN__
+    // The file system is memory; the page copies it to IndexedDB (one transaction, so a tab
+    // closed during the copy keeps the previous copy whole).
+    m_prefs->onWritten = [] { lather_web_sync_saves(); };
+#endif
     PlayerPrefs::SetStore(m_prefs.get());
 
     Random::InitState(m_options.seed);
@@ -206,7 +229,8 @@ bool Application::Init() {
 
     if (!m_options.headless) {
         std::string error;
-        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa);
+        const bool fullscreen = m_options.fullscreen || m_prefs->GetInt(kFullscreenPreference, 0) == 1;
+        m_display = SdlWindow::Open("Lather", m_options.width, m_options.height, &error, m_options.msaa, fullscreen);
         if (!m_display) {
             Log::Warning(error + "; running headless");
             m_options.headless = true;
@@ -214,12 +238,17 @@ bool Application::Init() {
     }
     if (m_options.headless && !m_options.screenshotFile.empty()) m_options.offscreen = true;
     if (m_options.headless && m_options.offscreen) {
+#ifdef __EMSCRIPTEN__
+        Log::Warning("a browser has no offscreen target; running headless without pictures");
+        m_options.offscreen = false;
+#else
         std::string error;
         m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless without pictures");
             m_options.offscreen = false;
         }
+#endif
     }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
     if (!m_options.screenshotFile.empty()) m_display->KeepFrames();
@@ -245,11 +274,54 @@ bool Application::Init() {
             return false;
         }
     }
+    ConfigurePacer();
     m_lastCounter = SDL_GetPerformanceCounter();
     return true;
 }
 
+void Application::ConfigurePacer() {
+    // The player's rate first, then one the game asked for.
+    const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+    m_pacedRate = asked;
+    m_pacer.Configure(asked, m_display->VsyncRequested(), m_display->RefreshRate());
+}
+
 void Application::Frame() {
+    bool quit = false, back = false;
+    std::optional<bool> pauseChange;
+    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
+    if (auto focused = m_display->TakeFocusChange()) m_world->SendApplicationFocus(*focused);
+    if (auto fullscreen = m_display->TakeFullscreenChange()) {
+        // A choice of this device's, kept at once: nothing else may be saved for a while.
+        m_prefs->SetInt(kFullscreenPreference, *fullscreen ? 1 : 0);
+        m_prefs->Flush();
+        ConfigurePacer();  // a fullscreen swap may wait for the display where the window's did not
+    }
+    if (pauseChange) SetBackground(*pauseChange);
+    // Checked in the background too, where the loop wakes at least every kBackgroundWaitMs.
+    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
+        m_quitSignal = signal;
+        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
+        quit = true;
+    }
+    if (quit) m_world->RequestQuit();
+    if (m_paused) {
+        // In the background nothing is stepped or drawn: game time, routines and sound stand
+        // still until the window is back, and the process sleeps on the event queue.
+#ifndef __EMSCRIPTEN__  // a hidden page runs no frames at all
+        if (!m_world->QuitRequested()) m_display->WaitForEvents(kBackgroundWaitMs);
+#endif
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+        m_previousFrameStart = 0;
+        return;
+    }
+    if (const uint64_t start = SDL_GetPerformanceCounter(); HasWindow()) {
+        if (m_previousFrameStart != 0) {
+            m_drawnTicks += start - m_previousFrameStart;
+            ++m_drawnIntervals;
+        }
+        m_previousFrameStart = start;
+    }
     float dt = m_options.fixedFrameTime;
     if (dt <= 0) {
         uint64_t now = SDL_GetPerformanceCounter();
@@ -258,36 +330,29 @@ void Application::Frame() {
         m_lastCounter = now;
         if (dt > 0.25f) dt = 0.25f;  // a stall (debugger, drag) is not a time jump
     }
-    bool quit = false, back = false;
-    std::optional<bool> pauseChange;
-    m_display->PumpEvents(*m_world, m_recorder.get(), quit, back, pauseChange);
     if (m_replay) m_replay->Pump(m_world->Input(), m_world->Time().unscaledTime + dt);
-    if (pauseChange && *pauseChange != m_paused) {
-        m_paused = *pauseChange;
-        m_world->SendApplicationFocus(!m_paused);
-        m_world->SendApplicationPause(m_paused);
-    }
     if (back && onBack) onBack();
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
-    if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
-        m_quitSignal = signal;
-        Log::Info(std::string("quitting on ") + QuitSignals::Name(signal) + ": saving as at any quit");
-        quit = true;
-    }
-    if (quit) m_world->RequestQuit();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
+    const uint64_t stepStart = SDL_GetPerformanceCounter();
     m_world->Step(dt);
+    m_lastStepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - stepStart) /
+                        static_cast<double>(SDL_GetPerformanceFrequency());
     m_display->Present();
-    // A frame rate the game asked for: a window waits out the rest of the frame (vsync may
-    // already have done it). Fixed-step runs are paced by nothing.
-    if (const int target = m_world->Time().targetFrameRate;
-        target > 0 && m_options.fixedFrameTime <= 0 && HasWindow()) {
+    // A window waits out the rest of the frame where the display does not (fixed-step runs are
+    // for tests and automation and run as fast as they can). A browser paces by its animation frames.
+#ifndef __EMSCRIPTEN__
+    if (m_options.fixedFrameTime <= 0 && HasWindow()) {
+        if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
+            asked != m_pacedRate)
+            ConfigurePacer();
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) /
                                static_cast<double>(SDL_GetPerformanceFrequency());
-        const double rest = 1.0 / target - elapsed;
-        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        if (const double rest = m_pacer.SleepFor(elapsed); rest > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
+#endif
     ++m_framesRun;
 }
 
@@ -308,19 +373,142 @@ void Application::TellSaveFailure(const std::string& what) {
                                "\n\nThe game keeps playing and tries again at the next save.");
 }
 
-int Application::Run() {
-    while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
+std::optional<std::string> QueryArguments(std::string_view query, std::vector<std::string>& out) {
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    auto decode = [](std::string_view text, std::string& result) {
+        result.clear();
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '+') {
+                result += ' ';
+            } else if (c == '%') {
+                auto hex = [](char h) {
+                    if (h >= '0' && h <= '9') return h - '0';
+                    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                    return -1;
+                };
+                const int hi = i + 2 < text.size() ? hex(text[i + 1]) : -1;
+                const int lo = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+                if (hi < 0 || lo < 0) return false;
+                result += static_cast<char>(hi * 16 + lo);
+                i += 2;
+            } else {
+                result += c;
+            }
+        }
+        return true;
+    };
+    std::vector<std::string> args;
+    std::string name, value;
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (part.empty()) continue;
+        const size_t eq = part.find('=');
+        if (!decode(part.substr(0, eq), name)) return "URL query: bad %-escape in '" + std::string(part) + "'";
+        if (name.empty() || name.front() == '-' ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
+                std::string::npos)
+            return "URL query: '" + name + "' is not an option name (letters, digits and '-')";
+        args.push_back("--" + name);
+        if (eq == std::string_view::npos) continue;
+        if (!decode(part.substr(eq + 1), value)) return "URL query: bad %-escape in '" + std::string(part) + "'";
+        if (!value.empty()) args.push_back(value);
+    }
+    out = std::move(args);
+    return std::nullopt;
+}
+
+std::optional<std::string> PlatformArguments(int argc, char** argv, std::vector<std::string>& out) {
+#ifdef __EMSCRIPTEN__
+    // The page passes its location's query as the one argument.
+    return QueryArguments(argc > 1 ? std::string_view(argv[1]) : std::string_view(), out);
+#else
+    out.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return std::nullopt;
+#endif
+}
+
+bool Application::Running() const {
+    return !m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames);
+}
+
+int Application::EndRun() {
+    if (HasWindow() && m_drawnIntervals > 0) {
+        const double seconds = static_cast<double>(m_drawnTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const std::string pacing = m_options.fixedFrameTime > 0 ? "unpaced: fixed frame time"
+                                   : m_pacer.Probing()          ? "still watching the display"
+                                   : m_pacer.Rate() > 0 ? "held to " + std::to_string(m_pacer.Rate()) + " a second"
+                                                        : "paced by the display";
+        char line[160];
+        std::snprintf(line, sizeof line, "window: %d frames in %.2f s (%.1f frames a second; %s)", m_drawnIntervals,
+                      seconds, m_drawnIntervals / seconds, pacing.c_str());
+        Log::Info(line);
+    }
     m_world->SendApplicationQuit();
     const bool shotFailed = !m_options.screenshotFile.empty() && !WriteFramePng(m_options.screenshotFile);
     if (m_recorder) m_recorder->Close();
     // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
+    int rc = m_world->ExitCode();
     if (m_prefs->SaveFailures() > 0) {
         Log::Error(std::to_string(m_prefs->SaveFailures()) +
                    " save(s) failed in this run; the last: " + m_prefs->LastSaveFailure());
-        return std::max(1, m_world->ExitCode());
+        rc = std::max(1, rc);
     }
-    return shotFailed ? std::max(1, m_world->ExitCode()) : m_world->ExitCode();
+    if (shotFailed) rc = std::max(1, rc);
+    return onRunEnd ? onRunEnd(rc) : rc;
 }
+
+void Application::SetBackground(bool background) {
+    if (background == m_paused) return;
+    m_paused = background;
+    m_world->SendApplicationPause(m_paused);
+    if (!m_paused) {
+        ConfigurePacer();
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+    }
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+void BrowserFrame(void* self) {
+    auto* app = static_cast<Application*>(self);
+    if (app->Running()) {
+        app->Frame();
+        static bool first = true;
+        if (first) EM_ASM(if (Module.latherFirstFrame) Module.latherFirstFrame(););
+        first = false;
+        return;
+    }
+    emscripten_cancel_main_loop();
+    const int rc = app->EndRun();
+    EM_ASM(
+        {
+            if (Module.latherRunEnded) Module.latherRunEnded($0);
+        },
+        rc);
+}
+}  // namespace
+
+// The page's visibility: a hidden page runs no animation frames, so the pause cannot wait for
+// the window event SDL queues.
+extern "C" EMSCRIPTEN_KEEPALIVE void lather_set_background(int background) {
+    if (Application* app = Application::Current()) app->SetBackground(background != 0);
+}
+
+int Application::Run() {
+    // One frame per animation frame; the call does not return (the page keeps the objects).
+    emscripten_set_main_loop_arg(&BrowserFrame, this, 0, 1);
+    return 0;
+}
+#else
+int Application::Run() {
+    while (Running()) Frame();
+    return EndRun();
+}
+#endif
 
 }  // namespace eng

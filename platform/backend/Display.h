@@ -13,7 +13,8 @@ class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
     virtual bool IsWindow() const = 0;
-    // Pumps platform events into the world; sets quit when the platform asks to close.
+    // Pumps platform events into the world; sets quit when the platform asks to close, and
+    // pauseChange when the app goes to the background (a window hidden or minimised) or returns.
     virtual void PumpEvents(World& world, InputRecorder* recorder, bool& quit, bool& back,
                             std::optional<bool>& pauseChange) = 0;
     // Before the world steps: prepares the frame (a window clears to the backdrop colour, which
@@ -38,6 +39,17 @@ public:
     }
     // True once after the platform warned that memory is low.
     virtual bool TakeLowMemoryWarning() { return false; }
+    // The keyboard focus gained (true) or lost since the last call, if it changed.
+    virtual std::optional<bool> TakeFocusChange() { return std::nullopt; }
+    // The fullscreen state the player switched to since the last call, if they did.
+    virtual std::optional<bool> TakeFullscreenChange() { return std::nullopt; }
+    // Waits until a platform event arrives or `timeoutMs` has passed (a window in the
+    // background waits here instead of drawing). Returns at once where nothing can arrive.
+    virtual void WaitForEvents(int /*timeoutMs*/) {}
+    // Whether the buffer swap was asked to wait for the display, and the display's refresh
+    // rate (0: unknown).
+    virtual bool VsyncRequested() const { return false; }
+    virtual int RefreshRate() const { return 0; }
 };
 
 }  // namespace eng

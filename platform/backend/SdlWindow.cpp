@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Input.h"
@@ -19,10 +20,19 @@ struct SdlWindow::Impl {
     SDL_GLContext context = nullptr;
     // Pointer events held back for the next frame (see PumpEvents).
     std::vector<PointerEvent> deferred;
+    // An event taken off the queue while waiting in the background, handled at the next pump.
+    std::optional<SDL_Event> waited;
 };
 
+Vector2 SdlWindow::PointerPixels(const Mapping& m, int x, int y) {
+    const float sx = m.windowWidth > 0 ? static_cast<float>(m.drawableWidth) / static_cast<float>(m.windowWidth) : 1.0f;
+    const float sy =
+        m.windowHeight > 0 ? static_cast<float>(m.drawableHeight) / static_cast<float>(m.windowHeight) : 1.0f;
+    return {static_cast<float>(x) * sx, static_cast<float>(m.drawableHeight) - static_cast<float>(y) * sy};
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, int height, std::string* error,
-                                           int samples) {
+                                           int samples, bool fullscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
@@ -37,6 +47,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     auto self = std::unique_ptr<SdlWindow>(new SdlWindow());
     self->m_impl = std::make_unique<Impl>();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     self->m_impl->window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!self->m_impl->window && samples > 1) {
@@ -57,9 +68,55 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
         if (error) *error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(1);
+    self->m_vsync = SDL_GL_SetSwapInterval(1) == 0;
     self->RefreshSize();
+    const Uint32 state = SDL_GetWindowFlags(self->m_impl->window);
+    self->m_hidden = (state & SDL_WINDOW_HIDDEN) != 0;
+    self->m_minimised = (state & SDL_WINDOW_MINIMIZED) != 0;  // the first pump reports it
     return self;
+}
+
+bool SdlWindow::Fullscreen() const {
+    return (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+bool SdlWindow::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(m_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("cannot switch fullscreen ") + (on ? "on" : "off") + ": " + SDL_GetError());
+        return false;
+    }
+    RefreshSize();
+    return true;
+}
+
+int SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(m_impl->window, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
+void SdlWindow::WaitForEvents(int timeoutMs) {
+#ifndef __EMSCRIPTEN__
+    // Taken, not peeked: a peek leaves SDL's end-of-poll marker ahead of the event, and the
+    // next pump would stop there without seeing it.
+    if (m_impl->waited) return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeoutMs) == 1) m_impl->waited = e;
+#else
+    (void)timeoutMs;  // the browser runs the loop; blocking would stall the page
+#endif
+}
+
+void SdlWindow::ReleasePointer(World& world, InputRecorder* recorder) {
+    if (!m_pointerHeld) return;
+    m_pointerHeld = false;
+    PointerEvent pe{world.Time().unscaledTime, PointerEvent::Type::Up, m_pointerPosition};
+    if (!m_impl->deferred.empty()) {
+        m_impl->deferred.push_back(pe);
+        return;
+    }
+    world.Input().Queue(pe);
+    if (recorder) recorder->Record(pe);
 }
 
 SdlWindow::~SdlWindow() {
@@ -75,14 +132,15 @@ void SdlWindow::RefreshSize() {
     SDL_GL_GetDrawableSize(m_impl->window, &pw, &ph);
     m_width = pw > 0 ? pw : w;
     m_height = ph > 0 ? ph : h;
-    m_pixelScaleX = w > 0 ? static_cast<float>(m_width) / static_cast<float>(w) : 1.0f;
-    m_pixelScaleY = h > 0 ? static_cast<float>(m_height) / static_cast<float>(h) : 1.0f;
+    m_mapping = {w, h, m_width, m_height};
     // SDL reports the display's density in window points; the drawable may hold more pixels.
     float ddpi = 0.0f;
+    const float pixelsPerPoint = std::max(w > 0 ? static_cast<float>(m_width) / static_cast<float>(w) : 1.0f,
+                                          h > 0 ? static_cast<float>(m_height) / static_cast<float>(h) : 1.0f);
     const int display = SDL_GetWindowDisplayIndex(m_impl->window);
     if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && std::isfinite(ddpi) &&
         ddpi >= 50.0f && ddpi <= 1500.0f)
-        m_dpi = ddpi * std::max(m_pixelScaleX, m_pixelScaleY);
+        m_dpi = ddpi * pixelsPerPoint;
     else m_dpi = 0.0f;
 }
 
@@ -103,24 +161,44 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
             return;
         }
         if (pe.type == PointerEvent::Type::Down) pressedThisFrame = true;
+        if (pe.type == PointerEvent::Type::Up) m_pointerHeld = false;
         pe.time = now;
         world.Input().Queue(pe);
         if (recorder) recorder->Record(pe);
     };
     for (const PointerEvent& pe : waiting) queue(pe);
+    // The drawable can change size without a size event of the window (moved to a display of
+    // another pixel density), so the mapping is read afresh every frame.
+    RefreshSize();
     auto pointer = [&](PointerEvent::Type type, int x, int y) {
-        // SDL's y grows downwards; the engine's grows upwards from the bottom edge.
-        queue(PointerEvent{now,
-                           type,
-                           {static_cast<float>(x) * m_pixelScaleX,
-                            static_cast<float>(m_height) - static_cast<float>(y) * m_pixelScaleY}});
+        const Vector2 at = PointerPixels(m_mapping, x, y);
+        if (type == PointerEvent::Type::Down) m_pointerHeld = true;
+        m_pointerPosition = at;
+        queue(PointerEvent{now, type, at});
     };
-    while (SDL_PollEvent(&e)) {
+    auto toggleFullscreen = [&] {
+        const bool on = !Fullscreen();
+        if (SetFullscreen(on)) m_fullscreenChange = on;
+    };
+    auto next = [&] {
+        if (m_impl->waited) {
+            e = *m_impl->waited;
+            m_impl->waited.reset();
+            return true;
+        }
+        return SDL_PollEvent(&e) == 1;
+    };
+    while (next()) {
         switch (e.type) {
             case SDL_QUIT: quit = true; break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) back = true;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = e.key.keysym.sym;
+                const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) back = true;
+                if (!e.key.repeat && (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))))
+                    toggleFullscreen();
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) pointer(PointerEvent::Type::Down, e.button.x, e.button.y);
                 break;
@@ -133,18 +211,32 @@ void SdlWindow::PumpEvents(World& world, InputRecorder* recorder, bool& quit, bo
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED: RefreshSize(); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_MINIMIZED: pauseChange = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_RESTORED: pauseChange = false; break;
+                        ReleasePointer(world, recorder);
+                        m_focusChange = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m_focusChange = true; break;
+                    case SDL_WINDOWEVENT_HIDDEN: m_hidden = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m_minimised = true; break;
+                    // A window shown again is in sight, whether or not its restore was reported.
+                    case SDL_WINDOWEVENT_SHOWN: m_hidden = m_minimised = false; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: m_minimised = false; break;
                     default: break;
                 }
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: pauseChange = true; break;
-            case SDL_APP_DIDENTERFOREGROUND: pauseChange = false; break;
+            case SDL_APP_WILLENTERBACKGROUND: m_appInBackground = true; break;
+            case SDL_APP_DIDENTERFOREGROUND: m_appInBackground = false; break;
             case SDL_APP_TERMINATING: quit = true; break;
             case SDL_APP_LOWMEMORY: m_lowMemory = true; break;
             default: break;
         }
+    }
+    // Decided once the queue is empty, so a frame that saw both hide and show changes nothing.
+    const bool background = m_appInBackground || m_hidden || m_minimised;
+    if (background != m_inBackground) {
+        m_inBackground = background;
+        pauseChange = background;
+        if (background) ReleasePointer(world, recorder);
     }
     world.Input().screenWidth = m_width;
     world.Input().screenHeight = m_height;

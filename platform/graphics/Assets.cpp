@@ -1,6 +1,7 @@
 #include "platform/graphics/Assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/content/Resources.h"
@@ -58,6 +59,75 @@ std::unique_ptr<Texture2D> Texture2D::LoadFile(const std::string& file, std::str
     auto texture = Texture::LoadPng(file, error);
     if (!texture) return nullptr;
     return std::make_unique<Texture2D>(std::move(texture));
+}
+
+void Texture2D::Reflect(TypeBuilder<Texture2D>& t) {
+    t.Field("sheet", &Texture2D::m_sheet).Field("rect", &Texture2D::m_rect).Field("border", &Texture2D::m_border);
+}
+
+bool Texture2D::IsRegion() const {
+    // A sheet is a picture file, never another region (so no chain or cycle of regions).
+    const Texture2D* sheet = m_sheet.Get();
+    return !m_texture && sheet && sheet->m_texture;
+}
+
+const std::shared_ptr<Texture>& Texture2D::RenderTexture() const {
+    static const std::shared_ptr<Texture> none;
+    if (m_texture) return m_texture;
+    return IsRegion() ? m_sheet->RenderTexture() : none;
+}
+
+namespace {
+// A region's rectangle clipped to its sheet, in whole pixels.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+PixelBox ClipRegion(const Rect& r, int w, int h) {
+    auto clip = [](float v, int hi) { return std::clamp(static_cast<int>(std::lround(v)), 0, hi); };
+    PixelBox b{clip(r.x, w), clip(r.y, h), 0, 0};
+    b.x1 = std::max(b.x0, clip(r.x + r.width, w));
+    b.y1 = std::max(b.y0, clip(r.y + r.height, h));
+    return b;
+}
+}  // namespace
+
+int Texture2D::Width() const {
+    if (m_texture) return m_texture->Width();
+    if (!IsRegion()) return 0;
+    const PixelBox b = ClipRegion(m_rect, m_sheet->Width(), m_sheet->Height());
+    return b.x1 - b.x0;
+}
+
+int Texture2D::Height() const {
+    if (m_texture) return m_texture->Height();
+    if (!IsRegion()) return 0;
+    const PixelBox b = ClipRegion(m_rect, m_sheet->Width(), m_sheet->Height());
+    return b.y1 - b.y0;
+}
+
+glm::vec2 Texture2D::UvMin() const {
+    if (!IsRegion()) return {0.0f, 0.0f};
+    const float w = static_cast<float>(m_sheet->Width()), h = static_cast<float>(m_sheet->Height());
+    const PixelBox b = ClipRegion(m_rect, m_sheet->Width(), m_sheet->Height());
+    return {static_cast<float>(b.x0) / w, 1.0f - static_cast<float>(b.y1) / h};
+}
+
+glm::vec2 Texture2D::UvMax() const {
+    if (!IsRegion()) return {1.0f, 1.0f};
+    const float w = static_cast<float>(m_sheet->Width()), h = static_cast<float>(m_sheet->Height());
+    const PixelBox b = ClipRegion(m_rect, m_sheet->Width(), m_sheet->Height());
+    return {static_cast<float>(b.x1) / w, 1.0f - static_cast<float>(b.y0) / h};
+}
+
+Vector4 Texture2D::Border() const {
+    // Each side within the picture, and opposite sides together at most its size.
+    const float w = static_cast<float>(Width()), h = static_cast<float>(Height());
+    Vector4 b = glm::max(m_border, Vector4(0.0f));
+    b.x = std::min(b.x, w);
+    b.z = std::min(b.z, w - b.x);
+    b.y = std::min(b.y, h);
+    b.w = std::min(b.w, h - b.y);
+    return b;
 }
 
 // ---- MeshAsset ----

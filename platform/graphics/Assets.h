@@ -42,20 +42,40 @@ ENG_ENUM(MaterialBlend, Default, Opaque, Alpha, Additive)
 // it again is harmless).
 void RegisterGraphicsLoaders();
 
+// A picture: a ".png" file, or a region of one authored as a data asset (a sprite of a sheet):
+//   Resources/UI/Button.json
+//     {"asset": "Texture2D", "fields": {"sheet": "UI/Sheet", "rect": [0, 0, 96, 96],
+//      "border": [32, 32, 32, 32]}}
+// `rect` is x, y, width, height in the sheet's pixels from its top-left corner; `border` (left,
+// bottom, right, top, in pixels) is what a sliced UI image keeps at its size while the middle
+// stretches. A sheet is a picture file (a region of a region draws nothing). Regions are for UI
+// images; a sprite renderer draws its texture whole.
 class Texture2D final : public Asset {
     ENG_OBJECT_TYPE(Texture2D)
 public:
+    static void Reflect(TypeBuilder<Texture2D>& t);
     Texture2D() = default;
     explicit Texture2D(std::shared_ptr<Texture> texture) : m_texture(std::move(texture)) {}
     // Reads a PNG file; nullptr with "path: reason" in `error` when it can't.
     static std::unique_ptr<Texture2D> LoadFile(const std::string& file, std::string& error);
 
-    int Width() const { return m_texture ? m_texture->Width() : 0; }
-    int Height() const { return m_texture ? m_texture->Height() : 0; }
-    const std::shared_ptr<Texture>& RenderTexture() const { return m_texture; }
+    // The picture's size in pixels (a region's own size).
+    int Width() const;
+    int Height() const;
+    // The texture to draw: a region's sheet's. Null for a region without a usable sheet.
+    const std::shared_ptr<Texture>& RenderTexture() const;
+    // Where the picture lies in RenderTexture(), uv (0,0) at its bottom-left.
+    glm::vec2 UvMin() const;
+    glm::vec2 UvMax() const;
+    // Nine-slice border in pixels: left, bottom, right, top, each within the picture.
+    Vector4 Border() const;
 
 private:
+    bool IsRegion() const;
     std::shared_ptr<Texture> m_texture;
+    Ref<Texture2D> m_sheet;
+    Rect m_rect;
+    Vector4 m_border{0.0f};
 };
 
 class MeshAsset final : public Asset {

@@ -15,35 +15,21 @@
 
 namespace eng {
 
-struct ColliderHandle {
+// A generation-checked handle to one kind of the world's objects; the kind is part of the type,
+// so a body's handle never passes for a collider's. Index 0 is none.
+template <class Kind>
+struct PhysicsHandle {
     uint32_t index = 0;
     uint32_t generation = 0;
     explicit operator bool() const { return index != 0; }
-    friend bool operator==(ColliderHandle a, ColliderHandle b) {
+    friend bool operator==(PhysicsHandle a, PhysicsHandle b) {
         return a.index == b.index && a.generation == b.generation;
     }
 };
-
-struct BodyHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(BodyHandle a, BodyHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
-
-struct FrameHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(FrameHandle a, FrameHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
-
-struct RopeHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    friend bool operator==(RopeHandle a, RopeHandle b) { return a.index == b.index && a.generation == b.generation; }
-};
+using ColliderHandle = PhysicsHandle<struct ColliderKind>;
+using BodyHandle = PhysicsHandle<struct BodyKind>;
+using FrameHandle = PhysicsHandle<struct FrameKind>;
+using RopeHandle = PhysicsHandle<struct RopeKind>;
 
 // A world pose. Scale is applied to the collider's shape (its sizes and centre).
 struct Pose {
@@ -212,6 +198,10 @@ public:
     ColliderHandle CreateCollider(const ColliderDesc& desc, const Pose& pose, BodyHandle body = {});
     void DestroyCollider(ColliderHandle collider);
     bool IsValid(ColliderHandle collider) const;
+    // A static sphere or box in its frame's group: it meets only bodies and colliding ropes.
+    bool IsGroupedStatic(ColliderHandle collider) const;
+    // Whether a step can meet grouped static colliders: a body or a colliding rope is in the world.
+    bool StaticsMayBeMet() const;
 
     // For attached colliders this changes the offset from the body.
     void SetColliderPose(ColliderHandle collider, const Pose& pose);
@@ -262,6 +252,13 @@ public:
                                   uint32_t layerMask = 0xFFFFFFFFu,
                                   QueryTriggers triggers = QueryTriggers::Collide) const;
     // Every collider the ray meets, nearest first.
+    // A flat fan of rays from one origin (every direction in one plane, spanning less than a
+    // half turn, as a hose's spray): each ray's nearest hit, exactly as Raycast would give it,
+    // in `hits` (one entry per direction, reused between calls). Grouped statics are culled by
+    // the fan's plane once and each is tried only against the rays within its angle; rays that
+    // are not such a fan are cast one by one.
+    void RaycastFan(glm::vec3 origin, const std::vector<glm::vec3>& directions, float maxDistance, uint32_t layerMask,
+                    QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const;
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                    uint32_t layerMask = 0xFFFFFFFFu,
                                    QueryTriggers triggers = QueryTriggers::Collide) const;

@@ -43,7 +43,8 @@
 // Load order: <file>; if it is missing or unusable, <file>.bak; else empty. A file that does
 // not parse, has the wrong shape, is larger than MAX_FILE_SIZE or cannot be read is moved aside
 // (logged as an error naming both paths). A single bad entry inside a good file (a float beyond
-// the 32-bit range included) is skipped with a warning naming its key.
+// the 32-bit range included, or bytes that are not UTF-8 anywhere in the entry) is skipped with a
+// warning naming its key; the file as read is then kept aside (KeepAside "entries").
 #include "platform/prefs/Preferences.h"
 
 #include <fcntl.h>
@@ -61,12 +62,15 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Utf8.h"
 
 namespace eng {
 namespace {
@@ -97,39 +101,7 @@ fs::path WithSuffix(const fs::path& file, const char* suffix) {
     return out;
 }
 
-bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t minimum = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2, code = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3, code = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4, code = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are what JSON writers reject.
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
+bool IsUtf8(std::string_view text) { return utf8::IsValid(text); }
 
 std::string ToHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -273,11 +245,11 @@ public:
     bool number_unsigned(std::uint64_t v) { return m_dom.number_unsigned(v); }
     bool number_float(double /*wide*/, const std::string& digits) {
         float f = 0.0f;
-        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), f);
+        const auto result = eng::ParseFloat(digits.data(), digits.data() + digits.size(), f);
         if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
             return m_dom.number_float(f, digits);
         double wide = 0.0;
-        const auto wideResult = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        const auto wideResult = eng::ParseFloat(digits.data(), digits.data() + digits.size(), wide);
         // Below the smallest float the nearest one is zero.
         if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0)
             return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
@@ -310,6 +282,160 @@ private:
     nlohmann::detail::json_sax_dom_parser<Json> m_dom;
 };
 
+// Decodes the text between a JSON string's quotes (escapes included); none when an escape is bad.
+std::optional<std::string> DecodeJsonString(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    auto hex4 = [&](size_t at, std::uint32_t& code) {
+        if (at + 4 > raw.size()) return false;
+        code = 0;
+        for (size_t k = at; k < at + 4; ++k) {
+            const char c = raw[k];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            if (d < 0) return false;
+            code = (code << 4) | static_cast<std::uint32_t>(d);
+        }
+        return true;
+    };
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            out += raw[i];
+            continue;
+        }
+        if (++i >= raw.size()) return std::nullopt;
+        switch (raw[i]) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                std::uint32_t code = 0;
+                if (!hex4(i + 1, code)) return std::nullopt;
+                i += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (i + 2 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] != 'u' || !hex4(i + 3, low) ||
+                        low < 0xDC00 || low > 0xDFFF)
+                        return std::nullopt;
+                    i += 6;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else if (code < 0x10000) {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xF0 | (code >> 18));
+                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// Bytes that are not UTF-8 inside one entry (its key or anything in its value) cost that entry
+// only: they are replaced by U+FFFD, so the document parses, and the entry's key (as the parser
+// will read it) goes into `refused`. Anywhere else they are left for the parser to refuse. None
+// when nothing was replaced.
+std::optional<std::string> RepairEntriesUtf8(const std::string& text, std::set<std::string>& refused) {
+    if (IsUtf8(text)) return std::nullopt;
+    struct Level {
+        bool object = false;
+        bool expectKey = false;
+        bool entries = false;  // the "entries" object itself
+        std::string key;       // the member being read, decoded
+    };
+    std::vector<Level> stack;
+    std::string out;
+    bool changed = false;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            const bool entries =
+                c == '{' && stack.size() == 1 && stack[0].object && !stack[0].expectKey && stack[0].key == "entries";
+            stack.push_back(Level{c == '{', c == '{', entries, {}});
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            if (!stack.empty()) stack.pop_back();
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == ':' || c == ',') {
+            if (!stack.empty() && stack.back().object) stack.back().expectKey = c == ',';
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != '"') {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A string: copy it, replacing what is not UTF-8.
+        size_t j = i + 1;
+        std::string raw;
+        bool bad = false;
+        while (j < n && text[j] != '"') {
+            if (text[j] == '\\' && j + 1 < n) {
+                raw += text[j];
+                raw += text[j + 1];
+                j += 2;
+                continue;
+            }
+            const auto b = static_cast<unsigned char>(text[j]);
+            size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+            if (length > 0 && j + length <= n && IsUtf8(std::string_view(text).substr(j, length))) {
+                raw.append(text, j, length);
+                j += length;
+            } else {
+                raw += "\xEF\xBF\xBD";
+                bad = true;
+                ++j;
+            }
+        }
+        const bool isKey = !stack.empty() && stack.back().object && stack.back().expectKey;
+        const std::optional<std::string> decoded = isKey ? DecodeJsonString(raw) : std::nullopt;
+        if (isKey && decoded) stack.back().key = *decoded;
+        // Which entry holds this string: the member of "entries" it is the key of or lies in.
+        const Level* entries = stack.size() >= 2 && stack[1].entries ? &stack[1] : nullptr;
+        if (bad && entries) {
+            refused.insert(stack.size() == 2 && isKey && decoded ? *decoded : entries->key);
+            out += '"';
+            out += raw;
+            changed = true;
+        } else {
+            out.append(text, i, j - i);
+        }
+        if (j < n) out += '"';
+        i = j + 1;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
 // Parses the preferences document. A number beyond the double range stops the parser itself,
 // so its token is swapped for a marker and the text parsed again (a few times at most).
 bool ParseDocument(std::string text, Json& doc, std::string& why) {
@@ -334,7 +460,10 @@ enum class ReadResult { Missing, Loaded, Unusable };
 
 // Reads a whole preferences file. Unusable covers "cannot be read", "does not parse" and "wrong
 // shape"; `why` then says which. Bad entries are skipped with a warning.
-ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries, std::string& why) {
+// `asRead` receives the file's text when an entry had to be refused for bytes that are not UTF-8
+// (so that its bytes can be kept before a flush drops them).
+ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Value>& entries, std::string& why,
+                    std::string* asRead = nullptr) {
     entries.clear();
     std::error_code ec;
     const auto status = fs::status(file, ec);
@@ -372,6 +501,11 @@ ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Val
         why = "read error";
         return ReadResult::Unusable;
     }
+    std::set<std::string> notUtf8;
+    if (std::optional<std::string> repaired = RepairEntriesUtf8(text, notUtf8)) {
+        if (asRead) *asRead = std::move(text);
+        text = std::move(*repaired);
+    }
     Json doc;
     if (!ParseDocument(std::move(text), doc, why)) {
         // The parser quotes what it last read, which can be a whole long value.
@@ -398,6 +532,11 @@ ReadResult ReadFile(const fs::path& file, std::map<std::string, Preferences::Val
         return ReadResult::Unusable;
     }
     for (const auto& [key, entry] : items->items()) {
+        if (notUtf8.count(key) != 0) {
+            Log::Warning("preferences: " + file.string() + ": skipping entry \"" + key +
+                         "\": it holds bytes that are not UTF-8 (shown as U+FFFD)");
+            continue;
+        }
         std::string entryWhy;
         if (auto value = DecodeEntry(entry, entryWhy)) {
             entries.emplace(key, std::move(*value));
@@ -556,8 +695,21 @@ std::filesystem::path Preferences::BackupFile(const std::filesystem::path& file)
 
 void Preferences::Load() {
     std::string why;
-    const ReadResult main = ReadFile(m_file, m_entries, why);
-    if (main == ReadResult::Loaded) return;
+    std::string asRead;
+    const ReadResult main = ReadFile(m_file, m_entries, why, &asRead);
+    if (main == ReadResult::Loaded) {
+        if (!asRead.empty()) {
+            // The next flush leaves the refused entries out: their bytes are kept first.
+            std::string err;
+            if (auto kept = KeepAside("entries", asRead, err)) {
+                Log::Warning("preferences: the file as read, refused entries included, is kept in " + Quoted(*kept));
+            } else {
+                Log::Error("preferences: the file as read, refused entries included, could not be kept aside (" + err +
+                           ")");
+            }
+        }
+        return;
+    }
     if (main == ReadResult::Unusable) {
         fs::path aside;
         std::string err;
@@ -657,7 +809,8 @@ void Preferences::ReportSaveFailure(const std::string& what) {
 }
 
 std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view label, std::string_view bytes,
-                                                            std::string& error) const {
+                                                            std::string& error, bool* existing) const {
+    if (existing) *existing = false;
     if (m_file.empty()) {
         error = "the store is in memory only";
         return std::nullopt;
@@ -668,10 +821,43 @@ std::optional<std::filesystem::path> Preferences::KeepAside(std::string_view lab
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         safe += plain ? c : '_';
     }
-    const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
     const fs::path dir = m_file.has_parent_path() ? m_file.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(dir, ec);
+
+    // The copies already kept: one of these bytes is not made again, and all of them together
+    // are bounded, so text that stays unreadable start after start cannot fill the disk.
+    const std::string fileName = m_file.filename().string();
+    const std::string sameLabel = fileName + "." + safe + ".corrupt-";
+    std::uintmax_t keptBytes = 0;
+    int keptFiles = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(fileName + ".", 0) != 0 || name.find(".corrupt-", fileName.size()) == std::string::npos)
+            continue;
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
+        if (name.find(".", fileName.size() + 1) == name.find(".corrupt-", fileName.size())) {
+            // "<file>.<label>.corrupt-...": a copy of this kind (the main file's own are not).
+            const std::uintmax_t size = it->file_size(statError);
+            if (statError) continue;
+            keptBytes += size;
+            ++keptFiles;
+            std::string contents;
+            if (name.rfind(sameLabel, 0) == 0 && size == bytes.size() && ReadWhole(it->path(), contents) &&
+                contents == bytes) {
+                if (existing) *existing = true;
+                return it->path();
+            }
+        }
+    }
+    if (keptFiles + 1 > MAX_KEPT_ASIDE_FILES || keptBytes + bytes.size() > MAX_KEPT_ASIDE_BYTES) {
+        error = "the " + std::to_string(keptFiles) + " copies kept aside already take " + std::to_string(keptBytes) +
+                " bytes; they may be at most " + std::to_string(MAX_KEPT_ASIDE_FILES) + " taking " +
+                std::to_string(MAX_KEPT_ASIDE_BYTES) + " bytes";
+        return std::nullopt;
+    }
+    const fs::path base = WithSuffix(m_file, ("." + safe + ".corrupt-" + UtcStamp()).c_str());
     for (int n = 1; n < 1000; ++n) {
         fs::path candidate = base;
         if (n > 1) candidate += "-" + std::to_string(n);
@@ -742,6 +928,7 @@ bool Preferences::Flush() {
     }
     if (!SyncDirectory(dir, err)) return fail(err);
     m_dirty = false;
+    if (onWritten) onWritten();
     return true;
 }
 

@@ -53,12 +53,21 @@ public:
     int SaveFailures() const { return m_saveFailures; }
     const std::string& LastSaveFailure() const { return m_lastSaveFailure; }
     std::function<void(const std::string& what)> onSaveFailure;
+    // After each flush that wrote the file (a browser copies it on to lasting storage).
+    std::function<void()> onWritten;
+
+    // The copies KeepAside keeps next to the file may take this much in all, and be this many.
+    static constexpr std::uintmax_t MAX_KEPT_ASIDE_BYTES = 64u * 1024u * 1024u;
+    static constexpr int MAX_KEPT_ASIDE_FILES = 64;
 
     // Writes `bytes` durably to a new file "<file>.<label>.corrupt-<UTC time>" next to the
-    // store's file, for data that is about to be replaced because it could not be read.
-    // Returns the path, or nothing with `error` set (an in-memory store has nowhere to put it).
-    std::optional<std::filesystem::path> KeepAside(std::string_view label, std::string_view bytes,
-                                                   std::string& error) const;
+    // store's file, for data that is about to be replaced because it could not be read. A copy
+    // of the same label with the same bytes is not made again: its path is returned (and
+    // `existing` set). Returns the path, or nothing with `error` set: an in-memory store has
+    // nowhere to put it, the copies would take more than MAX_KEPT_ASIDE_BYTES or
+    // MAX_KEPT_ASIDE_FILES, or the write failed.
+    std::optional<std::filesystem::path> KeepAside(std::string_view label, std::string_view bytes, std::string& error,
+                                                   bool* existing = nullptr) const;
 
     const std::filesystem::path& File() const { return m_file; }
     const std::map<std::string, Value>& Entries() const { return m_entries; }

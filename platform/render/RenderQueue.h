@@ -53,12 +53,16 @@ struct RenderQueue {
         uint32_t index;  // batch, line group, particle run or merged batch
         float depth;     // view-space distance of the item's centre
     };
-    // A run of consecutive UI quads sharing a texture: one draw call.
+    // UI quads sharing a texture: one draw call. A quad joins the latest batch of its texture
+    // when no quad of the batches after that one overlaps it, so only order that shows is kept.
     struct UiBatch {
         const Texture* texture = nullptr;  // nullptr = plain colour
-        uint32_t first = 0;
+        uint32_t first = 0;                // into `uiOrder`
         uint32_t count = 0;
+        glm::vec4 bounds{0.0f};       // min x, min y, max x, max y of its quads, in pixels (scratch)
+        uint32_t head = 0, tail = 0;  // its quads while building (scratch)
     };
+    static constexpr uint32_t kUiLookBack = 16;  // batches a quad may move back past
 
     std::vector<uint32_t> order;  // draw indices grouped by batch
     std::vector<MeshBatch> batches;
@@ -73,10 +77,23 @@ struct RenderQueue {
     std::vector<Item> opaque;       // front to back
     std::vector<Item> transparent;  // back to front
     std::vector<UiBatch> uiBatches;
+    std::vector<uint32_t> uiOrder;    // UI quad indices grouped by batch, each batch in submission order
+    std::vector<glm::vec4> uiBounds;  // per UI quad (scratch)
+    std::vector<uint32_t> uiNext;     // next quad of the same batch (scratch)
     bool background = false;
 
     // Rebuilds the queue for `frame`, reusing this object's memory.
     void Build(const Frame& frame, int targetWidth, int targetHeight);
+    // Build's steps, in the order it runs them.
+    void Clear();
+    void GroupMeshDraws(const Frame& frame);  // mesh draws into instanced batches, with depths
+    void MergeSmallBatches();                 // small opaque batches into merged calls
+    void QueueMeshItems(const Frame& frame);  // the batches and merged calls as items
+    void GroupLines(const Frame& frame);      // line strips by material
+    void QueueParticles(const Frame& frame);
+    void SortItems();                           // opaque front to back, blended back to front
+    void JoinParticleRuns(const Frame& frame);  // neighbouring particle batches of one material
+    void BatchUi(const Frame& frame);           // UI quads into runs of one texture
     FrameStats Stats(const Frame& frame) const;
     // One line per draw call, in the order they are issued (what each draw is and how much it
     // carries), appended to `out`. For diagnostics: it allocates.

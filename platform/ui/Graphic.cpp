@@ -85,7 +85,8 @@ void UIImage::Reflect(TypeBuilder<UIImage>& t) {
         .Field("m_fillMethod", &UIImage::m_fillMethod)
         .Field("m_fillOrigin", &UIImage::m_fillOrigin)
         .Field("m_fillAmount", &UIImage::m_fillAmount)
-        .Field("m_preserveAspect", &UIImage::m_preserveAspect);
+        .Field("m_preserveAspect", &UIImage::m_preserveAspect)
+        .Field("m_pixelsPerUnitMultiplier", &UIImage::m_pixelsPerUnitMultiplier);
 }
 
 void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const {
@@ -95,12 +96,14 @@ void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector
     if (m_type == Type::Filled && fill <= 0.0f) return;
 
     const Texture2D* sprite = m_sprite.Get();
-    const Texture* texture = sprite ? sprite->RenderTexture().get() : nullptr;
+    const std::shared_ptr<Texture> texture = sprite ? sprite->RenderTexture() : nullptr;
+    // A sprite that names nothing drawable (a region of a missing sheet) draws plain.
+    if (!texture) sprite = nullptr;
     UiPlacement p = placement;
-    if (m_preserveAspect && texture && texture->Width() > 0 && texture->Height() > 0 && p.rect.width > 0 &&
+    if (m_preserveAspect && sprite && sprite->Width() > 0 && sprite->Height() > 0 && p.rect.width > 0 &&
         p.rect.height > 0) {
         // Shrink the long side around the rect's centre so the sprite keeps its proportions.
-        const float spriteAspect = static_cast<float>(texture->Width()) / static_cast<float>(texture->Height());
+        const float spriteAspect = static_cast<float>(sprite->Width()) / static_cast<float>(sprite->Height());
         const float rectAspect = p.rect.width / p.rect.height;
         const Vector2 center = p.rect.Center();
         if (spriteAspect > rectAspect) p.rect.height = p.rect.width / spriteAspect;
@@ -116,13 +119,59 @@ void UIImage::AppendQuads(const UiPlacement& placement, float alpha, std::vector
     q.min = {bounds.x, bounds.y};
     q.max = {bounds.x + bounds.width, bounds.y + bounds.height};
     q.color = color;
-    if (sprite) q.texture = sprite->RenderTexture();
+    if (sprite) {
+        q.texture = texture;
+        q.uvMin = sprite->UvMin();
+        q.uvMax = sprite->UvMax();
+    }
+    if (m_type == Type::Sliced && sprite) {
+        AppendSliced(q, *sprite, AxisScale(p, 0), AxisScale(p, 1), out);
+        return;
+    }
     if (m_type == Type::Filled) {
         q.fill = m_fillMethod == FillMethod::Vertical ? ::eng::FillMethod::Vertical : ::eng::FillMethod::Horizontal;
         q.fillOrigin = m_fillOrigin == 1 ? ::eng::FillOrigin::RightOrTop : ::eng::FillOrigin::LeftOrBottom;
         q.fillAmount = fill;
     }
     out.push_back(std::move(q));
+}
+
+void UIImage::AppendSliced(const UiQuad& whole, const Texture2D& sprite, float pixelsPerUnitX, float pixelsPerUnitY,
+                           std::vector<UiQuad>& out) const {
+    const Vector4 border = sprite.Border();  // left, bottom, right, top in sprite pixels
+    const float perUnit = m_pixelsPerUnitMultiplier > 0.0f ? m_pixelsPerUnitMultiplier : 1.0f;
+    // The border on screen; where the rect is too small for both sides they shrink together.
+    float left = border.x / perUnit * pixelsPerUnitX, right = border.z / perUnit * pixelsPerUnitX;
+    float bottom = border.y / perUnit * pixelsPerUnitY, top = border.w / perUnit * pixelsPerUnitY;
+    const glm::vec2 size = whole.max - whole.min;
+    if (left + right > size.x && left + right > 0.0f) {
+        const float k = size.x / (left + right);
+        left *= k;
+        right *= k;
+    }
+    if (bottom + top > size.y && bottom + top > 0.0f) {
+        const float k = size.y / (bottom + top);
+        bottom *= k;
+        top *= k;
+    }
+    const float w = static_cast<float>(sprite.Width()), h = static_cast<float>(sprite.Height());
+    const glm::vec2 uvSize = whole.uvMax - whole.uvMin;
+    const float xs[4] = {whole.min.x, whole.min.x + left, whole.max.x - right, whole.max.x};
+    const float ys[4] = {whole.min.y, whole.min.y + bottom, whole.max.y - top, whole.max.y};
+    const float us[4] = {whole.uvMin.x, whole.uvMin.x + uvSize.x * (w > 0 ? border.x / w : 0),
+                         whole.uvMax.x - uvSize.x * (w > 0 ? border.z / w : 0), whole.uvMax.x};
+    const float vs[4] = {whole.uvMin.y, whole.uvMin.y + uvSize.y * (h > 0 ? border.y / h : 0),
+                         whole.uvMax.y - uvSize.y * (h > 0 ? border.w / h : 0), whole.uvMax.y};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;
+            UiQuad q = whole;
+            q.min = {xs[col], ys[row]};
+            q.max = {xs[col + 1], ys[row + 1]};
+            q.uvMin = {us[col], vs[row]};
+            q.uvMax = {us[col + 1], vs[row + 1]};
+            out.push_back(std::move(q));
+        }
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {

@@ -58,12 +58,14 @@ protected:
 };
 
 // A rectangle of colour or of a sprite (a texture by resource path: "UI/Bar" is
-// Resources/UI/Bar.png; none draws white), optionally filled part-way (progress bars).
-// (Named UIImage because eng::Image is the renderer's picture type.)
+// Resources/UI/Bar.png, or a region of a sheet; none draws white), optionally filled part-way
+// (progress bars) or sliced: the sprite's border keeps its size (`m_pixelsPerUnitMultiplier`
+// sprite pixels per canvas unit) while the middle stretches, so one rounded sprite fits any
+// button. (Named UIImage because eng::Image is the renderer's picture type.)
 class UIImage final : public Graphic {
     ENG_OBJECT_TYPE(UIImage)
 public:
-    enum class Type { Simple, Filled };
+    enum class Type { Simple, Filled, Sliced };
     enum class FillMethod { Horizontal, Vertical };
     static void Reflect(TypeBuilder<UIImage>& t);
 
@@ -80,18 +82,23 @@ public:
     void SetFillAmount(float amount) { m_fillAmount = Mathf::Clamp01(amount); }
     bool PreserveAspect() const { return m_preserveAspect; }
     void SetPreserveAspect(bool v) { m_preserveAspect = v; }
+    float PixelsPerUnitMultiplier() const { return m_pixelsPerUnitMultiplier; }
+    void SetPixelsPerUnitMultiplier(float v) { m_pixelsPerUnitMultiplier = v; }
 
     void AppendQuads(const UiPlacement& placement, float alpha, std::vector<UiQuad>& out) const override;
 
 private:
+    void AppendSliced(const UiQuad& whole, const Texture2D& sprite, float pixelsPerUnitX, float pixelsPerUnitY,
+                      std::vector<UiQuad>& out) const;
     Ref<Texture2D> m_sprite;
     Type m_type = Type::Simple;
     FillMethod m_fillMethod = FillMethod::Horizontal;
     int m_fillOrigin = 0;
     float m_fillAmount = 1.0f;
     bool m_preserveAspect = false;
+    float m_pixelsPerUnitMultiplier = 1.0f;
 };
-ENG_ENUM(UIImage::Type, Simple, Filled)
+ENG_ENUM(UIImage::Type, Simple, Filled, Sliced)
 ENG_ENUM(UIImage::FillMethod, Horizontal, Vertical)
 
 // A label in DejaVu Sans (regular and bold), with rich text and best fit. Sizes are canvas units.

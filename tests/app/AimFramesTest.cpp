@@ -27,7 +27,8 @@ struct Seen {
 // what the hose covers.
 Seen WatchWashing(float frameTime, int every) {
     Seen seen;
-    testkit::OffscreenGame game("aim-frames");
+    testkit::FreshGame fresh("aim-frames");
+    testkit::OffscreenGame game(fresh.DataDir());
     if (!game.Launch(-1, frameTime)) return seen;
     game::AutoplayOptions options;
     options.levels = 1;

@@ -351,4 +351,71 @@ TEST_F(GameProcessTest, StrayDirectoryWhereTheStoreWritesIsMovedAsideAndTheGameS
     }
 }
 
+void StoreText(const fs::path& data, const std::string& key, const std::string& text) {
+    eng::LogCapture log;
+    eng::Preferences prefs(data / "preferences.json");
+    prefs.SetString(key, text);
+    ASSERT_TRUE(prefs.Flush());
+}
+
+std::string StoredText(const fs::path& data, const std::string& key) {
+    eng::LogCapture log;
+    return eng::Preferences(data / "preferences.json").GetString(key, "(none)");
+}
+
+std::vector<fs::path> CopiesOf(const fs::path& data, const std::string& bucket) {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().rfind("preferences.json." + bucket + ".corrupt-", 0) == 0)
+            copies.push_back(entry.path());
+    return copies;
+}
+
+// Bucket text that does not decode and stays in the file (nothing writes that bucket) is copied
+// aside once, not at every start; another text gets a copy of its own.
+TEST_F(GameProcessTest, UnreadableBucketTextIsCopiedAsideOncePerText) {
+    const fs::path data = dir / "copies";
+    auto start = [&] {
+        GameProcess game(Headless(data, {"--frames", "3"}));
+        EXPECT_EQ(game.Wait(), 0) << game.Output();
+    };
+    start();
+    StoreText(data, "BUCKET_GAMEPLAY", "not a bucket document");
+    for (int i = 0; i < 3; ++i) start();
+    ASSERT_EQ(CopiesOf(data, "BUCKET_GAMEPLAY").size(), 1u);
+    EXPECT_EQ(StoredText(data, "BUCKET_GAMEPLAY"), "not a bucket document");
+    std::ifstream in(CopiesOf(data, "BUCKET_GAMEPLAY")[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a bucket document");
+
+    StoreText(data, "BUCKET_GAMEPLAY", "another text that is no document");
+    start();
+    start();
+    EXPECT_EQ(CopiesOf(data, "BUCKET_GAMEPLAY").size(), 2u);
+}
+
+// When the copies aside may take no more (or the disk is full), unreadable progress text has no
+// copy: the run leaves it stored as it is, says so, and ends with a failure status.
+TEST_F(GameProcessTest, UnreadableProgressWithoutACopyAsideIsNeverSavedOver) {
+    const fs::path data = dir / "nocopy";
+    {
+        GameProcess first(Headless(data, {"--frames", "3"}));
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    // Copies of earlier starts that take all the room copies may take (a sparse file).
+    const fs::path old = data / "preferences.json.BUCKET_DEVICE.corrupt-20000101-000000";
+    std::ofstream(old) << "x";
+    fs::resize_file(old, eng::Preferences::MAX_KEPT_ASIDE_BYTES);
+    const std::string text = R"({"compressed":true, "data":"not Base64 @@"})";
+    StoreText(data, "BUCKET_GAMEPLAYSUBMODULE", text);
+
+    GameProcess game(Headless(data, {"--autoplay", "1"}));
+    ASSERT_TRUE(game.Started());
+    const int status = game.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status << "\n" << game.Output();
+    EXPECT_NE(game.Output().find("LEVEL 1"), std::string::npos) << game.Output();
+    EXPECT_NE(game.Output().find("could not be kept aside"), std::string::npos) << game.Output();
+    EXPECT_EQ(StoredText(data, "BUCKET_GAMEPLAYSUBMODULE"), text);
+    EXPECT_TRUE(CopiesOf(data, "BUCKET_GAMEPLAYSUBMODULE").empty());
+}
+
 }  // namespace

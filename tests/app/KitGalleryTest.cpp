@@ -11,12 +11,15 @@
 
 #include "app/gallery/KitGallery.h"
 #include "platform/backend/Application.h"
+#include "platform/backend/OffscreenDisplay.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
+#include "platform/graphics/RenderSystem.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -235,6 +238,102 @@ TEST_F(KitGalleryTest, EveryPageOpensWithoutAnError) {
     });
     EXPECT_GE(pages, 6);
     EXPECT_EQ(shown, pages) << "the run was too short for every page";
+}
+
+// The timer page's count-down (SECONDS): TIME UP shows only once the count-down has ended (its
+// display reads 0 and the finished count has gone up), never while a second is still left.
+TEST_F(KitGalleryTest, TheTimerPageSaysTimeUpOnlyWhenTheCountDownHasEnded) {
+    int seenTimeUp = 0, timerPage = -1;
+    Run(5 + 30 * 9, [&](eng::Application& app, int frame) {
+        eng::World& world = app.GetWorld();
+        KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+        if (!gallery || frame < 5) return;
+        if (timerPage < 0) {
+            for (int i = 0; i < gallery->PageCount() && timerPage < 0; ++i)
+                if (gallery->ShowPage(i) && gallery->CurrentTitle() == "TIMER") timerPage = i;
+            ASSERT_GE(timerPage, 0) << "no timer page";
+            return;
+        }
+        eng::GameObject* flash = world.Find("UICanvas/Gallery/Page/TimerPage/TimeUp");
+        eng::Transform* banner = flash ? flash->GetTransform().Find("Banner") : nullptr;
+        eng::GameObject* timeUp = banner ? &banner->GetGameObject() : nullptr;
+        eng::GameObject* display = world.Find("UICanvas/Gallery/Page/TimerPage/CountDown/Timer");
+        eng::GameObject* finished = world.Find("UICanvas/Gallery/Page/TimerPage/Finished");
+        ASSERT_TRUE(timeUp && display && finished);
+        std::vector<eng::Text*> shown, count;
+        display->GetComponentsInChildren(shown);
+        finished->GetComponentsInChildren(count);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_FALSE(count.empty());
+        if (!timeUp->ActiveInHierarchy()) return;
+        ++seenTimeUp;
+        EXPECT_EQ(shown.front()->GetText(), "0") << "frame " << frame;
+        EXPECT_NE(count.front()->GetText().find("finished: "), std::string::npos);
+        EXPECT_EQ(count.front()->GetText().find("finished: 0"), std::string::npos) << "frame " << frame;
+    });
+    EXPECT_GT(seenTimeUp, 0) << "TIME UP never showed";
+}
+
+// The gallery's header (title and caption) and footer (page number, buttons) stand out 4.5 : 1
+// on every page, whatever the page draws behind them (a 3D plane, a beige backdrop).
+TEST_F(KitGalleryTest, HeaderAndFooterTextsReadOnEveryPage) {
+    struct Seen {
+        std::string what;
+        testkit::TextContrast contrast;
+    };
+    std::vector<Seen> seen;
+    eng::AppOptions options;
+    options.headless = true;
+    options.offscreen = true;
+    options.dataDir = fresh.DataDir();
+    options.frames = 5 + 40 * 12;
+    testkit::GameLaunch launch(options);
+    ASSERT_TRUE(launch.Start());
+    if (!launch.DrawsWithGl()) GTEST_SKIP() << "no offscreen GL here";
+    auto* display = dynamic_cast<eng::OffscreenDisplay*>(launch.App().Display());
+    ASSERT_NE(display, nullptr);
+    int frame = 0, page = 0;
+    launch.App().beforeFrame = [&](eng::Application& app) {
+        eng::World& world = app.GetWorld();
+        KitGallery* gallery = world.FindObjectOfType<KitGallery>();
+        if (!gallery || frame++ < 5) return;
+        if (page >= gallery->PageCount()) {
+            world.RequestQuit();
+            return;
+        }
+        if ((frame - 5) % 40 == 1) {
+            gallery->ShowPage(page);
+            return;
+        }
+        if ((frame - 5) % 40 != 30) return;
+        // The last frame drawn, and each text of the bars taken out of it in turn.
+        const eng::Image with = display->ReadPixels();
+        for (const char* bar : {"UICanvas/Gallery/Header", "UICanvas/Gallery/Footer"}) {
+            eng::GameObject* root = world.Find(bar);
+            ASSERT_NE(root, nullptr) << bar;
+            std::vector<eng::Text*> texts;
+            root->GetComponentsInChildren(texts);
+            for (eng::Text* text : texts) {
+                text->SetEnabled(false);
+                launch.Runtime().Render().Render(world);
+                const eng::Image without = display->ReadPixels();
+                text->SetEnabled(true);
+                launch.Runtime().Render().Render(world);
+                seen.push_back(
+                    {gallery->CurrentTitle() + ": " + text->GetGameObject().Name() + " \"" + text->GetText() + "\"",
+                     testkit::MeasureTextContrast(with, without, testkit::LetterCores(with, without))});
+            }
+        }
+        ++page;
+    };
+    ASSERT_TRUE(eng::SceneManager::LoadScene("Kit"));
+    EXPECT_EQ(launch.App().Run(), 0);
+    launch.App().beforeFrame = nullptr;
+    EXPECT_GE(seen.size(), 11u * 5);
+    for (const Seen& s : seen) {
+        EXPECT_GT(s.contrast.pixels, 20) << s.what;
+        EXPECT_GE(s.contrast.ratio, 4.5) << s.what;
+    }
 }
 
 // The live ranking after its first second: eight named entrants and the local player below the

@@ -200,6 +200,10 @@ protected:
         for (const eng::UISystem::Element& e : ui->Layout(w, h)) {
             if (e.alpha <= 0.01f) continue;
             const eng::GameObject& object = e.graphic->GetGameObject();
+            // The screens' and popups' canvas; hints and celebrations draw on one of their own.
+            const eng::GameObject* root = &object;
+            while (root->Parent()) root = root->Parent();
+            if (root->Name() != "UICanvas") continue;
             const eng::GameObject* layer = &object;
             while (layer->Parent() && !layer->Parent()->GetComponent<eng::Canvas>()) layer = layer->Parent();
             const eng::Rect rect = e.placement.ScreenBounds();

@@ -23,12 +23,12 @@
 #include "core/savedata/Umbrella.h"
 #include "core/singletons/SceneSingleton.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/ui/EventSystem.h"
+#include "tests/support/AudioSetup.h"
 
 namespace {
 
@@ -68,18 +68,9 @@ protected:
 
     // The interface as the scene authors it.
     PLAudio::Interface::AudioInterface* MakeInterface() {
-        eng::GameObject* object = world.CreateGameObject("Audio Interface");
-        auto* made = object->AddComponent<PLAudio::Interface::AudioInterface>();
-        const nlohmann::json fields = {{"m_audioMixer", "Audio/MainMixer"},
-                                       {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
-                                       {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
-                                       {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
-                                       {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
-                                       {"m_audioSoundList", "Audio/SoundList"}};
-        eng::ReadContext ctx;
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            made->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *made, ctx);
-        EXPECT_EQ(ctx.errors, 0);
+        std::string why;
+        auto* made = testkit::MakeAudioInterface(world, why);
+        EXPECT_EQ(why, "");
         return made;
     }
     void StartUp() {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/Application.h"
@@ -85,10 +87,11 @@ public:
     }
 };
 
-// The game scene drawn offscreen at a fixed frame time, with a probe after each render.
+// The game scene drawn offscreen at a fixed frame time over `dataDir` (a FreshGame's, held by
+// the caller so that a second launch finds what the first saved), with a probe after each render.
 class OffscreenGame {
 public:
-    explicit OffscreenGame(const std::string& tag) : m_fresh(tag) {}
+    explicit OffscreenGame(std::filesystem::path dataDir) : m_dataDir(std::move(dataDir)) {}
     ~OffscreenGame() {
         if (m_launch) m_launch->World().RemoveSystem(&probe);
     }
@@ -100,7 +103,7 @@ public:
         eng::AppOptions options;
         options.headless = true;
         options.offscreen = true;
-        options.dataDir = m_fresh.DataDir();
+        options.dataDir = m_dataDir;
         options.frames = frames;
         options.fixedFrameTime = frameTime;
         m_launch = std::make_unique<GameLaunch>(options);
@@ -113,7 +116,6 @@ public:
 
     eng::Application& App() { return m_launch->App(); }
     eng::World& World() { return m_launch->World(); }
-    const std::filesystem::path& DataDir() const { return m_fresh.DataDir(); }
     int Width() const { return m_display->Width(); }
     int Height() const { return m_display->Height(); }
     eng::Image ReadPixels() { return m_display->ReadPixels(); }
@@ -180,7 +182,7 @@ public:
     RenderProbe probe;
 
 private:
-    FreshGame m_fresh;
+    std::filesystem::path m_dataDir;
     std::unique_ptr<GameLaunch> m_launch;
     eng::OffscreenDisplay* m_display = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -129,6 +130,49 @@ void ExpectMatchesReference(const eng::Image& actual, const fs::path& reference,
     std::error_code ec;
     fs::remove(Beside(reference, "_actual"), ec);
     fs::remove(Beside(reference, "_diff"), ec);
+}
+
+double RelativeLuminance(const uint8_t* rgb) {
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(rgb[0] / 255.0) + 0.7152 * lin(rgb[1] / 255.0) + 0.0722 * lin(rgb[2] / 255.0);
+}
+
+namespace {
+int ColourDistance(const uint8_t* a, const uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+}  // namespace
+
+std::vector<uint8_t> LetterCores(const eng::Image& withText, const eng::Image& withoutText, double share) {
+    if (withText.width != withoutText.width || withText.height != withoutText.height) return {};
+    int most = 0;
+    for (int y = 0; y < withText.height; ++y)
+        for (int x = 0; x < withText.width; ++x)
+            most = std::max(most, ColourDistance(withText.At(x, y), withoutText.At(x, y)));
+    if (most <= 24) return {};
+    std::vector<uint8_t> cores(static_cast<size_t>(withText.width) * withText.height, 0);
+    for (int y = 0; y < withText.height; ++y)
+        for (int x = 0; x < withText.width; ++x)
+            cores[static_cast<size_t>(y) * withText.width + x] =
+                ColourDistance(withText.At(x, y), withoutText.At(x, y)) >= most * share ? 1 : 0;
+    return cores;
+}
+
+TextContrast MeasureTextContrast(const eng::Image& frame, const eng::Image& behind, const std::vector<uint8_t>& cores) {
+    std::vector<double> ratios;
+    if (cores.size() == static_cast<size_t>(frame.width) * frame.height && frame.width == behind.width &&
+        frame.height == behind.height)
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                if (!cores[static_cast<size_t>(y) * frame.width + x]) continue;
+                const double a = RelativeLuminance(frame.At(x, y)), b = RelativeLuminance(behind.At(x, y));
+                ratios.push_back((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+            }
+    std::sort(ratios.begin(), ratios.end());
+    TextContrast c;
+    c.pixels = static_cast<int>(ratios.size());
+    c.ratio = ratios.empty() ? 0.0 : ratios[ratios.size() / 10];
+    return c;
 }
 
 }  // namespace testkit

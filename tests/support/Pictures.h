@@ -57,4 +57,17 @@ bool UpdatingReferences();
 void ExpectMatchesReference(const eng::Image& actual, const std::filesystem::path& reference,
                             const ReferenceTolerance& tolerance = {});
 
+// How a text reads on a real frame (WCAG relative luminance and contrast ratio).
+double RelativeLuminance(const uint8_t* rgb);
+// The cores of a text's letters: pixels where the picture with the text differs from the same
+// picture without it at least `share` as much as where it differs most (anti-aliased edges left
+// out). Empty when the text changes nothing.
+std::vector<uint8_t> LetterCores(const eng::Image& withText, const eng::Image& withoutText, double share = 0.85);
+struct TextContrast {
+    double ratio = 0;  // the 10th percentile over the cores
+    int pixels = 0;    // cores measured
+};
+// The contrast between `frame` and `behind` (the same frame without the text) at the cores.
+TextContrast MeasureTextContrast(const eng::Image& frame, const eng::Image& behind, const std::vector<uint8_t>& cores);
+
 }  // namespace testkit

@@ -365,11 +365,17 @@ TEST_F(SaveDataTest, UnreadableStoredTextIsReportedAndKept) {
         Restart();
         EXPECT_EQ(prefs.GetString(GAMEPLAY), c.text);
 
-        // The first save of the bucket itself replaces it with a readable document.
+        // This store keeps nothing aside (it is in memory), so the text is the only copy: the
+        // bucket's values of this run stay in memory, its own save leaves the text as it was,
+        // and the run counts a failed save (once a load).
+        EXPECT_TRUE(store->GetBucketByStorageKey(GAMEPLAY)->KeepsStoredText());
+        const int failures = prefs.SaveFailures();
+        EXPECT_GE(failures, 1);
         store->SetInt("progress_manager_level", {}, 5);
-        SaveAndRestart();
+        EXPECT_TRUE(store->Save());
         EXPECT_EQ(store->GetInt("progress_manager_level", {}, 0), 5);
-        EXPECT_FALSE(store->GetBucketByStorageKey(GAMEPLAY)->LoadFailed());
+        EXPECT_EQ(prefs.GetString(GAMEPLAY), c.text);
+        EXPECT_EQ(prefs.SaveFailures(), failures);
     }
 }
 

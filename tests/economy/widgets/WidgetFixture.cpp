@@ -12,6 +12,7 @@
 #include "platform/core/Transform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/CoreUiSetup.h"
 
 WidgetTest::WidgetTest() {
     spray.SetName("WIDER SPRAY");
@@ -51,12 +52,9 @@ void WidgetTest::Start() {
     world->AddSystem(&animation);
     eng::World::SetCurrent(world.get());
 
-    eng::GameObject* ui = world->CreateGameObject("CoreUI");
-    ui->AddComponent<eng::RectTransform>();
-    canvas = ui->AddComponent<eng::Canvas>();
-    auto* iface = ui->AddComponent<PLCore::CoreUIInterface>();
-    iface->SetCanvas(canvas);
-    coreUI = std::make_unique<PLCore::CoreUI>(iface);
+    testkit::CoreUiStage stage = testkit::MakeCoreUi(*world);
+    canvas = stage.canvas;
+    coreUI = std::move(stage.coreUI);
     PLCore::Umbrella::Instance().InitialiseCoreUmbrella(store.get(), nullptr, nullptr, nullptr, coreUI.get(), nullptr);
 
     upgrades = PLGameplay::UpgradeManager::Instance();

@@ -1,7 +1,7 @@
 #pragma once
 // A small game scene per test: the persistent store behind the facade, a recording haptics
 // service, physics and animation systems, the game root with the test tuning asset, the suds
-// pool, the coin dispenser, a turntable and (on request) the level flow spawning one level.
+// pool, the coin dispenser and a turntable (the level flow's tests add a level on it).
 // Content comes from tests/gameplay/cleaning/data.
 #include <gtest/gtest.h>
 
@@ -22,17 +22,16 @@
 #include "gameplay/cleaning/CoinDispenser.h"
 #include "gameplay/cleaning/Sud.h"
 #include "gameplay/cleaning/SudsPool.h"
-#include "gameplay/flow/LevelManager.h"
 #include "gameplay/root/GameManager.h"
 #include "gameplay/root/LocalGameSettings.h"
 #include "platform/anim/AnimationSystem.h"
-#include "platform/content/ContentJson.h"
 #include "platform/content/Contexts.h"
 #include "platform/content/Resources.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "tests/support/Fields.h"
 
 // Remembers every pulse and the frame it came in.
 class RecordingHaptics : public PLCore::IHapticsService {
@@ -80,17 +79,7 @@ protected:
 
     // Sets reflected fields from JSON, the way a scene file would (absolute object paths).
     static void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
-        eng::ReadContext ctx;
-        ctx.file = "test";
-        ctx.mode = eng::PathMode::Absolute;
-        ctx.world = eng::World::Current();
-        for (const auto& [name, value] : fields.items()) {
-            const eng::FieldBase* field = target.GetType().FindField(name);
-            ASSERT_NE(field, nullptr) << name;
-            field->Read(eng::ViewOf(value), target, ctx);
-        }
-        ctx.RunDeferred();
-        ASSERT_EQ(ctx.errors, 0);
+        ASSERT_EQ(testkit::SetFields(target, fields, true), "");
     }
 
     // A component created with its fields set before it wakes.
@@ -123,21 +112,6 @@ protected:
         turntable = world.CreateGameObject("Turntable");
     }
 
-    // Managers plus the level flow with one level; steps until the target has set itself up.
-    CleaningTarget* SpawnLevel(const std::string& level, bool designArena = false) {
-        MakeManagers(designArena);
-        levels = Make<LevelManager>(
-            "LevelManager",
-            {{"m_levelScriptables", {level}}, {"m_platform", "/Turntable"}, {"m_levelRepeatBuffer", 1}});
-        // The level flow starts its spawn from its creation step, where routines may not be
-        // able to run yet; loading the next object (the same level, repeated) spawns it then.
-        world.Step(kFrame);
-        if (!levels->ActiveCleaningTarget()) levels->LoadNextObject();
-        world.Step(kFrame);
-        world.Step(kFrame);
-        return levels->ActiveCleaningTarget();
-    }
-
     int CountRoots(const std::string& name) const {
         int n = 0;
         for (const auto& root : world.Roots())
@@ -163,6 +137,5 @@ protected:
     GameManager* gameRoot = nullptr;
     LocalGameSettings* settings = nullptr;
     SudsPool* pool = nullptr;
-    LevelManager* levels = nullptr;
     eng::GameObject* turntable = nullptr;
 };

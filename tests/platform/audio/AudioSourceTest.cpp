@@ -8,10 +8,10 @@
 #include "platform/audio/AudioMixerAsset.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/content/ContentJson.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "tests/support/Fields.h"
 
 namespace {
 
@@ -20,16 +20,7 @@ using audio_test::Left;
 using audio_test::Rms;
 
 // Reads authored fields into an object the way a template's "fields" block does.
-void SetFields(eng::Object& object, const nlohmann::json& fields) {
-    eng::ReadContext ctx;
-    ctx.file = "test";
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        const eng::FieldBase* field = object.GetType().FindField(it.key());
-        ASSERT_NE(field, nullptr) << it.key();
-        field->Read(eng::ViewOf(*it), object, ctx);
-    }
-    ASSERT_EQ(ctx.errors, 0);
-}
+void SetFields(eng::Object& object, const nlohmann::json& fields) { ASSERT_EQ(testkit::SetFields(object, fields), ""); }
 
 class AudioSceneTest : public ::testing::Test {
 protected:

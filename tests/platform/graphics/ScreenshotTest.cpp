@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend/OffscreenDisplay.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/BackgroundGradient.h"
@@ -18,6 +17,7 @@
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/EglOffscreenContext.h"
 #include "tests/platform/graphics/GraphicsTestUtil.h"
 #include "tests/support/Pictures.h"
 
@@ -170,9 +170,9 @@ struct Scene : graphicstest::WorldFixture {
 
 TEST_F(Scene, ComponentsRenderTheReferencePicture) {
     std::string error;
-    auto display = OffscreenDisplay::Create(540, 960, &error);
+    auto display = EglOffscreenContext::Create(540, 960, error, 4);
     if (!display) GTEST_SKIP() << error;
-    render.UseGl(static_cast<uint32_t>(display->Framebuffer()));
+    render.UseGl(display->Target().framebuffer);
     Build();
     for (int i = 0; i < 30; ++i) world.Step(1.0f / 60.0f);
     // The shared suds are one instanced batch; the scene stays a handful of draw calls.

@@ -185,7 +185,7 @@ TEST_F(PreferencesLimitsTest, StartingFromTheBackupRestoresTheMainFileAtTheNextF
     EXPECT_EQ(Preferences(file).GetInt("gen"), 1);
 }
 
-TEST_F(PreferencesLimitsTest, KeepAsideWritesTheExactBytesToANewFileEachTime) {
+TEST_F(PreferencesLimitsTest, KeepAsideWritesTheExactBytesOnceToABoundedSetOfFiles) {
     Preferences prefs(file);
     const std::string bytes("not \xff utf-8 \0 and more", 22);
     std::string error;
@@ -198,6 +198,22 @@ TEST_F(PreferencesLimitsTest, KeepAsideWritesTheExactBytesToANewFileEachTime) {
     EXPECT_EQ(first->filename().string().rfind("prefs.json.BUCKET____x.corrupt-", 0), 0u) << *first;
     EXPECT_EQ(ReadText(*first), bytes);
     EXPECT_EQ(ReadText(*second), "other");
+
+    // The same bytes again are not copied again; under another label they are.
+    bool existing = false;
+    EXPECT_EQ(prefs.KeepAside("BUCKET/../x", bytes, error, &existing), first);
+    EXPECT_TRUE(existing);
+    const auto third = prefs.KeepAside("OTHER", bytes, error, &existing);
+    ASSERT_TRUE(third) << error;
+    EXPECT_FALSE(existing);
+    EXPECT_NE(*third, *first);
+
+    // The copies are bounded in number (and in bytes): past the bound a new one is refused.
+    for (int i = 3; i < Preferences::MAX_KEPT_ASIDE_FILES; ++i)
+        ASSERT_TRUE(prefs.KeepAside("MANY", "copy " + std::to_string(i), error)) << error;
+    EXPECT_FALSE(prefs.KeepAside("MANY", "one more", error));
+    EXPECT_NE(error.find(std::to_string(Preferences::MAX_KEPT_ASIDE_FILES)), std::string::npos) << error;
+    EXPECT_TRUE(prefs.KeepAside("MANY", "copy 3", error)) << "a copy kept already is still found";
 
     Preferences memory;
     EXPECT_FALSE(memory.KeepAside("B", "x", error));

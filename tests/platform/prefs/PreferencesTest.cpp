@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Corruption{"NoFormat", R"({"version":1,"entries":{"gen":{"int":9}}})"},
                       Corruption{"NewerVersion", R"({"format":"lather-preferences","version":2,"entries":{}})"},
                       Corruption{"EntriesNotObject", R"({"format":"lather-preferences","version":1,"entries":[]})"},
-                      Corruption{"InvalidUtf8",
-                                 "{\"format\":\"lather-preferences\",\"version\":1,"
-                                 "\"entries\":{\"k\":{\"text\":\"\xff\"}}}"}),
+                      Corruption{"InvalidUtf8OutsideTheEntries",
+                                 "{\"format\":\"lather-preferences\xff\",\"version\":1,"
+                                 "\"entries\":{\"k\":{\"text\":\"a\"}}}"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PreferencesTest, UnusableFileAndBackupStartEmptyAndKeepBoth) {
@@ -323,6 +323,44 @@ TEST_F(PreferencesTest, BadEntriesAreSkippedWithAWarningNamingTheKey) {
     for (const auto& key : bad) EXPECT_TRUE(log.Contains("\"" + key + "\"")) << key;
     EXPECT_TRUE(CorruptCopies(dir).empty());
     EXPECT_TRUE(fs::exists(file));
+}
+
+// Bytes that are not UTF-8 inside one entry, in its text, its type name, its key or nested
+// deeper, cost that entry alone, with a warning naming its key.
+TEST_F(PreferencesTest, BytesThatAreNotUtf8CostOnlyTheirEntry) {
+    WriteText(file,
+              "{\"format\":\"lather-preferences\",\"version\":1,\"entries\":{"
+              "\"before\": {\"int\": 1},"
+              "\"bad text\": {\"text\": \"caf\xe9 \\\"quoted\\\" \xc3\"},"
+              "\"bad type\": {\"te\xffxt\": \"a\"},"
+              "\"k\xc0\xaf"
+              "ey\": {\"int\": 2},"
+              "\"bad nested\": {\"text\": [\"\xed\xa0\x80\"]},"
+              "\"esc\\u00e9aped\": {\"text\": \"\xf8\"},"
+              "\"good text\": {\"text\": \"Zo\xc3\xab \\u00e9\"},"
+              "\"after\": {\"float\": 0.5}}}");
+    LogCapture log;
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.GetInt("before"), 1);
+    EXPECT_EQ(prefs.GetString("good text"), "Zo\xc3\xab \xc3\xa9");
+    EXPECT_EQ(prefs.GetFloat("after"), 0.5f);
+    EXPECT_EQ(prefs.Entries().size(), 3u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Text();
+    // One warning per refused entry, one naming the copy of the file as it was read.
+    EXPECT_EQ(log.Count(LogLevel::Warning), 6) << log.Text();
+    for (const char* key : {"\"bad text\"", "\"bad type\"",
+                            "\"k\xef\xbf\xbd\xef\xbf\xbd"
+                            "ey\"",
+                            "\"bad nested\"",
+                            "\"esc\xc3\xa9"
+                            "aped\""})
+        EXPECT_TRUE(log.Contains(key)) << key << "\n" << log.Text();
+    const std::vector<fs::path> kept = CorruptCopies(dir);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind("prefs.json.entries.corrupt-", 0), 0u) << kept[0];
+    EXPECT_EQ(ReadText(kept[0]), ReadText(file));
+    EXPECT_EQ(Preferences(file).Entries().size(), 3u) << "a second start keeps no second copy";
+    EXPECT_EQ(CorruptCopies(dir).size(), 1u);
 }
 
 TEST_F(PreferencesTest, KeyThatIsNotUtf8IsRefused) {

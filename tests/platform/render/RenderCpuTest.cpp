@@ -170,6 +170,48 @@ TEST(RenderQueue, PlainUiQuadsJoinARunOfATextureWithAWhiteBlock) {
     EXPECT_EQ(q.Stats(f).uiQuads, 7);
 }
 
+// Buttons side by side, each a sprite with text on it: the second button's sprite and text join
+// the first's calls, since nothing between covers them; a sprite over text stays after it.
+TEST(RenderQueue, UiQuadsJoinAnEarlierBatchOfTheirTextureOnlyPastQuadsTheyDoNotOverlap) {
+    Frame f;
+    std::string error;
+    auto atlas = Texture::FromRgba(2, 2, std::vector<uint8_t>(16, 255), error);
+    atlas->solidWhiteUv = {0.5f, 0.5f};
+    auto sheet = Texture::FromRgba(1, 1, {1, 2, 3, 4}, error);
+    auto quad = [](std::shared_ptr<Texture> t, float x0, float y0, float x1, float y1) {
+        UiQuad q;
+        q.min = {x0, y0};
+        q.max = {x1, y1};
+        q.texture = std::move(t);
+        return q;
+    };
+    f.ui = {quad(sheet, 0, 0, 40, 20),      quad(atlas, 5, 5, 35, 15),   // button 1 and its label
+            quad(sheet, 50, 0, 90, 20),     quad(atlas, 55, 5, 85, 15),  // button 2 and its label
+            quad(nullptr, 100, 0, 120, 20),                              // a plain plate
+            quad(sheet, 30, 10, 60, 30)};                                // a badge over both labels
+    RenderQueue q;
+    q.Build(f, 200, 100);
+    ASSERT_EQ(q.uiBatches.size(), 3u);
+    EXPECT_EQ(q.uiBatches[0].texture, sheet.get());
+    EXPECT_EQ(q.uiBatches[1].texture, atlas.get());
+    EXPECT_EQ(q.uiBatches[2].texture, sheet.get());
+    auto quadsOf = [&](size_t b) {
+        return std::vector<uint32_t>(q.uiOrder.begin() + q.uiBatches[b].first,
+                                     q.uiOrder.begin() + q.uiBatches[b].first + q.uiBatches[b].count);
+    };
+    EXPECT_EQ(quadsOf(0), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(quadsOf(1), (std::vector<uint32_t>{1, 3, 4}));
+    EXPECT_EQ(quadsOf(2), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(q.Stats(f).drawCalls, 3);
+    EXPECT_EQ(q.Stats(f).uiQuads, 6);
+
+    // Quads a pixel apart still count as touching (rasterising and multisampling reach that far):
+    // the second sprite stays after the label beside it.
+    f.ui = {quad(sheet, 0, 0, 40, 20), quad(atlas, 5, 5, 35, 15), quad(sheet, 35.5f, 0, 60, 20)};
+    q.Build(f, 200, 100);
+    EXPECT_EQ(q.uiBatches.size(), 3u);
+}
+
 // Small opaque batches of one kind of surface merge whatever their meshes and material values;
 // what would blend differently or is better instanced stays apart.
 TEST(RenderQueue, SmallOpaqueBatchesOfOneSurfaceMergeIntoCallsOfBoundedSlots) {

@@ -10,6 +10,7 @@
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/render/Frame.h"
 #include "platform/render/RenderTypes.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -241,3 +242,89 @@ TEST_F(UiContentTest, AnimatablePropertiesDriveTheComponents) {
 }
 
 }  // namespace
+
+// A sprite can be a region of a sheet; a sliced image keeps the sprite's border at its size (in
+// canvas units, so scaled with the canvas) and stretches the middle, each of the nine parts
+// sampling its own part of the region.
+TEST_F(UiContentTest, SlicedImagesKeepTheirBorderAndSampleTheirRegionOfTheSheet) {
+    eng::Image sheet;  // 16 x 8 pixels
+    sheet.width = 16;
+    sheet.height = 8;
+    sheet.pixels.assign(16 * 8 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(sheet.WritePng((m_dir / "Resources/UI/Sheet.png").string(), &error)) << error;
+    // x 4..12 and y 0..6 from the top-left; border left 2, bottom 1, right 3, top 2.
+    std::ofstream(m_dir / "Resources/UI/Round.json")
+        << R"({"asset": "Texture2D", "fields": {"sheet": "UI/Sheet", "rect": [4, 0, 8, 6], "border": [2, 1, 3, 2]}})";
+    // A region of a region, and one past its sheet's edge.
+    std::ofstream(m_dir / "Resources/UI/Nested.json")
+        << R"({"asset": "Texture2D", "fields": {"sheet": "UI/Round", "rect": [0, 0, 2, 2]}})";
+    std::ofstream(m_dir / "Resources/UI/Edge.json")
+        << R"({"asset": "Texture2D", "fields": {"sheet": "UI/Sheet", "rect": [12, 4, 10, 10], "border": [9, 0, 9, 0]}})";
+
+    auto* round = eng::Resources::Load<eng::Texture2D>("UI/Round");
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->Width(), 8);
+    EXPECT_EQ(round->Height(), 6);
+    EXPECT_EQ(round->RenderTexture(), eng::Resources::Load<eng::Texture2D>("UI/Sheet")->RenderTexture());
+    EXPECT_EQ(round->UvMin(), (glm::vec2{4.0f / 16, 2.0f / 8}));  // uv (0, 0) is the sheet's bottom-left
+    EXPECT_EQ(round->UvMax(), (glm::vec2{12.0f / 16, 1.0f}));
+    auto* nested = eng::Resources::Load<eng::Texture2D>("UI/Nested");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->RenderTexture(), nullptr);
+    EXPECT_EQ(nested->Width(), 0);
+    auto* edge = eng::Resources::Load<eng::Texture2D>("UI/Edge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->Width(), 4);  // clipped to the sheet
+    EXPECT_EQ(edge->Height(), 4);
+    EXPECT_EQ(edge->Border(), (eng::Vector4{4, 0, 0, 0}));  // each side within the picture
+
+    eng::GameObject* canvas = MakeCanvas();
+    canvas->AddComponent<eng::CanvasScaler>()->SetScaleFactor(2.0f);
+    eng::UIImage* image = MakeImage(canvas, "Button", {50, 50}, {40, 20});
+    image->SetSprite(round);
+    image->SetImageType(eng::UIImage::Type::Sliced);
+    std::vector<eng::UiQuad> quads;
+    m_ui.DrawOverlay(quads, 400, 400);
+    ASSERT_EQ(quads.size(), 9u);
+    // Pixels: the rect is 60..140 x 80..120; the border 4, 2, 6, 4 pixels at two pixels a unit.
+    const float xs[4] = {60, 64, 134, 140}, ys[4] = {80, 82, 116, 120};
+    const float us[4] = {4.0f / 16, 6.0f / 16, 9.0f / 16, 12.0f / 16}, vs[4] = {2.0f / 8, 3.0f / 8, 6.0f / 8, 1.0f};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const eng::UiQuad& q = quads[row * 3 + col];
+            SCOPED_TRACE("part " + std::to_string(row) + ", " + std::to_string(col));
+            EXPECT_EQ(q.texture, round->RenderTexture());
+            EXPECT_EQ(q.min, (glm::vec2{xs[col], ys[row]}));
+            EXPECT_EQ(q.max, (glm::vec2{xs[col + 1], ys[row + 1]}));
+            EXPECT_NEAR(q.uvMin.x, us[col], 1e-6f);
+            EXPECT_NEAR(q.uvMax.x, us[col + 1], 1e-6f);
+            EXPECT_NEAR(q.uvMin.y, vs[row], 1e-6f);
+            EXPECT_NEAR(q.uvMax.y, vs[row + 1], 1e-6f);
+        }
+
+    // Fewer sprite pixels per unit draw the border larger; a rect too small for both sides of it
+    // shrinks them together and drops the empty middle.
+    image->SetPixelsPerUnitMultiplier(0.5f);
+    image->GetGameObject().GetComponent<eng::RectTransform>()->SetSizeDelta({5, 20});
+    quads.clear();
+    m_ui.DrawOverlay(quads, 400, 400);
+    ASSERT_EQ(quads.size(), 6u);  // two columns: left 8 and right 12 pixels shrunk into 10
+    EXPECT_FLOAT_EQ(quads[0].max.x - quads[0].min.x, 4.0f);
+    EXPECT_FLOAT_EQ(quads[1].max.x - quads[1].min.x, 6.0f);
+    EXPECT_FLOAT_EQ(quads[0].max.y - quads[0].min.y, 4.0f);
+
+    // A simple image of a region samples only the region; one of a region that draws nothing is plain.
+    image->SetImageType(eng::UIImage::Type::Simple);
+    quads.clear();
+    m_ui.DrawOverlay(quads, 400, 400);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].uvMin, round->UvMin());
+    EXPECT_EQ(quads[0].uvMax, round->UvMax());
+    image->SetSprite(nested);
+    image->SetImageType(eng::UIImage::Type::Sliced);
+    quads.clear();
+    m_ui.DrawOverlay(quads, 400, 400);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].texture, nullptr);
+}

@@ -23,6 +23,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/CoreUiSetup.h"
 #include "ui/PopUpBase.h"
 #include "ui/settings/PLPopUpSettings.h"
 
@@ -103,12 +104,9 @@ protected:
         eng::Resources::SetContentRoot(LATHER_SETTINGS_TEST_DATA);
         world.AddSystem(&animation);
         eng::World::SetCurrent(&world);
-        eng::GameObject* ui = world.CreateGameObject("CoreUI");
-        ui->AddComponent<eng::RectTransform>();
-        canvas = ui->AddComponent<eng::Canvas>();
-        auto* iface = ui->AddComponent<PLCore::CoreUIInterface>();
-        iface->SetCanvas(canvas);
-        coreUI = std::make_unique<PLCore::CoreUI>(iface);
+        testkit::CoreUiStage stage = testkit::MakeCoreUi(world);
+        canvas = stage.canvas;
+        coreUI = std::move(stage.coreUI);
         coreUI->SetPopUpPresenter(&info);
         PLCore::Umbrella::Instance().InitialiseCoreUmbrella(nullptr, nullptr, nullptr, nullptr, coreUI.get(), &network);
         PLCore::Umbrella::Instance().InitialiseAudioUmbrella(&audio);

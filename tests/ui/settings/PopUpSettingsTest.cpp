@@ -23,7 +23,6 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/content/ContentJson.h"
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/content/Resources.h"
@@ -35,6 +34,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/AudioSetup.h"
+#include "tests/support/CoreUiSetup.h"
 #include "ui/PopUpBase.h"
 #include "ui/UIAnimator.h"
 #include "ui/settings/PopUpSettings.h"
@@ -137,12 +138,9 @@ private:
         world->AddSystem(&audio);
         eng::World::SetCurrent(world.get());
 
-        eng::GameObject* ui = world->CreateGameObject("CoreUI");
-        ui->AddComponent<eng::RectTransform>();
-        canvas = ui->AddComponent<eng::Canvas>();
-        auto* iface = ui->AddComponent<PLCore::CoreUIInterface>();
-        iface->SetCanvas(canvas);
-        coreUI = std::make_unique<PLCore::CoreUI>(iface);
+        testkit::CoreUiStage stage = testkit::MakeCoreUi(*world);
+        canvas = stage.canvas;
+        coreUI = std::move(stage.coreUI);
         PLCore::Umbrella::Instance().InitialiseCoreUmbrella(store.get(), nullptr, nullptr, nullptr, coreUI.get(),
                                                             nullptr);
 
@@ -173,17 +171,9 @@ private:
     }
     // The audio interface as the scene authors it.
     PLAudio::Interface::AudioInterface* MakeAudioInterface() {
-        auto* made = world->CreateGameObject("Audio Interface")->AddComponent<PLAudio::Interface::AudioInterface>();
-        const nlohmann::json fields = {{"m_audioMixer", "Audio/MainMixer"},
-                                       {"m_allSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "All"}}},
-                                       {"m_noneSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "None"}}},
-                                       {"m_musicSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "Music"}}},
-                                       {"m_sfxSnapshot", {{"mixer", "Audio/MainMixer"}, {"snapshot", "SFX"}}},
-                                       {"m_audioSoundList", "Audio/SoundList"}};
-        eng::ReadContext ctx;
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            made->GetType().FindField(it.key())->Read(eng::ViewOf(*it), *made, ctx);
-        EXPECT_EQ(ctx.errors, 0);
+        std::string why;
+        auto* made = testkit::MakeAudioInterface(*world, why);
+        EXPECT_EQ(why, "");
         return made;
     }
 };

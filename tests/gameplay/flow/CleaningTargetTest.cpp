@@ -7,11 +7,33 @@
 #include "core/events/GameplayEvents.h"
 #include "gameplay/cleaning/Rotator.h"
 #include "gameplay/flow/LevelDataScriptable.h"
+#include "gameplay/flow/LevelManager.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Rigidbody.h"
 #include "tests/gameplay/cleaning/CleaningFixture.h"
+
+// The cleaning scene with the level flow spawning one level of tests/gameplay/cleaning/data.
+class CleaningLevelTest : public CleaningTest {
+protected:
+    // Managers plus the level flow with one level; steps until the target has set itself up.
+    CleaningTarget* SpawnLevel(const std::string& level, bool designArena = false) {
+        MakeManagers(designArena);
+        levels = Make<LevelManager>(
+            "LevelManager",
+            {{"m_levelScriptables", {level}}, {"m_platform", "/Turntable"}, {"m_levelRepeatBuffer", 1}});
+        // The level flow starts its spawn from its creation step, where routines may not be
+        // able to run yet; loading the next object (the same level, repeated) spawns it then.
+        world.Step(kFrame);
+        if (!levels->ActiveCleaningTarget()) levels->LoadNextObject();
+        world.Step(kFrame);
+        world.Step(kFrame);
+        return levels->ActiveCleaningTarget();
+    }
+
+    LevelManager* levels = nullptr;
+};
 
 namespace {
 
@@ -34,7 +56,7 @@ public:
 
 }  // namespace
 
-TEST_F(CleaningTest, SpawnTakesSudsFromThePoolShrinksThemAndGrowsThemWithTheRatio) {
+TEST_F(CleaningLevelTest, SpawnTakesSudsFromThePoolShrinksThemAndGrowsThemWithTheRatio) {
     CleaningTarget* target = SpawnLevel("Levels/Forty90");
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetNumSuds(), 40);
@@ -64,7 +86,7 @@ TEST_F(CleaningTest, SpawnTakesSudsFromThePoolShrinksThemAndGrowsThemWithTheRati
     }
 }
 
-TEST_F(CleaningTest, EndOfSoapingSwitchesMaterialsFixesTheTotalAndEverySudsHealthAndSize) {
+TEST_F(CleaningLevelTest, EndOfSoapingSwitchesMaterialsFixesTheTotalAndEverySudsHealthAndSize) {
     CleaningTarget* target = SpawnLevel("Levels/Forty90");
     ASSERT_NE(target, nullptr);
     target->GrowBubbles(1.0f);
@@ -86,7 +108,7 @@ TEST_F(CleaningTest, EndOfSoapingSwitchesMaterialsFixesTheTotalAndEverySudsHealt
     EXPECT_FLOAT_EQ(target->GetLevelProgressRatio(), 1.0f);
 }
 
-TEST_F(CleaningTest, WaterShrinksASudWithItsHealthAndBurstsItByRatioOrSize) {
+TEST_F(CleaningLevelTest, WaterShrinksASudWithItsHealthAndBurstsItByRatioOrSize) {
     MakeManagers();
     struct Case {
         float fullSize;
@@ -121,7 +143,7 @@ TEST_F(CleaningTest, WaterShrinksASudWithItsHealthAndBurstsItByRatioOrSize) {
     EXPECT_FALSE(fresh->GetGameObject().ActiveSelf());
 }
 
-TEST_F(CleaningTest, BurstsDropACoinEveryIntervalAndCompleteOnceAtTheThreshold) {
+TEST_F(CleaningLevelTest, BurstsDropACoinEveryIntervalAndCompleteOnceAtTheThreshold) {
     FullyCleanedCounter cleaned;
     CleaningTarget* target = SpawnLevel("Levels/Forty90");
     ASSERT_NE(target, nullptr);
@@ -149,7 +171,7 @@ TEST_F(CleaningTest, BurstsDropACoinEveryIntervalAndCompleteOnceAtTheThreshold) 
     EXPECT_EQ(haptics.pulses.size(), pulses);
 }
 
-TEST_F(CleaningTest, CompletionFollowsTheTruncatedThreshold) {
+TEST_F(CleaningLevelTest, CompletionFollowsTheTruncatedThreshold) {
     struct Case {
         const char* level;
         int destroyedWhenClean;
@@ -186,7 +208,7 @@ TEST_F(CleaningTest, CompletionFollowsTheTruncatedThreshold) {
         << log.Text();
 }
 
-TEST_F(CleaningTest, HapticTicksComeAtMostEveryTenthOfASecond) {
+TEST_F(CleaningLevelTest, HapticTicksComeAtMostEveryTenthOfASecond) {
     CleaningTarget* target = SpawnLevel("Levels/Forty90");
     ASSERT_NE(target, nullptr);
     GameplayEvents::SendFinisedSoapingEvent();
@@ -208,7 +230,7 @@ TEST_F(CleaningTest, HapticTicksComeAtMostEveryTenthOfASecond) {
     EXPECT_EQ(haptics.pulses.size(), 2u);
 }
 
-TEST_F(CleaningTest, ACoinIntervalBelowOneDropsNoCoinsAndStillCompletes) {
+TEST_F(CleaningLevelTest, ACoinIntervalBelowOneDropsNoCoinsAndStillCompletes) {
     CleaningTarget* target = SpawnLevel("Levels/Ten100");
     ASSERT_NE(target, nullptr);
     settings->GiveCoinEveryX = 0;
@@ -218,7 +240,7 @@ TEST_F(CleaningTest, ACoinIntervalBelowOneDropsNoCoinsAndStillCompletes) {
     EXPECT_EQ(CountRoots("Coin"), 0);
 }
 
-TEST_F(CleaningTest, TheDesignArenaRecordsTheSudsAlreadyThereAndPlacesNone) {
+TEST_F(CleaningLevelTest, TheDesignArenaRecordsTheSudsAlreadyThereAndPlacesNone) {
     CleaningTarget* target = SpawnLevel("Levels/Ten100", true);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetNumSuds(), 0);
@@ -248,7 +270,7 @@ TEST_F(CleaningTest, TheDesignArenaRecordsTheSudsAlreadyThereAndPlacesNone) {
     EXPECT_FALSE(target->IsClean());
 }
 
-TEST_F(CleaningTest, ASudFallingBelowTheFloorGoesBackToThePool) {
+TEST_F(CleaningLevelTest, ASudFallingBelowTheFloorGoesBackToThePool) {
     MakeManagers();
     Sud* sud = pool->GetSud();
     ASSERT_NE(sud, nullptr);
@@ -258,7 +280,7 @@ TEST_F(CleaningTest, ASudFallingBelowTheFloorGoesBackToThePool) {
     EXPECT_EQ(sud->GetTransform().Parent(), &pool->GetTransform());
 }
 
-TEST_F(CleaningTest, CompletionStartsTheTurntablesEndSequenceAfterAnnouncingIt) {
+TEST_F(CleaningLevelTest, CompletionStartsTheTurntablesEndSequenceAfterAnnouncingIt) {
     FullyCleanedCounter cleaned;
     MakeManagers();
     eng::GameObject* particles = world.CreateGameObject("CleanParticles");
@@ -285,7 +307,7 @@ TEST_F(CleaningTest, CompletionStartsTheTurntablesEndSequenceAfterAnnouncingIt) 
     EXPECT_TRUE(particles->ActiveSelf()) << "the end sequence plays on the turntable";
 }
 
-TEST_F(CleaningTest, AFlyingSudSticksWhereItTouchesATargetOnlyWhileSoaping) {
+TEST_F(CleaningLevelTest, AFlyingSudSticksWhereItTouchesATargetOnlyWhileSoaping) {
     CleaningTarget* target = SpawnLevel("Levels/Ten100");
     ASSERT_NE(target, nullptr);
     // An untagged wall the suds bounce off.
