@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/render/RenderTypes.h"
 
 namespace eng {
@@ -42,18 +43,10 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     return !out.empty();
 }
 
-// Decodes one UTF-8 sequence at `i`; malformed bytes read as U+FFFD.
+// Decodes one UTF-8 sequence at `i`; a malformed one reads as U+FFFD.
 int NextCodepoint(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    int cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp;
+    const char32_t cp = utf8::Next(s, i);
+    return cp == utf8::kInvalid ? 0xFFFD : static_cast<int>(cp);
 }
 
 bool ParseHexColor(std::string_view hex, glm::vec4& out) {
