@@ -50,7 +50,8 @@ FUZZ_TARGETS = {
 # header among them may be included only inside its own module.
 LIBRARIES = {
     "SDL": (["SDL.h", "SDL_*.h", "SDL2/*"], ["platform/backend/*", "platform/audio/*", "platform/haptics/*",
-                                             "tests/app/FramesTest.cpp"]),  # clicks through the window's queue
+                                             # clicks and window events through SDL's queue
+                                             "tests/app/FramesTest.cpp", "tests/app/WindowTest.cpp"]),
     "GL": (["GL/*", "GLES/*", "GLES2/*", "GLES3/*", "KHR/*"], ["platform/render/*", "platform/backend/*"]),
     "EGL": (["EGL/*"], ["platform/render/*"]),
     "Bullet": (["bt*.h", "BulletCollision/*", "BulletDynamics/*", "BulletSoftBody/*", "LinearMath/*",
