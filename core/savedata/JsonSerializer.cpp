@@ -1,5 +1,7 @@
 #include "core/savedata/JsonSerializer.h"
 
+#include "platform/core/NumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -103,10 +105,9 @@ void WriteInteger(std::string& out, Int value) {
 
 bool WriteFloat(std::string& out, float value) {
     if (!std::isfinite(value)) return false;
-    // to_chars ignores the C locale, so the decimal point is always '.'.
+    // The text ignores the C locale, so the decimal point is always '.'.
     char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 15);
+    const auto result = eng::FormatGeneral(buffer, buffer + sizeof buffer, static_cast<double>(value), 15);
     for (char* p = buffer; p != result.ptr; ++p) {
         if (*p == 'e') *p = 'E';
     }
@@ -412,7 +413,7 @@ private:
         if (token.empty() || token[0] == '+') return false;
         const char* end = token.data() + token.size();
         float value = 0.0f;
-        const auto result = std::from_chars(token.data(), end, value);
+        const auto result = eng::ParseFloat(token.data(), end, value);
         if (result.ptr != end) return false;
         if (result.ec == std::errc()) {
             out = value;
@@ -421,7 +422,7 @@ private:
         if (result.ec != std::errc::result_out_of_range) return false;
         // Out of range is also what a number too small for any float gives: its nearest is zero.
         double wide = 0.0;
-        const auto wideResult = std::from_chars(token.data(), end, wide);
+        const auto wideResult = eng::ParseFloat(token.data(), end, wide);
         if (wideResult.ptr != end || !(wideResult.ec == std::errc() || wideResult.ec == std::errc::result_out_of_range))
             return false;
         if (!(std::fabs(wide) < 1.0)) return false;

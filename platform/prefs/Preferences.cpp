@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Utf8.h"
 
 namespace eng {
@@ -244,11 +245,11 @@ public:
     bool number_unsigned(std::uint64_t v) { return m_dom.number_unsigned(v); }
     bool number_float(double /*wide*/, const std::string& digits) {
         float f = 0.0f;
-        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), f);
+        const auto result = eng::ParseFloat(digits.data(), digits.data() + digits.size(), f);
         if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
             return m_dom.number_float(f, digits);
         double wide = 0.0;
-        const auto wideResult = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        const auto wideResult = eng::ParseFloat(digits.data(), digits.data() + digits.size(), wide);
         // Below the smallest float the nearest one is zero.
         if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0)
             return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
@@ -927,6 +928,7 @@ bool Preferences::Flush() {
     }
     if (!SyncDirectory(dir, err)) return fail(err);
     m_dirty = false;
+    if (onWritten) onWritten();
     return true;
 }
 

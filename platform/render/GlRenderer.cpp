@@ -379,17 +379,24 @@ GLuint GlRenderer::Impl::TextureFor(const Texture* texture) {
     const bool alpha = texture->PixelFormat() == Texture::Format::Alpha8;
     const int w = texture->Width(), h = texture->Height();
     const size_t row = static_cast<size_t>(w) * (alpha ? 1 : 4);
-    // Rows are stored top first; GL's first row is v = 0, the bottom.
-    flipped.resize(row * h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(texture->Pixels().data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + y * row);
+    // Rows are stored top first; GL's first row is v = 0, the bottom. An alpha texture goes up as
+    // white with that alpha: WebGL 2 has no texture swizzles to read one channel as (1, 1, 1, a).
+    flipped.resize(static_cast<size_t>(w) * 4 * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* source = texture->Pixels().data() + static_cast<size_t>(h - 1 - y) * row;
+        unsigned char* target = flipped.data() + static_cast<size_t>(y) * w * 4;
+        if (!alpha) {
+            std::copy_n(source, row, target);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            target[4 * x] = target[4 * x + 1] = target[4 * x + 2] = 255;
+            target[4 * x + 3] = source[x];
+        }
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (alpha) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, flipped.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, texture->srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      flipped.data());
