@@ -310,8 +310,10 @@ bool Autoplay::TargetScreenRect(const eng::World& world, eng::Vector2& min, eng:
     CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
     eng::Camera* camera = eng::Camera::Main();
     if (!target || !camera) return false;
-    // The object's own renderers (all its parts), not the suds on it.
-    std::vector<eng::MeshRenderer*> renderers;
+    // The object's own renderers (all its parts), not the suds on it; the list keeps its room
+    // from frame to frame, so a sweep allocates nothing.
+    std::vector<eng::MeshRenderer*>& renderers = m_renderers;
+    renderers.clear();
     target->GetGameObject().GetComponentsInChildren(renderers);
     eng::Vector3 lo(1e9f), hi(-1e9f);
     for (const eng::MeshRenderer* renderer : renderers) {

@@ -19,6 +19,7 @@
 #include "platform/core/Math.h"
 
 namespace eng {
+class MeshRenderer;
 class Application;
 class Button;
 class World;
@@ -133,6 +134,7 @@ private:
     float m_rowDir = -1.0f;
     int m_upgradePresses = 0;
     bool m_subscribed = false;
+    mutable std::vector<eng::MeshRenderer*> m_renderers;  // reused by TargetScreenRect
 };
 
 }  // namespace game

@@ -50,8 +50,9 @@ FUZZ_TARGETS = {
 # tests and benchmarks with it: the patterns also match their paths below tests/ and bench/). A
 # header among them may be included only inside its own module.
 LIBRARIES = {
+    # The game's end-to-end tests drive the real window through SDL's event queue.
     "SDL": (["SDL.h", "SDL_*.h", "SDL2/*"], ["platform/backend/*", "platform/audio/*", "platform/haptics/*",
-                                             "tests/app/FramesTest.cpp"]),  # clicks through the window's queue
+                                             "tests/app/*"]),
     "GL": (["GL/*", "GLES/*", "GLES2/*", "GLES3/*", "KHR/*"], ["platform/render/*", "platform/backend/*"]),
     "EGL": (["EGL/*"], ["platform/render/*"]),
     "Bullet": (["bt*.h", "BulletCollision/*", "BulletDynamics/*", "BulletSoftBody/*", "LinearMath/*",

@@ -157,20 +157,29 @@ void HoseController::RaycastFlatCone(const eng::RaycastBatch& rays, const eng::V
     const eng::Transform* marker = m_rayTransform.Get();
     if (!marker) return;
     const eng::Vector3 right = marker->Right();
+    m_fanDirections.clear();
     for (float a = -m_radius; a < m_radius;) {
-        const eng::Vector3 p = centre + right * a;
-        ++m_lastRayCount;
-        if (eng::Collider* collider =
-                rays.FirstCollider({rayStart, eng::Vec3::Normalized(p - rayStart)}, MAX_RAY_DIST, m_targetLayerMask)) {
-            // A sud burst by an earlier ray of this fan is back in the pool, inactive.
-            Sud* sud = collider->GetGameObject().GetComponent<Sud>();
-            if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
-        }
+        m_fanDirections.push_back(eng::Vec3::Normalized(centre + right * a - rayStart));
         const float next = a + m_rayDistMulti;
         // A spacing that does not move the offset on (0, negative, or too small for the
         // offset's precision) would never end the fan.
         if (!(next > a)) break;
         a = next;
+    }
+    m_lastRayCount = static_cast<int>(m_fanDirections.size());
+    // The whole fan in one query; the rays then take effect in order, as if cast one by one.
+    rays.FirstColliders(rayStart, m_fanDirections, m_fanColliders, MAX_RAY_DIST, m_targetLayerMask);
+    for (size_t i = 0; i < m_fanDirections.size(); ++i) {
+        eng::Collider* collider = m_fanColliders[i];
+        if (!collider) continue;
+        Sud* sud = collider->GetGameObject().GetComponent<Sud>();
+        if (sud && !sud->IsActiveAndEnabled()) {
+            // Burst by an earlier ray of this fan and back in the pool: this ray goes on to
+            // whatever lay behind it.
+            collider = rays.FirstCollider({rayStart, m_fanDirections[i]}, MAX_RAY_DIST, m_targetLayerMask);
+            sud = collider ? collider->GetGameObject().GetComponent<Sud>() : nullptr;
+        }
+        if (sud && sud->IsActiveAndEnabled()) sud->DoWaterDamage(damage);
     }
 }
 

@@ -7,12 +7,14 @@
 // body glides in when washing begins and goes back to its start when the level ends.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/content/Reflection.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace eng {
+class Collider;
 class ParticleSystem;
 class RaycastBatch;
 }  // namespace eng
@@ -93,6 +95,9 @@ private:
     bool m_canUpdate = false;
     bool m_subscribed = false;
     int m_lastRayCount = 0;
+    // The fan's rays and what each met, kept from frame to frame.
+    std::vector<eng::Vector3> m_fanDirections;
+    std::vector<eng::Collider*> m_fanColliders;
     int m_lastSweepSteps = 0;
     // Where the last frame aimed from and to, while the water has run since.
     bool m_hasLastAim = false;

@@ -101,6 +101,13 @@ void Sud::FindTarget(const eng::GameObject& from) {
 }
 
 void Sud::Update() {
+    // Only a sud with a body can fall. A sud loses its body for good when it is put on the
+    // object, and moves with the object from then on: it has nothing more to check (a thousand
+    // suds on a turning object would each cost a world position every frame).
+    if (!m_rigidBody.Get()) {
+        StopUpdates();
+        return;
+    }
     if (GetTransform().Position().y < -10.0f) DestroySud();
 }
 

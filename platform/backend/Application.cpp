@@ -320,8 +320,7 @@ void Application::Frame() {
                         static_cast<double>(SDL_GetPerformanceFrequency());
     m_display->Present();
     // A window waits out the rest of the frame where the display does not (fixed-step runs are
-    // for tests and automation and run as fast as they can).
-    // A browser paces by its animation frames.
+    // for tests and automation and run as fast as they can). A browser paces by its animation frames.
 #ifndef __EMSCRIPTEN__
     if (m_options.fixedFrameTime <= 0 && HasWindow()) {
         if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);

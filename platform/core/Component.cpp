@@ -38,7 +38,9 @@ void Component::SetEnabled(bool enabled) {
 void Component::FixedUpdate() {
     if (World* w = GetWorld()) w->LeavePass(*this, World::kFixedUpdatePass);
 }
-void Component::Update() {
+void Component::Update() { StopUpdates(); }
+
+void Component::StopUpdates() {
     if (World* w = GetWorld()) w->LeavePass(*this, World::kUpdatePass);
 }
 void Component::LateUpdate() {

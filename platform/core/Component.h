@@ -49,6 +49,9 @@ public:
     // Lifecycle hooks (called by the world). The default FixedUpdate, Update and LateUpdate take
     // the component out of that pass for good, so a type that has nothing to do there costs
     // nothing per frame; an override must therefore never call them.
+    // Takes the component out of the Update pass for good, for one whose Update has nothing
+    // more to do (its Update is never called again).
+    void StopUpdates();
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}

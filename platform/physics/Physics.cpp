@@ -1,6 +1,7 @@
 #include "platform/physics/Physics.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -104,6 +105,18 @@ Collider* RaycastBatch::FirstCollider(const Ray& ray, float maxDistance, int lay
     const std::optional<RayHit> r =
         m_system->Simulation().Raycast(ray.origin, ray.direction, maxDistance, uint32_t(layerMask), Triggers(triggers));
     return r ? PhysicsSystem::ColliderFromUserValue(r->userValue) : nullptr;
+}
+
+void RaycastBatch::FirstColliders(const Vector3& origin, const std::vector<Vector3>& directions,
+                                  std::vector<Collider*>& colliders, float maxDistance, int layerMask,
+                                  QueryTriggerInteraction triggers) const {
+    // One main thread: the world's answers go through one buffer that keeps its room.
+    static std::vector<std::optional<RayHit>> found;
+    colliders.assign(directions.size(), nullptr);
+    if (!m_system) return;
+    m_system->Simulation().RaycastFan(origin, directions, maxDistance, uint32_t(layerMask), Triggers(triggers), found);
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i]) colliders[i] = PhysicsSystem::ColliderFromUserValue(found[i]->userValue);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,

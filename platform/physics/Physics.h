@@ -86,6 +86,13 @@ public:
     Collider* FirstCollider(const Ray& ray, float maxDistance = Physics::Infinity,
                             int layerMask = Physics::DefaultRaycastLayers,
                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
+    // A flat fan of rays from one origin, every direction in one plane (a hose's spray): the
+    // collider each ray meets first, or none, as FirstCollider would give them one by one, in
+    // one query (much cheaper for many rays). `colliders` is reused between calls.
+    void FirstColliders(const Vector3& origin, const std::vector<Vector3>& directions,
+                        std::vector<Collider*>& colliders, float maxDistance = Physics::Infinity,
+                        int layerMask = Physics::DefaultRaycastLayers,
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) const;
 
 private:
     PhysicsSystem* m_system;

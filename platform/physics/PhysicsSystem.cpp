@@ -465,8 +465,27 @@ void PhysicsSystem::PushEntities(Node& n, bool moved) {
         const Entity& e = m_entities[size_t(i)];
         if (e.kind != Kind::Collider) continue;
         if (!moved && Rides(n, e)) continue;  // carried by its frame
-        m_world.SetColliderPose(static_cast<Collider*>(e.component)->m_handle, current());
+        const ColliderHandle handle = static_cast<Collider*>(e.component)->m_handle;
+        if (m_world.IsGroupedStatic(handle)) {
+            // Its pose is read when it is pushed, so a later turn of its frame is taken too.
+            if (!m_entities[size_t(i)].deferred) {
+                m_entities[size_t(i)].deferred = true;
+                m_deferred.push_back(i);
+            }
+            continue;
+        }
+        m_world.SetColliderPose(handle, current());
     }
+}
+
+void PhysicsSystem::FlushDeferred() {
+    for (int index : m_deferred) {
+        Entity& e = m_entities[size_t(index)];
+        if (!e.deferred) continue;  // removed since (its slot may serve another entity)
+        e.deferred = false;
+        m_world.SetColliderPose(static_cast<Collider*>(e.component)->m_handle, PoseOf(e.component->GetTransform()));
+    }
+    m_deferred.clear();
 }
 
 void PhysicsSystem::Scan() {
@@ -606,6 +625,7 @@ void PhysicsSystem::SyncTransforms() {
     if (m_scanning) return;
     m_scanning = true;
     Scan();
+    FlushDeferred();
     m_scanning = false;
 }
 
@@ -628,7 +648,13 @@ void PhysicsSystem::WriteBack() {
 
 void PhysicsSystem::OnFixedStep(World& world, float dt) {
     if (m_adopted != &world) Adopt(world);
-    SyncTransforms();
+    if (!m_scanning) {
+        m_scanning = true;
+        Scan();
+        // Grouped statics meet only bodies and colliding ropes.
+        if (m_world.StaticsMayBeMet()) FlushDeferred();
+        m_scanning = false;
+    }
     for (Rope* r : m_ropes) {
         if (r->m_frozen) continue;
         const Transform* start = r->m_startAnchor.Get();

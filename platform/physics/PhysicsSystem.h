@@ -16,7 +16,9 @@
 // included: what is gone by the time its turn comes is skipped.
 //
 // Queries see the scene as it is now: before each one, transforms that changed since the last
-// push are pushed. The tracked transforms (the colliders', the bodies' and their ancestors')
+// push are pushed. Grouped static colliders (the suds) that moved or changed size are brought up
+// to date only when something can meet them: a query, or a step with a body or a colliding rope
+// in the world; until then a soaping frame's thousand growing suds cost Bullet nothing. The tracked transforms (the colliders', the bodies' and their ancestors')
 // report their changes to the system's change log, so a push looks only at what changed and
 // at what lies under it; a query after no change costs nothing. Static colliders ride their
 // parent's frame in the simulation: when only the parent moved (rigidly, under uniform
@@ -107,8 +109,9 @@ private:
         Component* component = nullptr;
         Kind kind = Kind::Collider;
         int node = -1;
-        int next = -1;      // next entity on the same node
-        FrameHandle frame;  // colliders: the frame they were put in
+        int next = -1;          // next entity on the same node
+        FrameHandle frame;      // colliders: the frame they were put in
+        bool deferred = false;  // its pose waits in m_deferred
     };
 
     void RegisterCollider(Collider& collider);
@@ -140,6 +143,8 @@ private:
     void RefreshComplexity(int node);
     // `moved`: the node's own local pose changed, so riders of its parent's frame move too.
     void PushEntities(Node& node, bool moved = true);
+    // Pushes the poses that waited for something to meet them.
+    void FlushDeferred();
     // The frame of the node's parent, created or brought to the parent's pose now; none for
     // roots.
     FrameHandle ParentFrame(int node);
@@ -152,6 +157,7 @@ private:
     TransformChangeLog m_changes;  // the tracked transforms report here
     std::vector<TransformChangeLog::Entry> m_changed;
     std::vector<int> m_pending, m_walk;  // reused by every push
+    std::vector<int> m_deferred;         // entities whose grouped static pose waits
     uint32_t m_visit = 0;
     std::vector<Node> m_nodes;
     std::unordered_map<uint64_t, int> m_nodeIndex;       // transform handle -> node

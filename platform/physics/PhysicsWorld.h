@@ -198,6 +198,10 @@ public:
     ColliderHandle CreateCollider(const ColliderDesc& desc, const Pose& pose, BodyHandle body = {});
     void DestroyCollider(ColliderHandle collider);
     bool IsValid(ColliderHandle collider) const;
+    // A static sphere or box in its frame's group: it meets only bodies and colliding ropes.
+    bool IsGroupedStatic(ColliderHandle collider) const;
+    // Whether a step can meet grouped static colliders: a body or a colliding rope is in the world.
+    bool StaticsMayBeMet() const;
 
     // For attached colliders this changes the offset from the body.
     void SetColliderPose(ColliderHandle collider, const Pose& pose);
@@ -248,6 +252,13 @@ public:
                                   uint32_t layerMask = 0xFFFFFFFFu,
                                   QueryTriggers triggers = QueryTriggers::Collide) const;
     // Every collider the ray meets, nearest first.
+    // A flat fan of rays from one origin (every direction in one plane, spanning less than a
+    // half turn, as a hose's spray): each ray's nearest hit, exactly as Raycast would give it,
+    // in `hits` (one entry per direction, reused between calls). Grouped statics are culled by
+    // the fan's plane once and each is tried only against the rays within its angle; rays that
+    // are not such a fan are cast one by one.
+    void RaycastFan(glm::vec3 origin, const std::vector<glm::vec3>& directions, float maxDistance, uint32_t layerMask,
+                    QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const;
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                    uint32_t layerMask = 0xFFFFFFFFu,
                                    QueryTriggers triggers = QueryTriggers::Collide) const;

@@ -218,6 +218,15 @@ void PhysicsWorld::Impl::Register(uint32_t index) {
     MarkStaticChange(c);
 }
 
+btVector4 PhysicsWorld::Impl::GroupChildSphere(const ColliderRec& c) const {
+    const btVector3 centre = GroupChildTransform(c).getOrigin();
+    const btScalar radius =
+        c.desc.type == ShapeType::Sphere
+            ? static_cast<const btSphereShape*>(c.built.shape.get())->getRadius()
+            : static_cast<const btBoxShape*>(c.built.shape.get())->getHalfExtentsWithMargin().length();
+    return btVector4(centre.x(), centre.y(), centre.z(), radius);
+}
+
 void PhysicsWorld::Impl::JoinGroup(uint32_t index) {
     ColliderRec& c = colliders[index];
     FrameRec& f = frames[c.frame];
@@ -250,6 +259,7 @@ void PhysicsWorld::Impl::JoinGroup(uint32_t index) {
     c.groupChild = g.compound->getNumChildShapes();
     g.compound->addChildShape(GroupChildTransform(c), c.built.shape.get());
     g.children.push_back(index);
+    g.spheres.push_back(GroupChildSphere(c));
     g.boundsDirty = true;
     if (!g.inWorld) {
         g.compound->TakeBoundsFromTree();
@@ -266,6 +276,8 @@ void PhysicsWorld::Impl::LeaveGroup(ColliderRec& c) {
     g.compound->removeChildShapeByIndex(child);
     g.children[size_t(child)] = g.children.back();
     g.children.pop_back();
+    g.spheres[size_t(child)] = g.spheres.back();
+    g.spheres.pop_back();
     if (size_t(child) < g.children.size()) colliders[g.children[size_t(child)]].groupChild = child;
     c.group = 0;
     c.groupChild = -1;
@@ -386,6 +398,19 @@ void PhysicsWorld::DestroyCollider(ColliderHandle collider) {
 
 bool PhysicsWorld::IsValid(ColliderHandle collider) const { return m_impl->Get(collider) != nullptr; }
 
+bool PhysicsWorld::IsGroupedStatic(ColliderHandle collider) const {
+    const Impl::ColliderRec* c = m_impl->Get(collider);
+    return c && c->body == 0 && c->group != 0;
+}
+
+bool PhysicsWorld::StaticsMayBeMet() const {
+    for (const Impl::BodyRec& b : m_impl->bodies)
+        if (b.alive) return true;
+    for (const Impl::RopeRec& r : m_impl->ropes)
+        if (r.alive && r.simulated && r.desc.collide) return true;
+    return false;
+}
+
 void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
     Impl& w = *m_impl;
     Impl::ColliderRec* c = w.Get(collider);
@@ -404,6 +429,7 @@ void PhysicsWorld::SetColliderPose(ColliderHandle collider, const Pose& pose) {
         }
         Impl::GroupRec& g = w.groups[c->group];
         g.compound->updateChildTransform(c->groupChild, w.GroupChildTransform(*c), false);
+        g.spheres[size_t(c->groupChild)] = w.GroupChildSphere(*c);
         g.boundsDirty = true;
         w.MarkStaticChange(*c);
         return;

@@ -137,6 +137,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<GroupShape> compound;
         std::unique_ptr<btCollisionObject> object;
         std::vector<uint32_t> children;  // compound child index -> collider
+        // Compound child index -> the child's bounding sphere in the frame (centre, radius), side
+        // by side for a fan's sweep over every child.
+        std::vector<btVector4> spheres;
         bool inWorld = false;
         bool boundsDirty = false;
     };
@@ -208,7 +211,13 @@ struct PhysicsWorld::Impl {
     std::vector<GroupRec> groups;
     std::vector<uint32_t> freeColliders, freeBodies, freeRopes, freeFrames, freeGroups;
     mutable std::vector<const btDbvtNode*> rayStack;  // reused by every ray through a group
-    std::vector<float> ropeWeights;                   // reused by ChangeRopeLength
+    // Reused by every fan: the rays in angle order, their angles, their distances to beat, and
+    // the rays turned into a group's frame.
+    mutable std::vector<int> fanOrder;
+    mutable std::vector<float> fanAngles, fanSorted, fanBest;
+    mutable std::vector<btVector3> fanLocal;
+    mutable std::vector<glm::vec3> fanUnit;
+    std::vector<float> ropeWeights;  // reused by ChangeRopeLength
 
     // Bounds of solid static colliders that moved, appeared or went away since the last step:
     // Bullet never wakes a sleeping body for a static change, so Step does.
@@ -307,6 +316,8 @@ struct PhysicsWorld::Impl {
             SetStaticWorldPose(c, MakeTransform(position, rotation));
         }
     }
+    // The bounding sphere of a grouped collider in its frame: centre and radius.
+    btVector4 GroupChildSphere(const ColliderRec& c) const;
     // The child transform of a grouped collider, in its frame.
     btTransform GroupChildTransform(const ColliderRec& c) const {
         return MakeTransform(c.position, c.rotation) * btTransform(btQuaternion::getIdentity(), ToBt(c.built.offset));
@@ -393,6 +404,9 @@ struct PhysicsWorld::Impl {
     // nodes first; `best` is the distance to beat and becomes the hit's.
     bool RaycastGroups(glm::vec3 origin, glm::vec3 direction, float& best, uint32_t layerMask, QueryTriggers triggers,
                        RayHit& hit) const;
+    // The same for a flat fan (see RaycastFan): `best` per ray, in, and hits where they improve.
+    void RaycastFanGroups(glm::vec3 origin, const glm::vec3& normal, const std::vector<glm::vec3>& directions,
+                          uint32_t layerMask, QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const;
 
     // --- ropes ---
     void ApplyRest(RopeRec& r);

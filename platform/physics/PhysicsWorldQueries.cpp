@@ -1,6 +1,7 @@
 // Scene queries: rays, closest points, penetration and overlap tests.
 #include "platform/physics/PhysicsWorldImpl.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -280,6 +281,133 @@ bool PhysicsWorld::Impl::RaycastGroups(glm::vec3 origin, glm::vec3 direction, fl
         }
     }
     return found;
+}
+
+void PhysicsWorld::Impl::RaycastFanGroups(glm::vec3 origin, const glm::vec3& normal,
+                                          const std::vector<glm::vec3>& directions, uint32_t layerMask,
+                                          QueryTriggers triggers, std::vector<std::optional<RayHit>>& hits) const {
+    const size_t count = directions.size();
+    // In-plane axes: u down the middle of the fan, so every ray's angle lies within a quarter
+    // turn of it and a sud's angular range never wraps onto the rays from the far side.
+    glm::vec3 sum(0.0f);
+    for (const glm::vec3& d : directions) sum += d;
+    const glm::vec3 u = glm::normalize(sum), v = glm::cross(normal, u);
+    // The rays in angle order (a fan cast in order is already sorted).
+    fanOrder.resize(count);
+    fanAngles.resize(count);
+    fanSorted.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        fanOrder[i] = int(i);
+        fanAngles[i] = std::atan2(glm::dot(directions[i], v), glm::dot(directions[i], u));
+    }
+    if (!std::is_sorted(fanAngles.begin(), fanAngles.end()))
+        std::sort(fanOrder.begin(), fanOrder.end(),
+                  [&](int a, int b) { return fanAngles[size_t(a)] < fanAngles[size_t(b)]; });
+    for (size_t i = 0; i < count; ++i) fanSorted[i] = fanAngles[size_t(fanOrder[i])];
+    fanLocal.resize(count);
+    const btVector3 worldFrom = ToBt(origin);
+    for (uint32_t gi = 1; gi < groups.size(); ++gi) {
+        const GroupRec& g = groups[gi];
+        if (!g.inWorld || g.children.empty() || (LayerBit(g.layer) & layerMask) == 0) continue;
+        // The fan in the frame's space, where the group's tree and children are kept.
+        const btTransform& frame = frames[g.frame].pose;
+        const btVector3 o = frame.invXform(worldFrom);
+        const btVector3 n = ToBt(normal) * frame.getBasis();
+        const btVector3 lu = ToBt(u) * frame.getBasis(), lv = ToBt(v) * frame.getBasis();
+        for (size_t i = 0; i < count; ++i) fanLocal[i] = ToBt(directions[size_t(fanOrder[i])]) * frame.getBasis();
+        // Every child's bounding sphere against the fan's plane, side by side in memory: only
+        // those the plane passes through can meet a ray.
+        for (size_t child = 0; child < g.spheres.size(); ++child) {
+            const btVector4& bound = g.spheres[child];
+            const btVector3 m = btVector3(bound.x(), bound.y(), bound.z()) - o;
+            const btScalar h = n.dot(m), radius = bound.w();
+            if (std::abs(h) >= radius) continue;
+            const uint32_t ci = g.children[child];
+            if (!QueryAccepts(ci, layerMask, triggers)) continue;
+            const ColliderRec& c = colliders[ci];
+            const btTransform& local = g.compound->getChildTransform(int(child));
+            const bool sphere = c.desc.type == ShapeType::Sphere;
+            // The disc the plane cuts from the shape's bounding sphere, seen from the origin.
+            const btScalar disc2 = radius * radius - h * h, x = m.dot(lu), y = m.dot(lv), l2 = x * x + y * y;
+            size_t lo = 0, hi = count;
+            if (l2 > disc2) {
+                const float mid = float(std::atan2(y, x)), half = float(std::asin(std::sqrt(disc2 / l2)));
+                lo = size_t(std::lower_bound(fanSorted.begin(), fanSorted.end(), mid - half) - fanSorted.begin());
+                hi = size_t(std::upper_bound(fanSorted.begin(), fanSorted.end(), mid + half) - fanSorted.begin());
+            }
+            for (size_t k = lo; k < hi; ++k) {
+                const size_t ray = size_t(fanOrder[k]);
+                const btVector3& d = fanLocal[k];
+                float best = fanBest[ray];
+                btVector3 hitNormal;
+                float t;
+                if (sphere) {
+                    t = RaySphere(o, d, local.getOrigin(), radius, hitNormal);
+                } else {
+                    const btVector3 half =
+                        static_cast<const btBoxShape*>(c.built.shape.get())->getHalfExtentsWithMargin();
+                    t = RayBox(local.invXform(o), d * local.getBasis(), half, best, hitNormal);
+                    hitNormal = local.getBasis() * hitNormal;
+                }
+                if (!(t >= 0.0f) || !(t < best)) continue;
+                fanBest[ray] = t;
+                RayHit hit;
+                hit.collider = HandleOf(ci);
+                hit.userValue = c.desc.userValue;
+                hit.point = origin + directions[ray] * t;
+                hit.normal = ToGlm(frame.getBasis() * hitNormal);
+                hit.distance = t;
+                hits[ray] = hit;
+            }
+        }
+    }
+}
+
+void PhysicsWorld::RaycastFan(glm::vec3 origin, const std::vector<glm::vec3>& directions, float maxDistance,
+                              uint32_t layerMask, QueryTriggers triggers,
+                              std::vector<std::optional<RayHit>>& hits) const {
+    const Impl& w = *m_impl;
+    const size_t count = directions.size();
+    hits.assign(count, std::nullopt);
+    if (count == 0) return;
+    auto oneByOne = [&] {
+        for (size_t i = 0; i < count; ++i) hits[i] = Raycast(origin, directions[i], maxDistance, layerMask, triggers);
+    };
+    // The fan's plane, from the two rays furthest apart; each direction must lie in it.
+    glm::vec3 normal(0.0f);
+    for (const glm::vec3& d : directions) {
+        if (!std::isfinite(d.x + d.y + d.z) || !(glm::length(d) > 1e-12f)) return oneByOne();
+        const glm::vec3 n = glm::cross(directions.front(), d);
+        if (glm::length(n) > glm::length(normal)) normal = n;
+    }
+    if (!(glm::length(normal) > 1e-6f * glm::length(directions.front()))) return oneByOne();
+    normal = glm::normalize(normal);
+    for (const glm::vec3& d : directions)
+        if (std::abs(glm::dot(normal, d)) > 1e-4f * glm::length(d)) return oneByOne();
+    // Less than a half turn: every ray on the same side of the mean direction.
+    glm::vec3 sum(0.0f);
+    for (const glm::vec3& d : directions) sum += glm::normalize(d);
+    if (!(glm::length(sum) > 1e-3f)) return oneByOne();
+    const glm::vec3 mean = glm::normalize(sum);
+    for (const glm::vec3& d : directions)
+        if (!(glm::dot(glm::normalize(d), mean) > 1e-3f)) return oneByOne();
+    if (!(maxDistance > 0.0f)) return;
+    const float limit = std::min(maxDistance, kMaxRayDistance);
+    w.fanBest.assign(count, limit);
+    // Unit directions for the groups' closed forms; the caller's vector is left as it is.
+    std::vector<glm::vec3>& unit = w.fanUnit;
+    unit.resize(count);
+    for (size_t i = 0; i < count; ++i) unit[i] = directions[i] / glm::length(directions[i]);  // as Raycast does
+    w.RaycastFanGroups(origin, normal, unit, layerMask, triggers, hits);
+    // Everything else (meshes, triggers, bodies) through Bullet, each ray only as far as its
+    // group hit.
+    for (size_t i = 0; i < count; ++i) {
+        Impl::RayCallback cb;
+        if (!w.PrepareRay(cb, origin, unit[i], w.fanBest[i], layerMask, triggers)) continue;
+        cb.skipGroups = true;
+        w.world.rayTest(cb.from, cb.to, cb);
+        if (cb.nearest && (!hits[i] || cb.nearest->distance < hits[i]->distance)) hits[i] = cb.nearest;
+    }
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,

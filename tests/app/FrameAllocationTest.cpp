@@ -1,8 +1,9 @@
 // The real game scene, run headless by the application loop with the scripted player, counting
 // every heap allocation at malloc (Bullet and the C libraries do not use operator new): once a
-// phase has settled, its steady frames (the start screen idling, soaping, washing) allocate
-// nothing. A frame in which something comes or goes (a sud bursts back to the pool, a coin is
-// made) is not steady; the scripted player's own work before each frame is not counted.
+// phase has settled, its frames (the start screen idling, soaping, washing) allocate nothing, the
+// scripted player's own work included. Frames in which something comes or goes (a sud bursts back
+// to the pool, a coin is made) are counted and printed. Only the test's own bookkeeping between
+// frames is left out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,11 +40,16 @@ const char* PhaseName(game::Autoplay::Phase p) {
 // Frames counted per phase, and those that allocated, after `settle` frames of each phase.
 struct PhaseCount {
     int frames = 0;
-    int eventful = 0;                                   // frames in which objects came or went, or a sud burst
-    std::vector<std::pair<int, long long>> allocating;  // frame number, allocations
+    int eventful = 0;  // frames in which objects came or went, or a sud burst
+    struct Allocating {
+        int frame;
+        long long allocations;
+        bool eventful;
+    };
+    std::vector<Allocating> allocating;
 };
 
-TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNothing) {
+TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAndItsPlayerAllocateNothing) {
     if (!bench::kCounting) GTEST_SKIP() << "the sanitizer owns malloc in this build";
     testkit::FreshGame fresh("allocations");
 
@@ -81,26 +87,25 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
             return target ? target->GetNumSuds() : -1;
         };
         size_t objectsBefore = 0;
-        bool changedLastFrame = false;
         int sudsBefore = -1;
+        bool changedLastFrame = false;
         auto drive = app.beforeFrame;
         app.beforeFrame = [&](eng::Application& a) {
             const long long now = bench::Allocations();
             const game::Autoplay::Phase current =
                 idleFrames > 0 ? game::Autoplay::Phase::WaitStartScreen : autoplay.GetPhase();
-            if (afterDriver >= 0 && phaseFrames >= kSettle) {
+            // (Counting the scene allocates; it is done outside the counted window.)
+            const size_t objectsNow = objects();
+            const int sudsNow = suds();
+            // A frame in which the player moved to another phase belongs to neither.
+            if (afterDriver >= 0 && phaseFrames >= kSettle && current == phase) {
                 PhaseCount& c = counts[phase];
-                // (Counting the scene allocates; it is done outside the counted window.)
-                const size_t objectsNow = objects();
-                const int sudsNow = suds();
-                // The frame after a change draws what changed for the first time.
                 const bool changed = objectsNow != objectsBefore || sudsNow != sudsBefore;
-                if (changed || changedLastFrame) {
-                    ++c.eventful;
-                } else {
-                    ++c.frames;
-                    if (now != afterDriver) c.allocating.emplace_back(frame, now - afterDriver);
-                }
+                // The frame after a change draws what changed for the first time.
+                const bool eventful = changed || changedLastFrame;
+                ++c.frames;
+                if (eventful) ++c.eventful;
+                if (now != afterDriver) c.allocating.push_back({frame, now - afterDriver, eventful});
                 changedLastFrame = changed;
             }
             if (current != phase) {
@@ -109,11 +114,12 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
             }
             ++phaseFrames;
             ++frame;
+            objectsBefore = objectsNow;
+            sudsBefore = sudsNow;
+            // From here to the next frame's start: the scripted player's work and the frame.
+            afterDriver = bench::Allocations();
             if (idleFrames > 0) --idleFrames;
             else if (drive) drive(a);
-            objectsBefore = objects();
-            sudsBefore = suds();
-            afterDriver = bench::Allocations();
         };
         ASSERT_TRUE(eng::SceneManager::LoadScene("Game"));
         EXPECT_EQ(app.Run(), 0);
@@ -124,16 +130,28 @@ TEST(FrameAllocationTest, SettledIdleSoapingAndWashingFramesOfTheGameAllocateNot
     using Phase = game::Autoplay::Phase;
     for (Phase p : {Phase::WaitStartScreen, Phase::Soaping, Phase::Washing}) {
         const PhaseCount& c = counts[p];
-        // Every phase is long enough to be measured, mostly in steady frames.
+        // Every phase is long enough to be measured; washing bursts suds in many of its frames.
         EXPECT_GT(c.frames, 60) << PhaseName(p);
-        EXPECT_GT(c.frames, c.eventful) << PhaseName(p);
+        if (p == Phase::Washing) {
+            EXPECT_GT(c.eventful, 10);
+        }
         std::string which;
-        std::printf("%s: %d steady frames, %d with something coming or going\n", PhaseName(p), c.frames, c.eventful);
-        for (size_t i = 0; i < c.allocating.size() && i < 12; ++i)
-            which +=
-                " frame " + std::to_string(c.allocating[i].first) + ": " + std::to_string(c.allocating[i].second) + ";";
-        EXPECT_TRUE(c.allocating.empty()) << PhaseName(p) << ": " << c.allocating.size() << " of " << c.frames
-                                          << " settled frames allocated:" << which;
+        int steadyAllocating = 0, eventfulAllocating = 0;
+        long long eventfulAllocations = 0;
+        for (const PhaseCount::Allocating& a : c.allocating) {
+            if (a.eventful) {
+                ++eventfulAllocating;
+                eventfulAllocations += a.allocations;
+                continue;
+            }
+            if (++steadyAllocating <= 12)
+                which += " frame " + std::to_string(a.frame) + ": " + std::to_string(a.allocations) + ";";
+        }
+        std::printf("%s: %d settled frames, %d with something coming or going, of which %d allocated (%lld in all)\n",
+                    PhaseName(p), c.frames, c.eventful, eventfulAllocating, eventfulAllocations);
+        // Steady frames, the scripted player's work included, allocate nothing.
+        EXPECT_EQ(steadyAllocating, 0) << PhaseName(p) << ": " << steadyAllocating << " of " << c.frames - c.eventful
+                                       << " steady frames allocated:" << which;
     }
 }
 

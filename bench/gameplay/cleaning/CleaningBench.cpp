@@ -14,10 +14,12 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,7 +121,7 @@ struct Scene {
 
     int suds = kSuds;
 
-    explicit Scene(bool spawnTarget = true, int sudCount = kSuds) : suds(sudCount) {
+    explicit Scene(bool spawnTarget = true, int sudCount = kSuds, bool spin = true) : suds(sudCount) {
         PLCore::ResetAllSingletonsForTests();
         PLCore::Umbrella::Reset();
         eng::PlayerPrefs::SetStore(&prefs);
@@ -141,6 +143,7 @@ struct Scene {
         settings = root->GetLocalGameSettings();
         // No coins: a coin is a new object by design, and this measures the suds and the rays.
         if (settings) settings->GiveCoinEveryX = std::int64_t(1) << 40;
+        if (settings && !spin) settings->TurnTableSpeed = 0.0f;
         PLGameplay::UpgradeManager::Instance()->Register(
             "upgrade_spray", eng::Resources::Load<PLGameplay::UpgradeData>("Upgrades/upgrade_spray"));
         pool = Make<SudsPool>(world.CreateGameObject("SudsPool"), {{"m_sud", "Prefabs/Suds/Sud"}});
@@ -222,8 +225,8 @@ void ReportAllocations(benchmark::State& state, long long allocations, const cha
                 static_cast<long long>(state.iterations()), perFrame);
 }
 
-void BM_WashingFrame(benchmark::State& state) {
-    Scene scene(true, static_cast<int>(state.range(0)));
+void WashingFrame(benchmark::State& state, bool spin) {
+    Scene scene(true, static_cast<int>(state.range(0)), spin);
     scene.FinishSoaping();
     scene.Harden();
     for (int i = 0; i < 120; ++i) scene.WashFrame();
@@ -233,6 +236,9 @@ void BM_WashingFrame(benchmark::State& state) {
     state.counters["rays"] = scene.hose->LastRayCount();
     state.counters["suds"] = scene.target->GetNumSuds();
 }
+
+void BM_WashingFrame(benchmark::State& state) { WashingFrame(state, true); }
+void BM_WashingFrameStatic(benchmark::State& state) { WashingFrame(state, false); }
 
 // Suds actually shrink and burst (back to the pool, reported to the target).
 void BM_WashingFrameWithBursts(benchmark::State& state) {
@@ -306,6 +312,7 @@ struct BulletScene {
             eng::Transform* sud = parent->GetChild(i);
             local.push_back(unturn * sud->Position());
             radii.push_back(0.5f * sud->LossyScale().x);
+            if (radii.back() <= 0.0f) throw std::logic_error("a baseline sud has no size");
         }
         if (form == BulletForm::Compound) turned = bullet.AddSphereCompound(local, radii, mask);
         else bullet.AddSpheres(local, radii, mask);
@@ -348,12 +355,121 @@ struct BulletScene {
 
 void BulletFrames(benchmark::State& state, BulletForm form) {
     Scene scene(true, static_cast<int>(state.range(0)));
+    // The suds at the size our washing frame meets them: a target starts with every sud shrunk.
+    scene.FinishSoaping();
     BulletScene bullet(scene, form);
     int hits = 0;
     for (auto _ : state) hits = bullet.Frame();
     state.counters["rays"] = static_cast<double>(bullet.ends.size());
     state.counters["hits"] = hits;
 }
+
+// A soaping frame on bare Bullet: the suds as children of one compound, every sphere regrown to
+// the frame's ratio, the compound's child tree and bounds kept right for the rays that follow.
+void BM_BulletSoapingCompound(benchmark::State& state) {
+    Scene scene;
+    scene.FinishSoaping();
+    const int mask = eng::LayerMask::GetMask({"Sud", "SudsAndWaterCollision"});
+    std::vector<eng::Vector3> centres;
+    std::vector<float> full;
+    eng::Transform* parent = scene.target->SudsParent();
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        centres.push_back(parent->GetChild(i)->Position());
+        full.push_back(0.5f * parent->GetChild(i)->LossyScale().x);
+    }
+    bench::BareBullet bullet;
+    btCollisionObject* object = bullet.AddSphereCompound(centres, full, mask);
+    bullet.Settle();
+    float ratio = 0.06f;
+    for (auto _ : state) {
+        ratio = ratio >= 1.0f ? 0.0f : ratio + 0.001f;
+        btCompoundShape& compound = *bullet.compound;
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            static_cast<btSphereShape*>(compound.getChildShape(i))->setUnscaledRadius(full[size_t(i)] * ratio);
+            compound.updateChildTransform(i, compound.getChildTransform(i), false);
+        }
+        compound.recalculateLocalAabb();
+        bullet.world.updateSingleAabb(object);
+        benchmark::ClobberMemory();
+    }
+    state.counters["suds"] = static_cast<double>(centres.size());
+}
+
+// The analytic bound for the fan's work: every ray of a flat fan lies in one plane through the
+// camera, so only suds whose spheres cross that plane can be hit. Cull by the plane (turned into
+// the turntable's frame, so the suds never move); each sud left cuts a disc from the plane, seen
+// from the camera across an angle, and only the rays within that angle are tested against it.
+// No engine, no Bullet. `moving`: the turntable turns each frame.
+void WashingBound(benchmark::State& state, bool moving) {
+    Scene scene(true, static_cast<int>(state.range(0)));
+    scene.FinishSoaping();
+    std::vector<glm::vec4> suds;  // centre in the turntable's frame, radius
+    eng::Transform* parent = scene.target->SudsParent();
+    const eng::Quaternion unturn = glm::inverse(scene.turntable->GetTransform().Rotation());
+    for (int i = 0; i < parent->ChildCount(); ++i) {
+        eng::Transform* sud = parent->GetChild(i);
+        suds.emplace_back(unturn * sud->Position(), 0.5f * sud->LossyScale().x);
+    }
+    suds.emplace_back(eng::Vec3::zero, kBodyRadius);  // the body hides what lies behind it
+    const float radius = scene.hose->Radius();
+    const float spacing = 2.0f * radius / 60.0f;
+    std::vector<eng::Vector3> directions;
+    for (float a = -radius; a < radius; a += spacing)
+        directions.push_back(eng::Vec3::Normalized(kAim + eng::Vector3(a, 0.0f, 0.0f) - kCamera));
+    // The fan's plane and each ray's angle in it (the fan is cast in order, so they ascend).
+    const eng::Vector3 u0 = directions.front();
+    const eng::Vector3 n0 = eng::Vec3::Normalized(glm::cross(u0, directions.back()));
+    const eng::Vector3 v0 = glm::cross(n0, u0);
+    std::vector<float> angles;
+    for (const eng::Vector3& d : directions) angles.push_back(std::atan2(glm::dot(d, v0), glm::dot(d, u0)));
+    std::vector<float> best(directions.size());
+    std::vector<int> nearest(directions.size());
+    float angle = 0.0f;
+    int hits = 0, candidates = 0;
+    for (auto _ : state) {
+        if (moving) angle += 0.4f * 3.14159265f / 180.0f;
+        const eng::Quaternion into = glm::angleAxis(-angle, eng::Vector3(0, 1, 0));
+        const eng::Vector3 o = into * kCamera, n = into * n0, u = into * u0, v = into * v0;
+        std::fill(best.begin(), best.end(), HoseController::MAX_RAY_DIST);
+        std::fill(nearest.begin(), nearest.end(), -1);
+        candidates = 0;
+        for (size_t i = 0; i < suds.size(); ++i) {
+            const eng::Vector3 m = eng::Vector3(suds[i]) - o;
+            const float h = glm::dot(n, m), r = suds[i].w;
+            if (std::abs(h) >= r) continue;
+            ++candidates;
+            const float x = glm::dot(m, u), y = glm::dot(m, v);
+            const float disc2 = r * r - h * h, l2 = x * x + y * y;
+            size_t lo = 0, hi = angles.size();
+            if (l2 > disc2) {
+                const float mid = std::atan2(y, x), half = std::asin(std::sqrt(disc2 / l2));
+                lo = size_t(std::lower_bound(angles.begin(), angles.end(), mid - half) - angles.begin());
+                hi = size_t(std::upper_bound(angles.begin(), angles.end(), mid + half) - angles.begin());
+            }
+            const eng::Vector3 c = eng::Vector3(suds[i]);
+            for (size_t k = lo; k < hi; ++k) {
+                const eng::Vector3 d = into * directions[k];
+                const eng::Vector3 w = o - c;
+                const float b = glm::dot(w, d);
+                const float q = b * b - (glm::dot(w, w) - r * r);
+                if (q < 0.0f) continue;
+                const float t = -b - std::sqrt(q);
+                if (t >= 0.0f && t < best[k]) {
+                    best[k] = t;
+                    nearest[k] = int(i);
+                }
+            }
+        }
+        hits = 0;
+        for (int k : nearest) hits += k >= 0 && size_t(k) + 1 < suds.size() ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["candidates"] = candidates;
+    state.counters["sud_hits"] = hits;
+}
+
+void BM_WashingBoundStatic(benchmark::State& state) { WashingBound(state, false); }
+void BM_WashingBoundMoving(benchmark::State& state) { WashingBound(state, true); }
 
 void BM_BulletCompound(benchmark::State& state) { BulletFrames(state, BulletForm::Compound); }
 void BM_BulletRaysInTurntableFrame(benchmark::State& state) { BulletFrames(state, BulletForm::RaysInTurntableFrame); }
@@ -364,9 +480,13 @@ void BM_BulletNaiveSpin(benchmark::State& state) { BulletFrames(state, BulletFor
 BENCHMARK(BM_BulletCompound)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRaysInTurntableFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletNaiveSpin)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WashingFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingBoundStatic)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingBoundMoving)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrame)->Arg(250)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WashingFrameStatic)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WashingFrameWithBursts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SoapingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletSoapingCompound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpawnTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
@@ -386,6 +506,16 @@ int main(int argc, char** argv) {
     if (perSud[0] > 0 && perSud[1] > 0 && perSud[2] > 0)
         std::printf("washing frame cost per sud: %.3f us at 250, %.3f us at 1,000, %.3f us at 4,000\n", perSud[0],
                     perSud[1], perSud[2]);
+    for (const char* n : {"/1000", "/4000", "/16000"}) {
+        reporter.PrintBeside(std::string("washing frame against the bound, static, ") + (n + 1) + " suds",
+                             std::string("BM_WashingFrameStatic") + n,
+                             {{"analytic bound", std::string("BM_WashingBoundStatic") + n}});
+        reporter.PrintBeside(std::string("washing frame against the bound, moving, ") + (n + 1) + " suds",
+                             std::string("BM_WashingFrame") + n,
+                             {{"analytic bound", std::string("BM_WashingBoundMoving") + n}});
+    }
+    reporter.PrintBeside("soaping frame, 1000 suds", "BM_SoapingFrame",
+                         {{"Bullet compound regrown", "BM_BulletSoapingCompound"}});
     reporter.PrintBeside("washing frame, 1000 suds, beside the naive form", "BM_WashingFrame/1000",
                          {{"Bullet moving every sphere", "BM_BulletNaiveSpin/1000"}});
     benchmark::Shutdown();

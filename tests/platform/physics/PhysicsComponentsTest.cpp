@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,6 +193,75 @@ TEST_F(PhysicsComponentsTest, RaysAgreeWithExactIntersectionWhileTheParentTurns)
         }
     }
     EXPECT_GT(compared, 400);
+}
+
+// A fan of rays in one plane gives, ray for ray, what Raycast gives: suds and boxes grouped on
+// a turning parent, a body, a trigger and a solid in front, fans at many angles, tilts and
+// widths, and sets of directions that are no fan (cast one by one).
+TEST_F(PhysicsComponentsTest, AFanOfRaysFindsWhatEachRayFindsAlone) {
+    GameObject* target = Make("Target", {0, 0, 0});
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Vector3 p = Vec3::Normalized({next(), next(), next()}) * 2.0f;
+        if (i % 10 == 0) {
+            GameObject* o = Make("Box" + std::to_string(i), p, &target->GetTransform());
+            o->GetTransform().SetRotation(Quat::Euler(40.0f * next(), 90.0f * next(), 0));
+            o->AddComponent<BoxCollider>()->SetSize(Vector3(0.3f, 0.2f, 0.25f));
+        } else {
+            Sphere("Sud" + std::to_string(i), p, 0.1f + 0.05f * (next() + 1.0f), &target->GetTransform(),
+                   i % 3 ? 0 : 8);
+        }
+    }
+    Sphere("Body", {0, 0, 0}, 1.8f, &target->GetTransform(), 9);
+    GameObject* ball = Make("Ball", {0.5f, 0.5f, -3.2f});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    ball->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* trigger = Make("Trigger", {-0.8f, 0.2f, -3.0f});
+    auto* zone = trigger->AddComponent<BoxCollider>();
+    zone->SetSize({0.6f, 0.6f, 0.6f});
+    zone->SetIsTrigger(true);
+
+    const Vector3 camera(0.3f, 1.2f, -8);
+    std::vector<Vector3> fan;
+    std::vector<std::optional<RayHit>> hits;
+    std::vector<Collider*> colliders;
+    int compared = 0;
+    for (int turn = 0; turn < 30; ++turn) {
+        target->GetTransform().SetRotation(Quat::Euler(2.0f * float(turn), 13.0f * float(turn), 0));
+        const float width = 0.5f + 3.0f * (next() + 1.0f), tilt = 0.6f * next();
+        const Vector3 aim(0.5f * next(), 0.4f * next(), 0);
+        const Vector3 across = Vec3::Normalized({1.0f, tilt, 0.3f * next()});
+        fan.clear();
+        for (int r = 0; r < 60; ++r) fan.push_back(aim + across * (width * (float(r) / 59.0f - 0.5f)) - camera);
+        if (turn % 5 == 4) fan.back() += Vector3(0, 0, 0.5f);  // no longer in one plane
+        const int layerMask = turn % 3 == 0 ? (1 << 8) | (1 << 9) : Physics::AllLayers;
+        const auto triggers = turn % 2 ? QueryTriggers::Collide : QueryTriggers::Ignore;
+        const RaycastBatch batch(*zone);  // pushes the turn
+        batch.FirstColliders(camera, fan, colliders, 30.0f, layerMask,
+                             turn % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore);
+        const PhysicsWorld& simulation = physics.Simulation();
+        simulation.RaycastFan(camera, fan, 30.0f, uint32_t(layerMask), triggers, hits);
+        ASSERT_EQ(hits.size(), fan.size());
+        ASSERT_EQ(colliders.size(), fan.size());
+        for (size_t r = 0; r < fan.size(); ++r) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + " ray " + std::to_string(r));
+            const std::optional<RayHit> single =
+                simulation.Raycast(camera, fan[r], 30.0f, uint32_t(layerMask), triggers);
+            ASSERT_EQ(bool(hits[r]), bool(single));
+            EXPECT_EQ(colliders[r], single ? PhysicsSystem::ColliderFromUserValue(single->userValue) : nullptr);
+            if (!single) continue;
+            ++compared;
+            EXPECT_EQ(hits[r]->collider, single->collider);
+            EXPECT_EQ(hits[r]->distance, single->distance);
+            ExpectNear(hits[r]->point, single->point, 1e-5f);
+            ExpectNear(hits[r]->normal, single->normal, 1e-5f);
+        }
+    }
+    EXPECT_GT(compared, 900);
 }
 
 TEST_F(PhysicsComponentsTest, ChildScaleReparentingAndLayerChangesReachQueries) {
@@ -621,6 +691,36 @@ TEST_F(PhysicsComponentsTest, AGrowingStaticColliderLiftsWhatRestsOnItWithoutANe
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({1.5f, 5, 1.5f}, Vec3::down, hit));
     EXPECT_NEAR(hit.point.y, 0.25f, 1e-3f);
+}
+
+// Suds that grow and turn over many steps with nothing in the world to meet them (their pushes
+// wait) are where they are now for the first query, and for a body that arrives later.
+TEST_F(PhysicsComponentsTest, StaticsGrownWhileNothingCanMeetThemReachQueriesAndLaterBodies) {
+    GameObject* target = Make("Target", {0, 0, 0});
+    SphereCollider* sud = Sphere("Sud", {2, 0, 0}, 0.5f, &target->GetTransform(), 8);
+    sud->GetTransform().SetLocalScale(Vector3(0.0f));
+    Steps(2);
+    for (int i = 1; i <= 20; ++i) {
+        sud->GetTransform().SetLocalScale(Vector3(0.1f * float(i)));  // to a radius of 1
+        target->GetTransform().SetRotation(Quat::Euler(0, 4.5f * float(i), 0));
+        world.Step(kStep);
+    }
+    // Twenty turns of 4.5 degrees: a quarter turn takes the sud to (0, 0, -2).
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, -2}, Vec3::down, hit, 100.0f, 1 << 8));
+    EXPECT_EQ(hit.collider.Get(), static_cast<Collider*>(sud));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+
+    // More growth with no query, then a body: the step it joins meets the sud at its new size.
+    sud->GetTransform().SetLocalScale(Vector3(3.0f));  // radius 1.5
+    Steps(3);
+    GameObject* ball = Make("Ball", {0, 3, -2});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    ball->AddComponent<Rigidbody>();
+    auto* recorder = ball->AddComponent<PhysicsRecorder>();
+    Steps(60);
+    EXPECT_EQ(recorder->enters, 1);
+    EXPECT_NEAR(ball->GetTransform().Position().y, 1.75f, 0.05f);
 }
 
 // A flying sud that touches the object sticks to it: it moves to the closest point of the
