@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "platform/core/Log.h"
@@ -29,17 +28,22 @@ std::vector<int> Codepoints() {
     for (int c = 160; c <= 255; ++c) cps.push_back(c);
     for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122}) cps.push_back(c);
     // Icons: arrows ← ↑ → ↓, triangles ▲ ► ▼ ◄, ★ ☝ ⚙ ♪ ♫ ✓ ✕.
-    for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x2605, 0x261D, 0x2699, 0x266A, 0x266B,
-                  0x2713, 0x2715})
+    for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x2605, 0x261D, 0x2699, 0x266A,
+                  0x266B, 0x2713, 0x2715})
         cps.push_back(c);
     return cps;
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
+    const std::streamoff size = in.tellg();
+    // A font is a few hundred KiB; anything past this is not one, and is not read into memory.
+    constexpr std::streamoff kMaxFontBytes = 64 << 20;
+    if (size <= 0 || size > kMaxFontBytes) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 // Decodes one UTF-8 sequence at `i`; malformed bytes read as U+FFFD.
