@@ -6,8 +6,10 @@ Usage: scripts/startup_memory.py [--lather PATH] [--runs N] [--peer godot3-serve
 Runs `lather --headless --frames 1` and the peer (the headless Godot 3 runtime on an empty
 project: one scene with one node, `--quit` after the first frame) one after the other, N times
 each, alternating which goes first, and prints the medians of wall and CPU time and the ratio.
-Then runs `lather --headless --autoplay 3` a few times and prints its peak RSS (the child's
-getrusage) beside the goal. Each lather run gets a fresh data directory.
+The start-up runs share one data directory whose caches a first run made (a player's next
+start); the first run's time is printed too. Then runs `lather --headless --autoplay 3` a few
+times, each in a fresh data directory, and prints its peak RSS (the child's getrusage) beside
+the goal.
 """
 import argparse
 import os
@@ -71,17 +73,22 @@ def main():
                         XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
         counter = [0]
 
-        def lather(*extra):
-            counter[0] += 1
-            data = os.path.join(tmp, f"data{counter[0]}")
+        def lather(*extra, data=None):
+            if data is None:
+                counter[0] += 1
+                data = os.path.join(tmp, f"data{counter[0]}")
             return [args.lather, "--headless", "--data-dir", data, *extra]
+
+        # Start-up is a player's next start: one data directory, its caches made by a first run.
+        warm = os.path.join(tmp, "warm")
+        first = run(lather("--frames", "1", data=warm), env)
 
         ours = {"wall": [], "cpu": [], "rss": []}
         theirs = {"wall": [], "cpu": [], "rss": []}
         for i in range(args.runs):
             for who in ("ours", "peer") if i % 2 == 0 else ("peer", "ours"):
                 if who == "ours":
-                    w, c, r = run(lather("--frames", "1"), env)
+                    w, c, r = run(lather("--frames", "1", data=warm), env)
                     target = ours
                 elif peer:
                     w, c, r = run([peer, "--path", project, "--quit"], peer_env)
@@ -93,6 +100,7 @@ def main():
                 target["rss"].append(r)
 
         med = statistics.median
+        print(f"first start (fresh data directory): {first[0] * 1000:.1f} ms wall / {first[1] * 1000:.1f} ms CPU")
         print(f"start-up, median of {args.runs} interleaved runs (wall / CPU / peak RSS):")
         print(f"  lather --headless --frames 1: {med(ours['wall']) * 1000:7.1f} ms / "
               f"{med(ours['cpu']) * 1000:6.1f} ms / {med(ours['rss']) / 1024:5.1f} MiB")

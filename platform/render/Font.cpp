@@ -3,10 +3,15 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/render/RenderTypes.h"
@@ -81,6 +86,61 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
     return true;
 }
 
+// A 64-bit hash of bytes, eight at a time: it tells a changed font file or a damaged cache from
+// the one written, nothing more.
+uint64_t HashBytes(const void* data, size_t size, uint64_t h) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h = (h << 31) | (h >> 33);
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        mix(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, size - i);
+    mix(tail ^ (static_cast<uint64_t>(size) << 56));
+    return h;
+}
+
+std::string HexKey(uint64_t key) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
+    return text;
+}
+
+// The baked atlas as the cache file holds it.
+struct Baked {
+    int width = 0, height = 0;
+    int solidX = 0, solidY = 0;  // the white block's packed rect (one texel of border)
+    std::vector<uint8_t> pixels;
+};
+
+constexpr char kCacheMagic[8] = {'L', 'T', 'H', 'R', 'G', 'L', 'Y', 'F'};
+constexpr uint32_t kCacheVersion = 1;
+constexpr int kAtlasWidth = 1024;
+constexpr int kMaxAtlasHeight = 4096;
+
+struct CacheHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t faceCount;
+    uint64_t key;
+    int32_t width, height, solidX, solidY;
+    uint32_t glyphCount;
+    uint32_t reserved;
+};
+
+bool SaneGlyph(const stbtt_packedchar& c, int width, int height) {
+    const float metrics[] = {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2};
+    for (float v : metrics)
+        if (!std::isfinite(v) || std::fabs(v) > 4096.0f) return false;
+    return c.x0 <= c.x1 && c.y0 <= c.y1 && c.x1 <= width && c.y1 <= height;
+}
+
 struct StyledChar {
     int codepoint;
     bool bold;
@@ -102,6 +162,159 @@ struct Font::Impl {
     std::vector<stbtt_packedchar> packed[2][kSizeCount];
     std::shared_ptr<Texture> atlas;
     int atlasWidth = 0, atlasHeight = 0;
+
+    int FaceCount() const { return faces[1].loaded ? 2 : 1; }
+
+    // What the baked atlas depends on: the font files' bytes, the glyph set, the sizes and the
+    // way they are packed.
+    uint64_t CacheKey() const {
+        uint64_t h = HashBytes(&kCacheVersion, sizeof kCacheVersion, 0x6C617468657221ull);
+        h = HashBytes(kBakedSizes, sizeof kBakedSizes, h);
+        const int layout[] = {kAtlasWidth, kMaxAtlasHeight, kSolidBlock, 2 /* oversampling at 24 px */};
+        h = HashBytes(layout, sizeof layout, h);
+        h = HashBytes(codepoints.data(), codepoints.size() * sizeof(int), h);
+        for (const Face& f : faces) {
+            const uint64_t size = f.loaded ? f.data.size() : 0;
+            h = HashBytes(&size, sizeof size, h);
+            if (f.loaded) h = HashBytes(f.data.data(), f.data.size(), h);
+        }
+        return h;
+    }
+
+    // Packs every face at every size into one atlas, growing it until everything fits.
+    bool Bake(Baked& out) {
+        for (int height = 512; height <= kMaxAtlasHeight; height *= 2) {
+            const int width = kAtlasWidth;
+            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+            stbtt_pack_context pc;
+            if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) break;
+            bool ok = true;
+            for (int f = 0; f < 2 && ok; ++f) {
+                if (!faces[f].loaded) continue;
+                for (int s = 0; s < kSizeCount && ok; ++s) {
+                    packed[f][s].assign(codepoints.size(), stbtt_packedchar{});
+                    stbtt_pack_range range{};
+                    range.font_size = kBakedSizes[s];
+                    range.array_of_unicode_codepoints = codepoints.data();
+                    range.num_chars = static_cast<int>(codepoints.size());
+                    range.chardata_for_range = packed[f][s].data();
+                    stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
+                    ok = stbtt_PackFontRanges(&pc, faces[f].data.data(), 0, &range, 1) != 0;
+                }
+            }
+            // A white block after the glyphs (so they keep their places): the UI's plain quads
+            // sample it and draw in the same call as the text around them.
+            stbrp_rect solid{};
+            solid.w = solid.h = kSolidBlock + 2;
+            if (ok) {
+                stbtt_PackFontRangesPackRects(&pc, &solid, 1);
+                ok = solid.was_packed != 0;
+            }
+            stbtt_PackEnd(&pc);
+            if (!ok) continue;
+            for (int y = 0; y < kSolidBlock; ++y)
+                std::fill_n(pixels.begin() + static_cast<size_t>(solid.y + 1 + y) * width + solid.x + 1, kSolidBlock,
+                            uint8_t{255});
+            out.width = width;
+            out.height = height;
+            out.solidX = solid.x;
+            out.solidY = solid.y;
+            out.pixels = std::move(pixels);
+            return true;
+        }
+        return false;
+    }
+
+    // The cache file is outside input: anything that does not match exactly what Bake would
+    // make for this key (size, header, glyph boxes inside the atlas, the checksum) is ignored.
+    bool ReadCache(const std::filesystem::path& file, uint64_t key, Baked& out) {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        const std::streamoff fileSize = in.tellg();
+        CacheHeader header{};
+        const size_t glyphBytes =
+            static_cast<size_t>(FaceCount()) * kSizeCount * codepoints.size() * sizeof(stbtt_packedchar);
+        if (fileSize < static_cast<std::streamoff>(sizeof header)) return false;
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+        if (std::memcmp(header.magic, kCacheMagic, sizeof kCacheMagic) != 0 || header.version != kCacheVersion ||
+            header.key != key || header.faceCount != static_cast<uint32_t>(FaceCount()) ||
+            header.glyphCount != codepoints.size() || header.width != kAtlasWidth || header.height < 512 ||
+            header.height > kMaxAtlasHeight || (header.height & (header.height - 1)) != 0 || header.solidX < 0 ||
+            header.solidY < 0 || header.solidX + kSolidBlock + 2 > header.width ||
+            header.solidY + kSolidBlock + 2 > header.height)
+            return false;
+        const size_t pixelBytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+        if (fileSize != static_cast<std::streamoff>(sizeof header + glyphBytes + pixelBytes + sizeof(uint64_t)))
+            return false;
+        std::vector<stbtt_packedchar> glyphs(glyphBytes / sizeof(stbtt_packedchar));
+        std::vector<uint8_t> pixels(pixelBytes);
+        uint64_t stored = 0;
+        if (!in.read(reinterpret_cast<char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes)) ||
+            !in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixelBytes)) ||
+            !in.read(reinterpret_cast<char*>(&stored), sizeof stored))
+            return false;
+        uint64_t h = HashBytes(&header, sizeof header, 0);
+        h = HashBytes(glyphs.data(), glyphBytes, h);
+        h = HashBytes(pixels.data(), pixelBytes, h);
+        if (h != stored) return false;
+        for (const stbtt_packedchar& c : glyphs)
+            if (!SaneGlyph(c, header.width, header.height)) return false;
+        size_t next = 0;
+        for (int f = 0; f < FaceCount(); ++f)
+            for (int s = 0; s < kSizeCount; ++s) {
+                packed[f][s].assign(glyphs.begin() + static_cast<std::ptrdiff_t>(next),
+                                    glyphs.begin() + static_cast<std::ptrdiff_t>(next + codepoints.size()));
+                next += codepoints.size();
+            }
+        out.width = header.width;
+        out.height = header.height;
+        out.solidX = header.solidX;
+        out.solidY = header.solidY;
+        out.pixels = std::move(pixels);
+        return true;
+    }
+
+    // Written beside and renamed into place, so a reader never sees half a file.
+    void WriteCache(const std::filesystem::path& file, uint64_t key, const Baked& baked) const {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) return;
+        CacheHeader header{};
+        std::memcpy(header.magic, kCacheMagic, sizeof kCacheMagic);
+        header.version = kCacheVersion;
+        header.faceCount = static_cast<uint32_t>(FaceCount());
+        header.key = key;
+        header.width = baked.width;
+        header.height = baked.height;
+        header.solidX = baked.solidX;
+        header.solidY = baked.solidY;
+        header.glyphCount = static_cast<uint32_t>(codepoints.size());
+        const std::filesystem::path temp = file.string() + ".tmp" + std::to_string(::getpid());
+        {
+            std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
+            std::vector<stbtt_packedchar> glyphs;
+            for (int f = 0; f < FaceCount(); ++f)
+                for (int s = 0; s < kSizeCount; ++s)
+                    glyphs.insert(glyphs.end(), packed[f][s].begin(), packed[f][s].end());
+            const size_t glyphBytes = glyphs.size() * sizeof(stbtt_packedchar);
+            uint64_t h = HashBytes(&header, sizeof header, 0);
+            h = HashBytes(glyphs.data(), glyphBytes, h);
+            h = HashBytes(baked.pixels.data(), baked.pixels.size(), h);
+            outFile.write(reinterpret_cast<const char*>(&header), sizeof header);
+            outFile.write(reinterpret_cast<const char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes));
+            outFile.write(reinterpret_cast<const char*>(baked.pixels.data()),
+                          static_cast<std::streamsize>(baked.pixels.size()));
+            outFile.write(reinterpret_cast<const char*>(&h), sizeof h);
+            outFile.close();
+            if (!outFile) {
+                std::filesystem::remove(temp, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(temp, file, ec);
+        if (ec) std::filesystem::remove(temp, ec);
+    }
 
     const Face& FaceFor(bool bold) const { return bold && faces[1].loaded ? faces[1] : faces[0]; }
     int GlyphSlot(int cp) const {
@@ -219,7 +432,8 @@ struct Font::Impl {
 Font::Font() : m_impl(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error) {
+std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error,
+                                 const std::filesystem::path& cacheDir) {
     std::shared_ptr<Font> font(new Font());
     Impl& m = *font->m_impl;
     const std::string paths[2] = {regularPath, boldPath};
@@ -244,61 +458,37 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
     m.codepoints = Codepoints();
     std::sort(m.codepoints.begin(), m.codepoints.end());
 
-    // Pack every face at every size into one atlas, growing it until everything fits.
-    for (int height = 512; height <= 4096; height *= 2) {
-        const int width = 1024;
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) break;
-        bool ok = true;
-        for (int f = 0; f < 2 && ok; ++f) {
-            if (!m.faces[f].loaded) continue;
-            for (int s = 0; s < kSizeCount && ok; ++s) {
-                m.packed[f][s].assign(m.codepoints.size(), stbtt_packedchar{});
-                stbtt_pack_range range{};
-                range.font_size = kBakedSizes[s];
-                range.array_of_unicode_codepoints = m.codepoints.data();
-                range.num_chars = static_cast<int>(m.codepoints.size());
-                range.chardata_for_range = m.packed[f][s].data();
-                stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
-                ok = stbtt_PackFontRanges(&pc, m.faces[f].data.data(), 0, &range, 1) != 0;
-            }
-        }
-        // A white block after the glyphs (so they keep their places): the UI's plain quads sample
-        // it and draw in the same call as the text around them.
-        stbrp_rect solid{};
-        solid.w = solid.h = kSolidBlock + 2;
-        if (ok) {
-            stbtt_PackFontRangesPackRects(&pc, &solid, 1);
-            ok = solid.was_packed != 0;
-        }
-        stbtt_PackEnd(&pc);
-        if (!ok) continue;
-        for (int y = 0; y < kSolidBlock; ++y)
-            std::fill_n(pixels.begin() + static_cast<size_t>(solid.y + 1 + y) * width + solid.x + 1, kSolidBlock,
-                        uint8_t{255});
-        if (!m.faces[1].loaded)
-            for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
-        m.atlasWidth = width;
-        m.atlasHeight = height;
-        std::string texError;
-        m.atlas = Texture::FromPixels(width, height, std::move(pixels), Texture::Format::Alpha8, texError);
-        if (!m.atlas) {
-            error = texError;
+    Baked baked;
+    const uint64_t key = m.CacheKey();
+    const std::filesystem::path cacheFile =
+        cacheDir.empty() ? std::filesystem::path() : cacheDir / ("glyphs-" + HexKey(key) + ".bin");
+    if (cacheFile.empty() || !m.ReadCache(cacheFile, key, baked)) {
+        if (!m.Bake(baked)) {
+            error = regularPath + ": glyphs do not fit in the largest atlas";
             return nullptr;
         }
-        m.atlas->filter = Texture::Filter::Bilinear;
-        m.atlas->srgb = false;
-        m.atlas->name = "glyph atlas " + regularPath;
-        // The block's centre: bilinear taps there all land on white texels.
-        const float half = kSolidBlock * 0.5f;
-        m.atlas->solidWhiteUv = {(solid.x + 1 + half) / static_cast<float>(width),
-                                 1.0f - (solid.y + 1 + half) / static_cast<float>(height)};
-        error.clear();
-        return font;
+        if (!cacheFile.empty()) m.WriteCache(cacheFile, key, baked);
     }
-    error = regularPath + ": glyphs do not fit in the largest atlas";
-    return nullptr;
+    if (!m.faces[1].loaded)
+        for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
+    m.atlasWidth = baked.width;
+    m.atlasHeight = baked.height;
+    std::string texError;
+    m.atlas =
+        Texture::FromPixels(baked.width, baked.height, std::move(baked.pixels), Texture::Format::Alpha8, texError);
+    if (!m.atlas) {
+        error = texError;
+        return nullptr;
+    }
+    m.atlas->filter = Texture::Filter::Bilinear;
+    m.atlas->srgb = false;
+    m.atlas->name = "glyph atlas " + regularPath;
+    // The block's centre: bilinear taps there all land on white texels.
+    const float half = kSolidBlock * 0.5f;
+    m.atlas->solidWhiteUv = {(baked.solidX + 1 + half) / static_cast<float>(baked.width),
+                             1.0f - (baked.solidY + 1 + half) / static_cast<float>(baked.height)};
+    error.clear();
+    return font;
 }
 
 bool Font::HasGlyph(int codepoint) const {
@@ -318,8 +508,24 @@ std::vector<int> Font::MissingGlyphs(std::string_view text) const {
     return missing;
 }
 
-std::shared_ptr<Font> Font::Default(std::string* error) {
+namespace {
+std::mutex& DefaultMutex() {
     static std::mutex mutex;
+    return mutex;
+}
+std::filesystem::path& DefaultCacheDir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+}  // namespace
+
+void Font::SetCacheDirectory(const std::filesystem::path& dir) {
+    std::lock_guard<std::mutex> lock(DefaultMutex());
+    DefaultCacheDir() = dir;
+}
+
+std::shared_ptr<Font> Font::Default(std::string* error) {
+    std::mutex& mutex = DefaultMutex();
     static std::shared_ptr<Font> cached;
     static std::string cachedError;
     static bool tried = false;
@@ -327,7 +533,7 @@ std::shared_ptr<Font> Font::Default(std::string* error) {
     if (!tried) {
         tried = true;
         const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-        cached = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", cachedError);
+        cached = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", cachedError, DefaultCacheDir());
         if (!cached) {
             cachedError += " (the default font is DejaVu Sans from the fonts-dejavu-core package)";
             Log::Error(cachedError);
