@@ -8,8 +8,8 @@ project: one scene with one node, `--quit` after the first frame) one after the 
 each, alternating which goes first, and prints the medians of wall and CPU time and the ratio.
 The start-up runs share one data directory whose caches a first run made (a player's next
 start); the first run's time is printed too. Then runs `lather --headless --autoplay 3` a few
-times, each in a fresh data directory, and prints its peak RSS (the child's getrusage) beside
-the goal.
+times, each in a fresh data directory holding those caches, and prints its peak RSS (the
+child's getrusage) beside the goal, and once with no caches.
 """
 import argparse
 import os
@@ -112,11 +112,20 @@ def main():
             print(f"  ratio (ours / peer): wall {wall_ratio:.2f}x, CPU {cpu_ratio:.2f}x "
                   f"(goal: at most {START_GOAL}x) -> {'met' if wall_ratio <= START_GOAL else 'missed'}")
 
-        rss = [run(lather("--autoplay", "3"), env)[2] / 1024 for _ in range(args.memory_runs)]
+        # Each autoplay starts at level 1 with the caches of an earlier start (a player's next
+        # run); the first run of all, with no caches, is printed beside it.
+        rss = []
+        for _ in range(args.memory_runs):
+            counter[0] += 1
+            data = os.path.join(tmp, f"data{counter[0]}")
+            if os.path.isdir(os.path.join(warm, "cache")):
+                shutil.copytree(os.path.join(warm, "cache"), os.path.join(data, "cache"))
+            rss.append(run(lather("--autoplay", "3", data=data), env)[2] / 1024)
+        cold = run(lather("--autoplay", "3"), env)[2] / 1024
         peak = max(rss)
         print(f"peak RSS of lather --headless --autoplay 3 ({args.memory_runs} runs): "
               f"median {med(rss):.1f} MiB, max {peak:.1f} MiB (goal: at most {MEMORY_GOAL_MIB:.0f} MiB) -> "
-              f"{'met' if peak <= MEMORY_GOAL_MIB else 'missed'}")
+              f"{'met' if peak <= MEMORY_GOAL_MIB else 'missed'}; with no caches yet: {cold:.1f} MiB")
 
 
 if __name__ == "__main__":

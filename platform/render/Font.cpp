@@ -3,6 +3,9 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,7 +123,7 @@ struct Baked {
 };
 
 constexpr char kCacheMagic[8] = {'L', 'T', 'H', 'R', 'G', 'L', 'Y', 'F'};
-constexpr uint32_t kCacheVersion = 1;
+constexpr uint32_t kCacheVersion = 2;
 constexpr int kAtlasWidth = 1024;
 constexpr int kMaxAtlasHeight = 4096;
 
@@ -152,31 +155,66 @@ struct StyledChar {
 }  // namespace
 
 struct Font::Impl {
+    // A face's file is mapped, not read: only the tables and glyphs in use are paged in.
     struct Face {
-        std::vector<unsigned char> data;
+        const unsigned char* bytes = nullptr;
+        size_t size = 0;
+        void* map = nullptr;
+        std::vector<unsigned char> owned;  // where the file could not be mapped
+        uint64_t stamp[2] = {};            // size and modification time, for the cache key
         stbtt_fontinfo info{};
         bool loaded = false;
+        Face() = default;
+        Face(const Face&) = delete;
+        Face& operator=(const Face&) = delete;
+        ~Face() {
+            if (map) ::munmap(map, size);
+        }
+        bool Open(const std::string& path) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            struct stat st {};
+            const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (64 << 20);
+            if (ok) {
+                size = static_cast<size_t>(st.st_size);
+                stamp[0] = size;
+                stamp[1] = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                           static_cast<uint64_t>(st.st_mtim.tv_nsec);
+                void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (m != MAP_FAILED) {
+                    map = m;
+                    bytes = static_cast<const unsigned char*>(m);
+                }
+            }
+            ::close(fd);
+            if (!ok) return false;
+            if (!bytes) {
+                if (!ReadFile(path, owned) || owned.size() != size) return false;
+                bytes = owned.data();
+            }
+            return true;
+        }
     };
     Face faces[2];  // regular, bold
     std::vector<int> codepoints;
     std::vector<stbtt_packedchar> packed[2][kSizeCount];
     std::shared_ptr<Texture> atlas;
     int atlasWidth = 0, atlasHeight = 0;
+    std::string paths[2];
 
     int FaceCount() const { return faces[1].loaded ? 2 : 1; }
 
-    // What the baked atlas depends on: the font files' bytes, the glyph set, the sizes and the
-    // way they are packed.
+    // What the baked atlas depends on: the font files (path, size, modification time), the
+    // glyph set, the sizes and the way they are packed.
     uint64_t CacheKey() const {
         uint64_t h = HashBytes(&kCacheVersion, sizeof kCacheVersion, 0x6C617468657221ull);
         h = HashBytes(kBakedSizes, sizeof kBakedSizes, h);
         const int layout[] = {kAtlasWidth, kMaxAtlasHeight, kSolidBlock, 2 /* oversampling at 24 px */};
         h = HashBytes(layout, sizeof layout, h);
         h = HashBytes(codepoints.data(), codepoints.size() * sizeof(int), h);
-        for (const Face& f : faces) {
-            const uint64_t size = f.loaded ? f.data.size() : 0;
-            h = HashBytes(&size, sizeof size, h);
-            if (f.loaded) h = HashBytes(f.data.data(), f.data.size(), h);
+        for (int f = 0; f < 2; ++f) {
+            h = HashBytes(faces[f].stamp, sizeof faces[f].stamp, h);
+            h = HashBytes(paths[f].data(), paths[f].size(), h);
         }
         return h;
     }
@@ -199,7 +237,7 @@ struct Font::Impl {
                     range.num_chars = static_cast<int>(codepoints.size());
                     range.chardata_for_range = packed[f][s].data();
                     stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
-                    ok = stbtt_PackFontRanges(&pc, faces[f].data.data(), 0, &range, 1) != 0;
+                    ok = stbtt_PackFontRanges(&pc, faces[f].bytes, 0, &range, 1) != 0;
                 }
             }
             // A white block after the glyphs (so they keep their places): the UI's plain quads
@@ -225,15 +263,19 @@ struct Font::Impl {
         return false;
     }
 
+    size_t GlyphBytes() const {
+        return static_cast<size_t>(FaceCount()) * kSizeCount * codepoints.size() * sizeof(stbtt_packedchar);
+    }
+
     // The cache file is outside input: anything that does not match exactly what Bake would
-    // make for this key (size, header, glyph boxes inside the atlas, the checksum) is ignored.
-    bool ReadCache(const std::filesystem::path& file, uint64_t key, Baked& out) {
+    // make for this key (size, header, glyph boxes inside the atlas, the checksums) is ignored.
+    // The glyph boxes are read here; the pixels by ReadCachePixels, when first drawn.
+    bool ReadCache(const std::filesystem::path& file, uint64_t key, Baked& out, uint64_t& metricsHash) {
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         if (!in) return false;
         const std::streamoff fileSize = in.tellg();
         CacheHeader header{};
-        const size_t glyphBytes =
-            static_cast<size_t>(FaceCount()) * kSizeCount * codepoints.size() * sizeof(stbtt_packedchar);
+        const size_t glyphBytes = GlyphBytes();
         if (fileSize < static_cast<std::streamoff>(sizeof header)) return false;
         in.seekg(0);
         if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
@@ -245,18 +287,15 @@ struct Font::Impl {
             header.solidY + kSolidBlock + 2 > header.height)
             return false;
         const size_t pixelBytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
-        if (fileSize != static_cast<std::streamoff>(sizeof header + glyphBytes + pixelBytes + sizeof(uint64_t)))
+        if (fileSize != static_cast<std::streamoff>(sizeof header + glyphBytes + pixelBytes + 2 * sizeof(uint64_t)))
             return false;
         std::vector<stbtt_packedchar> glyphs(glyphBytes / sizeof(stbtt_packedchar));
-        std::vector<uint8_t> pixels(pixelBytes);
         uint64_t stored = 0;
         if (!in.read(reinterpret_cast<char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes)) ||
-            !in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixelBytes)) ||
             !in.read(reinterpret_cast<char*>(&stored), sizeof stored))
             return false;
         uint64_t h = HashBytes(&header, sizeof header, 0);
         h = HashBytes(glyphs.data(), glyphBytes, h);
-        h = HashBytes(pixels.data(), pixelBytes, h);
         if (h != stored) return false;
         for (const stbtt_packedchar& c : glyphs)
             if (!SaneGlyph(c, header.width, header.height)) return false;
@@ -271,8 +310,28 @@ struct Font::Impl {
         out.height = header.height;
         out.solidX = header.solidX;
         out.solidY = header.solidY;
-        out.pixels = std::move(pixels);
+        metricsHash = stored;
         return true;
+    }
+
+    // The pixels of a cache file whose glyph boxes ReadCache took (the same boxes: the file may
+    // have changed since). Empty when they are not there or fail their checksum.
+    static std::vector<uint8_t> ReadCachePixels(const std::filesystem::path& file, size_t glyphBytes, int width,
+                                                int height, uint64_t metricsHash) {
+        const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (!in || in.tellg() != static_cast<std::streamoff>(sizeof(CacheHeader) + glyphBytes + pixelBytes +
+                                                             2 * sizeof(uint64_t)))
+            return {};
+        uint64_t stored = 0, storedPixels = 0;
+        std::vector<uint8_t> pixels(pixelBytes);
+        in.seekg(static_cast<std::streamoff>(sizeof(CacheHeader) + glyphBytes));
+        if (!in.read(reinterpret_cast<char*>(&stored), sizeof stored) || stored != metricsHash ||
+            !in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixelBytes)) ||
+            !in.read(reinterpret_cast<char*>(&storedPixels), sizeof storedPixels) ||
+            HashBytes(pixels.data(), pixelBytes, metricsHash) != storedPixels)
+            return {};
+        return pixels;
     }
 
     // Written beside and renamed into place, so a reader never sees half a file.
@@ -300,12 +359,13 @@ struct Font::Impl {
             const size_t glyphBytes = glyphs.size() * sizeof(stbtt_packedchar);
             uint64_t h = HashBytes(&header, sizeof header, 0);
             h = HashBytes(glyphs.data(), glyphBytes, h);
-            h = HashBytes(baked.pixels.data(), baked.pixels.size(), h);
+            const uint64_t hp = HashBytes(baked.pixels.data(), baked.pixels.size(), h);
             outFile.write(reinterpret_cast<const char*>(&header), sizeof header);
             outFile.write(reinterpret_cast<const char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes));
+            outFile.write(reinterpret_cast<const char*>(&h), sizeof h);
             outFile.write(reinterpret_cast<const char*>(baked.pixels.data()),
                           static_cast<std::streamsize>(baked.pixels.size()));
-            outFile.write(reinterpret_cast<const char*>(&h), sizeof h);
+            outFile.write(reinterpret_cast<const char*>(&hp), sizeof hp);
             outFile.close();
             if (!outFile) {
                 std::filesystem::remove(temp, ec);
@@ -429,7 +489,7 @@ struct Font::Impl {
     }
 };
 
-Font::Font() : m_impl(std::make_unique<Impl>()) {}
+Font::Font() : m_impl(std::make_shared<Impl>()) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error,
@@ -440,12 +500,13 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
     for (int f = 0; f < 2; ++f) {
         if (paths[f].empty()) continue;
         Impl::Face& face = m.faces[f];
-        if (!ReadFile(paths[f], face.data)) {
+        if (!face.Open(paths[f])) {
             error = paths[f] + ": cannot read font file";
             return nullptr;
         }
-        int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face.info, face.data.data(), offset)) {
+        m.paths[f] = paths[f];
+        int offset = stbtt_GetFontOffsetForIndex(face.bytes, 0);
+        if (offset < 0 || !stbtt_InitFont(&face.info, face.bytes, offset)) {
             error = paths[f] + ": not a TrueType font";
             return nullptr;
         }
@@ -462,7 +523,9 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
     const uint64_t key = m.CacheKey();
     const std::filesystem::path cacheFile =
         cacheDir.empty() ? std::filesystem::path() : cacheDir / ("glyphs-" + HexKey(key) + ".bin");
-    if (cacheFile.empty() || !m.ReadCache(cacheFile, key, baked)) {
+    uint64_t metricsHash = 0;
+    const bool cached = !cacheFile.empty() && m.ReadCache(cacheFile, key, baked, metricsHash);
+    if (!cached) {
         if (!m.Bake(baked)) {
             error = regularPath + ": glyphs do not fit in the largest atlas";
             return nullptr;
@@ -473,12 +536,31 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
         for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
     m.atlasWidth = baked.width;
     m.atlasHeight = baked.height;
-    std::string texError;
-    m.atlas =
-        Texture::FromPixels(baked.width, baked.height, std::move(baked.pixels), Texture::Format::Alpha8, texError);
-    if (!m.atlas) {
-        error = texError;
-        return nullptr;
+    if (cached) {
+        // Read when first drawn; a run that draws nothing never holds the pixels. Pixels that
+        // fail their checks are baked again (the same boxes: baking is deterministic).
+        std::weak_ptr<Impl> weak = font->m_impl;
+        const size_t glyphBytes = m.GlyphBytes();
+        const int width = baked.width, height = baked.height;
+        m.atlas = Texture::Deferred(width, height, Texture::Format::Alpha8, [=]() {
+            std::vector<uint8_t> pixels = Impl::ReadCachePixels(cacheFile, glyphBytes, width, height, metricsHash);
+            if (!pixels.empty()) return pixels;
+            const std::shared_ptr<Impl> impl = weak.lock();
+            Baked again;
+            if (!impl || !impl->Bake(again) || again.width != width || again.height != height) return pixels;
+            if (!impl->faces[1].loaded)
+                for (int s = 0; s < kSizeCount; ++s) impl->packed[1][s] = impl->packed[0][s];
+            impl->WriteCache(cacheFile, key, again);
+            return std::move(again.pixels);
+        });
+    } else {
+        std::string texError;
+        m.atlas =
+            Texture::FromPixels(baked.width, baked.height, std::move(baked.pixels), Texture::Format::Alpha8, texError);
+        if (!m.atlas) {
+            error = texError;
+            return nullptr;
+        }
     }
     m.atlas->filter = Texture::Filter::Bilinear;
     m.atlas->srgb = false;

@@ -80,7 +80,7 @@ public:
 private:
     Font();
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<Impl> m_impl;  // shared with the atlas while it is not yet read
 };
 
 }  // namespace eng
