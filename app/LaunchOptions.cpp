@@ -27,6 +27,10 @@ void AddGameOptions(eng::CommandLine& cli, LaunchOptions& out) {
                "with --scene Kit: page through the kit gallery, a picture of\n"
                "each page into DIR (headless: implies --offscreen)",
                eng::ReadOutputDirectory(out.tourDir));
+    cli.Flag("--level-lines", "print the autoplay's line for each level played by hand",
+             [&out] { out.levelLines = true; });
+    cli.Flag("--frame-times", "print the engine's frame time over each level's washing",
+             [&out] { out.frameTimes = true; });
 }
 
 }  // namespace

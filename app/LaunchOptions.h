@@ -16,6 +16,8 @@ struct LaunchOptions {
     bool autoplay = false;  // --autoplay N given
     AutoplayOptions autoplayOptions;
     std::filesystem::path tourDir;  // empty: no tour
+    bool levelLines = false;        // --level-lines: a line per level played by hand
+    bool frameTimes = false;        // --frame-times: the engine's washing frame time per level
 };
 
 // Parses `args` (without the program's name) into `out`; the result says whether to run, or

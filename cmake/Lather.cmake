@@ -10,11 +10,11 @@ target_compile_definitions(lather_options INTERFACE
   LATHER_VERSION="${PROJECT_VERSION}")
 
 # Every module is seen through an include root of its own in the build tree
-# (build/<tree>/include/<folder>/, e.g. include/platform_core), which holds a link to each header of the module's folder
-# under its repository path: "platform/core/Log.h" resolves only for a target that links
-# lather_engine_core, directly or through a library whose headers include it. Subfolders are
-# modules of their own (core/savedata, ui/kit) and are not published with their parent; two
-# libraries of one folder (app/) share its root.
+# (build/<tree>/include/<folder>/, e.g. include/platform_core), which holds a link to each header
+# of the module's folder under its repository path: "platform/core/Log.h" resolves only for a
+# target that links lather_engine_core, directly or through a library whose headers include it.
+# Subfolders are modules of their own (core/savedata, ui/kit) and are not published with their
+# parent; two libraries of one folder (app/) share its root.
 function(lather_publish_headers target dir)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REPLACE "/" "_" flat ${rel})
@@ -39,8 +39,8 @@ function(lather_library name)
   lather_publish_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# Tests, benchmarks and fuzz targets see their own trees (tests/..., bench/...) whole: their
-# fixtures and helpers; the modules' headers only through the libraries they link.
+# Tests and benchmarks see their own trees (tests/..., bench/...) whole: their fixtures and
+# helpers; the modules' headers only through the libraries they link (as fuzz targets do).
 add_library(lather_test_headers INTERFACE)
 add_library(lather_bench_headers INTERFACE)
 foreach(tree tests bench)

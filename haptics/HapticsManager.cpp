@@ -6,12 +6,14 @@
 #include "core/savedata/Umbrella.h"
 #include "haptics/HapticsAndroid.h"
 #include "haptics/HapticsSdl.h"
+#include "haptics/HapticsWeb.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/haptics/AndroidBridge.h"
+#include "platform/haptics/BrowserVibration.h"
 #include "platform/ui/EventSystem.h"
 
 ENG_DEFINE_TYPE(PLHaptics::Haptics::HapticsManager, PLCore::BaseBehaviour)
@@ -29,6 +31,7 @@ void HapticsManager::SetBackendFactory(BackendFactory factory) { Factory() = std
 
 std::unique_ptr<HapticsBase> HapticsManager::CreatePlatformBackend() {
     if (eng::AndroidBridge* bridge = eng::AndroidBridge::Current()) return std::make_unique<HapticsAndroid>(*bridge);
+    if (eng::BrowserVibration::Available()) return std::make_unique<HapticsWeb>();
     return std::make_unique<HapticsSdl>();
 }
 
@@ -72,6 +75,13 @@ void HapticsManager::TriggerBurst(int hapticBurstAmount, float timeBetweenHaptic
     StartRoutine(BurstRoutine(hapticBurstAmount, timeBetweenHapticsBurst, hapticType, useRealTime));
 }
 
+namespace {
+// Each wait in a routine of its own: LLVM 14 (the WebAssembly build's) crashes splitting a
+// routine that picks between two kinds of wait.
+eng::Routine PauseScaled(float seconds) { co_await eng::WaitForSeconds{seconds}; }
+eng::Routine PauseRealtime(float seconds) { co_await eng::WaitForSecondsRealtime{seconds}; }
+}  // namespace
+
 eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetweenHapticsBurst, HapticType hapticType,
                                           bool useRealTime) {
     eng::RandomGenerator random(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -80,8 +90,8 @@ eng::Routine HapticsManager::BurstRoutine(int hapticBurstAmount, float timeBetwe
         // Uniform in [0, 1): 24 random bits over 2^24.
         const float r = static_cast<float>(random.NextU32() >> 8) * (1.0f / 16777216.0f);
         const float wait = r * timeBetweenHapticsBurst;
-        if (useRealTime) co_await eng::WaitForSecondsRealtime{wait};
-        else co_await eng::WaitForSeconds{wait};
+        if (useRealTime) co_await PauseRealtime(wait);
+        else co_await PauseScaled(wait);
     }
 }
 

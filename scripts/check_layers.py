@@ -6,7 +6,8 @@ fuzz targets by the table below) and follow its rules.
 Fails, listing every finding as `file:line: what is wrong`, on
   - an include of a module that is not below the including one (the layer order below);
   - an include cycle between modules;
-  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11) in a file not
+  - a library header (SDL, GL, EGL, Bullet, zlib, nlohmann, stb, tinyobjloader, CLI11,
+    fmt, fast_float) in a file not
     allowed to hold it, or reaching another module through a header that holds it (directly or
     through headers of its own module);
   - a source directory that the layer table does not place.
@@ -49,8 +50,9 @@ FUZZ_TARGETS = {
 # tests and benchmarks with it: the patterns also match their paths below tests/ and bench/). A
 # header among them may be included only inside its own module.
 LIBRARIES = {
+    # The game's end-to-end tests drive the real window through SDL's event queue.
     "SDL": (["SDL.h", "SDL_*.h", "SDL2/*"], ["platform/backend/*", "platform/audio/*", "platform/haptics/*",
-                                             "tests/app/FramesTest.cpp"]),  # clicks through the window's queue
+                                             "tests/app/*"]),
     "GL": (["GL/*", "GLES/*", "GLES2/*", "GLES3/*", "KHR/*"], ["platform/render/*", "platform/backend/*"]),
     "EGL": (["EGL/*"], ["platform/render/*"]),
     "Bullet": (["bt*.h", "BulletCollision/*", "BulletDynamics/*", "BulletSoftBody/*", "LinearMath/*",
@@ -63,6 +65,8 @@ LIBRARIES = {
     "stb": (["stb_*.h", "stb/*"], ["platform/render/*", "platform/audio/*"]),
     "tinyobjloader": (["tiny_obj_loader.h"], ["platform/*/ObjLoader.cpp"]),
     "CLI11": (["CLI/*"], ["platform/backend/CommandLine.cpp"]),
+    "fmt": (["fmt/*"], ["platform/core/NumberText.cpp"]),
+    "fast_float": (["fast_float/*"], ["platform/core/NumberText.cpp"]),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

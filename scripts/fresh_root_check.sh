@@ -31,7 +31,14 @@ mounted=()
 cleanup() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-  if [ "$keep" = 1 ]; then echo "fresh root: kept $root"; else rm -rf "$work"; fi
+  if [ "$keep" = 1 ]; then
+    echo "fresh root: kept $root"
+  elif grep -q " $root/" /proc/mounts; then
+    # Removing the root through a mount still in place would remove this machine's /dev.
+    echo "fresh root: $root still has mounts; not removed" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 # A stopped check still unmounts and removes its root.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's icon (a soapy bubble cluster over a turntable on a blue tile) at the sizes
 the desktop wants, as PNGs under packaging/icons/. Standard library only, so it runs anywhere
-the build does. Usage: scripts/gen_icons.py [OUTDIR]"""
+the build does. Usage: scripts/gen_icons.py [OUTDIR [SIZE...]] (the web page wants 192 and 512)"""
 import math
 import os
 import struct
@@ -102,7 +102,8 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "packaging", "icons")
     os.makedirs(outdir, exist_ok=True)
-    for size in SIZES:
+    sizes = [int(a) for a in sys.argv[2:]] or SIZES
+    for size in sizes:
         png(os.path.join(outdir, f"lather-{size}.png"), size, draw(size))
 
 

@@ -11,7 +11,8 @@ packages=(build-essential clang libclang-rt-14-dev clang-format cmake ninja-buil
   libsdl2-dev libbullet-dev libegl-dev libgles-dev libopengl-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth
-  desktop-file-utils appstream dpkg-dev libcli11-dev file lintian xdotool openbox)
+  desktop-file-utils appstream dpkg-dev libcli11-dev file lintian xdotool openbox
+  libfmt-dev libfast-float-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,34 @@
 
 namespace PLCore {
 
+namespace detail {
+#if defined(__cpp_lib_atomic_shared_ptr)
+template <class T>
+using SharedListSlot = std::atomic<std::shared_ptr<T>>;
+#else
+// A library without atomic shared pointers (LLVM 14's libc++, the WebAssembly build, which runs
+// one thread): the same operations on a plain pointer.
+template <class T>
+class SharedListSlot {
+public:
+    std::shared_ptr<T> load(std::memory_order) const { return m_ptr; }
+    void store(std::shared_ptr<T> desired, std::memory_order) { m_ptr = std::move(desired); }
+    bool compare_exchange_weak(std::shared_ptr<T>& expected, std::shared_ptr<T> desired, std::memory_order,
+                               std::memory_order) {
+        if (m_ptr != expected) {
+            expected = m_ptr;
+            return false;
+        }
+        m_ptr = std::move(desired);
+        return true;
+    }
+
+private:
+    std::shared_ptr<T> m_ptr;
+};
+#endif
+}  // namespace detail
+
 template <class... Args>
 class EventList {
 public:
@@ -115,7 +143,7 @@ private:
         }
     }
 
-    std::atomic<std::shared_ptr<const List>> m_list;
+    detail::SharedListSlot<const List> m_list;
 };
 
 }  // namespace PLCore

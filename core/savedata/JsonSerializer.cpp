@@ -1,9 +1,13 @@
 #include "core/savedata/JsonSerializer.h"
 
+#include "platform/core/NumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+#include "platform/core/Utf8.h"
 
 namespace PLCore {
 
@@ -33,39 +37,6 @@ void AppendUnicodeEscape(std::string& out, unsigned unit) {
     out += HEX_DIGITS[(unit >> 8) & 0xF];
     out += HEX_DIGITS[(unit >> 4) & 0xF];
     out += HEX_DIGITS[unit & 0xF];
-}
-
-constexpr char32_t MALFORMED = 0xFFFFFFFFu;
-
-// Decodes one UTF-8 sequence at `i` (advancing it); malformed input gives MALFORMED.
-char32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return MALFORMED;
-    }
-    if (i + static_cast<std::size_t>(length) > s.size()) return MALFORMED;
-    for (int k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + static_cast<std::size_t>(k));
-        if ((next & 0xC0) != 0x80) return MALFORMED;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return MALFORMED;
-    i += static_cast<std::size_t>(length);
-    return cp;
 }
 
 // Bytes that are not UTF-8 have no \u form: writing them as U+FFFD would change the text (and
@@ -111,8 +82,8 @@ bool WriteString(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const char32_t cp = NextCodePoint(s, i);
-        if (cp == MALFORMED) return false;
+        const char32_t cp = eng::utf8::Next(s, i);
+        if (cp == eng::utf8::kInvalid) return false;
         if (cp < 0x10000) {
             AppendUnicodeEscape(out, static_cast<unsigned>(cp));
         } else {
@@ -134,10 +105,9 @@ void WriteInteger(std::string& out, Int value) {
 
 bool WriteFloat(std::string& out, float value) {
     if (!std::isfinite(value)) return false;
-    // to_chars ignores the C locale, so the decimal point is always '.'.
+    // The text ignores the C locale, so the decimal point is always '.'.
     char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 15);
+    const auto result = eng::FormatGeneral(buffer, buffer + sizeof buffer, static_cast<double>(value), 15);
     for (char* p = buffer; p != result.ptr; ++p) {
         if (*p == 'e') *p = 'E';
     }
@@ -443,7 +413,7 @@ private:
         if (token.empty() || token[0] == '+') return false;
         const char* end = token.data() + token.size();
         float value = 0.0f;
-        const auto result = std::from_chars(token.data(), end, value);
+        const auto result = eng::ParseFloat(token.data(), end, value);
         if (result.ptr != end) return false;
         if (result.ec == std::errc()) {
             out = value;
@@ -452,7 +422,7 @@ private:
         if (result.ec != std::errc::result_out_of_range) return false;
         // Out of range is also what a number too small for any float gives: its nearest is zero.
         double wide = 0.0;
-        const auto wideResult = std::from_chars(token.data(), end, wide);
+        const auto wideResult = eng::ParseFloat(token.data(), end, wide);
         if (wideResult.ptr != end || !(wideResult.ec == std::errc() || wideResult.ec == std::errc::result_out_of_range))
             return false;
         if (!(std::fabs(wide) < 1.0)) return false;
@@ -498,17 +468,7 @@ private:
 
 }  // namespace
 
-bool JsonSerializer::IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (NextCodePoint(text, i) == MALFORMED) return false;
-    }
-    return true;
-}
+bool JsonSerializer::IsValidUtf8(std::string_view text) { return eng::utf8::IsValid(text); }
 
 std::optional<std::string> JsonSerializer::JsonEncode(const JsonValue& value) {
     std::string out;

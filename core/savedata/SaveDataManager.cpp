@@ -8,6 +8,7 @@
 #include "core/savedata/Compression.h"
 #include "core/savedata/JsonSerializer.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/prefs/Preferences.h"
 
 namespace PLCore {
@@ -37,7 +38,7 @@ std::optional<float> ParseDecimalFloat(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return std::nullopt;
     double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto result = eng::ParseFloat(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
     return static_cast<float>(value);
 }

@@ -5,6 +5,7 @@
 // clean material and counts its suds. Every burst sud reports here: the target gives a light
 // haptic tick (at most one per MIN_HAPTICS_COOLDOWN), drops a coin every GiveCoinEveryX suds and
 // decides when the object is clean, then clears the rest and starts the end sequence.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ public:
     const std::vector<eng::Vector3>& BubbleScales() const { return m_bubbleScales; }
     std::vector<SoapBubblePosData>& SoapBubbleData() { return m_soapBubbleData; }
     const std::vector<eng::Ref<eng::MeshRenderer>>& MeshRenderers() const { return m_meshRenderers; }
+    // Suds still to burst before the object counts as clean (0 before washing and once clean).
+    int SudsToGo() const { return m_isSoaping || m_isClean ? 0 : std::max(0, GetNumSuds() - KeepCount()); }
 
 private:
     void OnGameStarted();

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a simulated rope: copies the points of the Rope on its object into the LineRenderer on
-// the same object after every update (the hose line of the game scene).
+// the same object after every update (the hose line of the game scene), with its ends where its
+// anchors are in this frame.
 #include <vector>
 
 #include "platform/core/Component.h"

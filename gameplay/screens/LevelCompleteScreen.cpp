@@ -42,12 +42,9 @@ void LevelCompleteScreen::OnCollectPressed() {
     if (auto* bank = PLGameplay::SimpleBank::Instance()) bank->AddMoney(m_moneyEarnt);
     // The reward and the level advance reach the disk in one write: a kill between two writes
     // would keep the money and not the level, which is then played and paid again. The advance
-    // bound to the same press saves both; otherwise the reward is written at the end of the frame.
-    if (m_nextLevelLoaded) {
-        PLCore::Pelloc::Save();
-    } else {
-        StartRoutine(SaveAtEndOfFrame());
-    }
+    // (at the end of the exit animation, so the next object never shows under this screen)
+    // saves both; one that already happened has saved only the level.
+    if (m_nextLevelLoaded) PLCore::Pelloc::Save();
 
     PLCore::UIAnimator* animator = m_uiAnimator.Get();
     if (!animator || !animator->HasAnimationStateWithName(ANIM_OUT)) {
@@ -64,12 +61,6 @@ void LevelCompleteScreen::OnCollectPressed() {
             if (LevelCompleteScreen* screen = self.Get()) screen->ResetGame();
         },
         0.0f, false);
-}
-
-eng::Routine LevelCompleteScreen::SaveAtEndOfFrame() {
-    co_await eng::WaitForEndOfFrame{};
-    // Writes nothing when the advance has saved both already.
-    PLCore::Pelloc::Save();
 }
 
 void LevelCompleteScreen::LoadNextLevel() {

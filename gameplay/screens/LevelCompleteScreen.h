@@ -41,8 +41,6 @@ public:
     void Start() override;
 
 private:
-    eng::Routine SaveAtEndOfFrame();
-
     eng::Ref<eng::Text> m_levelDisplayText;
     eng::Ref<eng::Text> m_moneyEarnedText;
     eng::Ref<eng::Button> m_collectButton;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <SDL.h>
+
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -18,16 +20,6 @@ namespace eng {
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatFloat = 3;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Reports a decode failure; the caller returns none.
 // `name` is how the message names the clip: a file, or "audio clip <name>".
 std::unique_ptr<AudioClip> Fail(const std::string& name, const std::string& what) {
@@ -35,89 +27,51 @@ std::unique_ptr<AudioClip> Fail(const std::string& name, const std::string& what
     return nullptr;
 }
 
-float DecodeSample(const unsigned char* p, uint16_t format, int bits) {
-    if (format == kFormatFloat) {
-        if (bits == 32) {
-            float f;
-            std::memcpy(&f, p, 4);
-            return std::isfinite(f) ? f : 0.0f;
-        }
-        double d;
-        std::memcpy(&d, p, 8);
-        return std::isfinite(d) ? static_cast<float>(d) : 0.0f;
-    }
-    switch (bits) {
-        case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit WAV is unsigned
-        case 16: return static_cast<int16_t>(ReadU16(p)) / 32768.0f;
-        case 24: {
-            int32_t v = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-                                             (static_cast<uint32_t>(p[2]) << 24)) >>
-                        8;
-            return static_cast<float>(v) / 8388608.0f;
-        }
-        default: return static_cast<float>(static_cast<int32_t>(ReadU32(p))) / 2147483648.0f;
-    }
-}
-
-// `name` labels messages (the path when loaded from disk); `clipName` names the clip.
+// WAVE through SDL's loader (PCM of 8 to 32 bits, 32-bit float, the ADPCM and companded
+// forms), then to float samples.
 std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size, const std::string& name,
                                      const std::string& clipName) {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-        return Fail(name, "not a RIFF WAVE file");
-    const unsigned char* fmt = nullptr;
-    uint32_t fmtSize = 0;
-    const unsigned char* samples = nullptr;
-    std::size_t sampleBytes = 0;
-    std::size_t at = 12;
-    while (at + 8 <= size) {
-        const unsigned char* chunk = data + at;
-        std::size_t chunkSize = ReadU32(chunk + 4);
-        std::size_t available = size - at - 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (chunkSize > available) return Fail(name, "truncated format chunk");
-            fmt = chunk + 8;
-            fmtSize = static_cast<uint32_t>(chunkSize);
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            // Streamed writers leave the size unset; take what the file holds.
-            samples = chunk + 8;
-            sampleBytes = chunkSize < available ? chunkSize : available;
-            break;
-        }
-        if (chunkSize > available) break;
-        at += 8 + chunkSize + (chunkSize & 1);  // chunks are padded to even sizes
-    }
-    if (!fmt) return Fail(name, "no format chunk");
-    if (fmtSize < 16) return Fail(name, "format chunk too short");
-    if (!samples) return Fail(name, "no data chunk");
-
-    uint16_t format = ReadU16(fmt);
-    const int channels = ReadU16(fmt + 2);
-    const uint32_t rate = ReadU32(fmt + 4);
-    const int blockAlign = ReadU16(fmt + 12);
-    const int bits = ReadU16(fmt + 14);
-    if (format == kFormatExtensible) {
-        if (fmtSize < 40) return Fail(name, "extensible format chunk too short");
-        format = ReadU16(fmt + 24);  // first two bytes of the sub-format GUID
-    }
-    if (format != kFormatPcm && format != kFormatFloat)
-        return Fail(name, "unsupported sample format " + std::to_string(format) + " (PCM and IEEE float only)");
-    const bool bitsOk =
-        format == kFormatPcm ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits == 32 || bits == 64);
-    if (!bitsOk) return Fail(name, "unsupported sample size of " + std::to_string(bits) + " bits");
+    if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(name, "file too large");
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, &spec, &buffer, &bytes))
+        return Fail(name, std::string("not a readable WAVE file (") + SDL_GetError() + ")");
+    std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
+    const int channels = spec.channels;
     if (channels != 1 && channels != 2)
         return Fail(name, "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)");
-    if (rate == 0 || rate > 768000) return Fail(name, "bad sample rate " + std::to_string(rate));
-    const int bytesPerSample = bits / 8;
-    if (blockAlign != bytesPerSample * channels)
-        return Fail(name, "block size " + std::to_string(blockAlign) + " does not match " + std::to_string(channels) +
-                              " channels of " + std::to_string(bits) + " bits");
-    const std::size_t frames = sampleBytes / static_cast<std::size_t>(blockAlign);
-    if (frames == 0) return Fail(name, "no samples");
-
-    std::vector<float> out(frames * static_cast<std::size_t>(channels));
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = DecodeSample(samples + i * static_cast<std::size_t>(bytesPerSample), format, bits);
-    return AudioClip::CreateUnique(clipName, std::move(out), channels, static_cast<int>(rate));
+    if (spec.freq <= 0 || spec.freq > 768000) return Fail(name, "bad sample rate " + std::to_string(spec.freq));
+    const std::size_t sampleBytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
+    const std::size_t count = bytes / sampleBytes / static_cast<std::size_t>(channels) * channels;
+    if (count == 0) return Fail(name, "no samples");
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Uint8* p = buffer + i * sampleBytes;
+        switch (spec.format) {
+            case AUDIO_U8: out[i] = (static_cast<int>(p[0]) - 128) / 128.0f; break;
+            case AUDIO_S16LSB: {
+                Sint16 v;
+                std::memcpy(&v, p, 2);
+                out[i] = v / 32768.0f;
+                break;
+            }
+            case AUDIO_S32LSB: {
+                Sint32 v;
+                std::memcpy(&v, p, 4);
+                out[i] = static_cast<float>(v) / 2147483648.0f;
+                break;
+            }
+            case AUDIO_F32LSB: {
+                float f;
+                std::memcpy(&f, p, 4);
+                out[i] = std::isfinite(f) ? f : 0.0f;
+                break;
+            }
+            default: return Fail(name, "unsupported sample format " + std::to_string(spec.format));
+        }
+    }
+    return AudioClip::CreateUnique(clipName, std::move(out), channels, spec.freq);
 }
 
 std::unique_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size, const std::string& name,

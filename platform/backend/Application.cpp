@@ -15,7 +15,14 @@
 #include <cstring>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// EM_ASM names its arguments $0, $1...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+extern "C" void lather_web_sync_saves();  // WebLibrary.js
+#else
 #include "platform/backend/OffscreenDisplay.h"
+#endif
 #include "platform/backend/QuitSignals.h"
 #include "platform/backend/SdlWindow.h"
 #include "platform/core/Log.h"
@@ -27,8 +34,8 @@ namespace eng {
 namespace {
 Application* g_app = nullptr;
 // How long a window in the background sleeps on its event queue between checks for a quit
-// (a signal's request arrives without an event).
-constexpr int kBackgroundWaitMs = 250;
+// (a signal's request arrives without an event). A hidden page runs no frames to wait in.
+[[maybe_unused]] constexpr int kBackgroundWaitMs = 250;
 
 }  // namespace
 
@@ -191,6 +198,11 @@ bool Application::Init() {
     Font::SetCacheDirectory(m_options.dataDir / "cache");
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
     m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
+#ifdef __EMSCRIPTEN__
+    // The file system is memory; the page copies it to IndexedDB (one transaction, so a tab
+    // closed during the copy keeps the previous copy whole).
+    m_prefs->onWritten = [] { lather_web_sync_saves(); };
+#endif
     PlayerPrefs::SetStore(m_prefs.get());
 
     Random::InitState(m_options.seed);
@@ -209,12 +221,17 @@ bool Application::Init() {
     }
     if (m_options.headless && !m_options.screenshotFile.empty()) m_options.offscreen = true;
     if (m_options.headless && m_options.offscreen) {
+#ifdef __EMSCRIPTEN__
+        Log::Warning("a browser has no offscreen target; running headless without pictures");
+        m_options.offscreen = false;
+#else
         std::string error;
         m_display = OffscreenDisplay::Create(m_options.width, m_options.height, &error, m_options.msaa);
         if (!m_display) {
             Log::Warning(error + "; running headless without pictures");
             m_options.offscreen = false;
         }
+#endif
     }
     if (!m_display) m_display = std::make_unique<HeadlessDisplay>(m_options.width, m_options.height);
     if (!m_options.screenshotFile.empty()) m_display->KeepFrames();
@@ -262,11 +279,7 @@ void Application::Frame() {
         m_prefs->Flush();
         ConfigurePacer();  // a fullscreen swap may wait for the display where the window's did not
     }
-    if (pauseChange && *pauseChange != m_paused) {
-        m_paused = *pauseChange;
-        m_world->SendApplicationPause(m_paused);
-        if (!m_paused) ConfigurePacer();
-    }
+    if (pauseChange) SetBackground(*pauseChange);
     // Checked in the background too, where the loop wakes at least every kBackgroundWaitMs.
     if (const int signal = m_quitOnSignals ? QuitSignals::Take() : 0) {
         m_quitSignal = signal;
@@ -277,7 +290,9 @@ void Application::Frame() {
     if (m_paused) {
         // In the background nothing is stepped or drawn: game time, routines and sound stand
         // still until the window is back, and the process sleeps on the event queue.
+#ifndef __EMSCRIPTEN__  // a hidden page runs no frames at all
         if (!m_world->QuitRequested()) m_display->WaitForEvents(kBackgroundWaitMs);
+#endif
         m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
         m_previousFrameStart = 0;
         return;
@@ -302,10 +317,14 @@ void Application::Frame() {
     if (m_display->TakeLowMemoryWarning() && onLowMemory) onLowMemory();
     if (beforeFrame) beforeFrame(*this);
     m_display->BeginFrame();
+    const uint64_t stepStart = SDL_GetPerformanceCounter();
     m_world->Step(dt);
+    m_lastStepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - stepStart) /
+                        static_cast<double>(SDL_GetPerformanceFrequency());
     m_display->Present();
     // A window waits out the rest of the frame where the display does not (fixed-step runs are
-    // for tests and automation and run as fast as they can).
+    // for tests and automation and run as fast as they can). A browser paces by its animation frames.
+#ifndef __EMSCRIPTEN__
     if (m_options.fixedFrameTime <= 0 && HasWindow()) {
         if (const int asked = m_options.fps > 0 ? m_options.fps : std::max(0, m_world->Time().targetFrameRate);
             asked != m_pacedRate)
@@ -315,6 +334,7 @@ void Application::Frame() {
         if (const double rest = m_pacer.SleepFor(elapsed); rest > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
+#endif
     ++m_framesRun;
 }
 
@@ -335,8 +355,69 @@ void Application::TellSaveFailure(const std::string& what) {
                                "\n\nThe game keeps playing and tries again at the next save.");
 }
 
-int Application::Run() {
-    while (!m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames)) Frame();
+std::optional<std::string> QueryArguments(std::string_view query, std::vector<std::string>& out) {
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    auto decode = [](std::string_view text, std::string& result) {
+        result.clear();
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '+') {
+                result += ' ';
+            } else if (c == '%') {
+                auto hex = [](char h) {
+                    if (h >= '0' && h <= '9') return h - '0';
+                    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                    return -1;
+                };
+                const int hi = i + 2 < text.size() ? hex(text[i + 1]) : -1;
+                const int lo = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+                if (hi < 0 || lo < 0) return false;
+                result += static_cast<char>(hi * 16 + lo);
+                i += 2;
+            } else {
+                result += c;
+            }
+        }
+        return true;
+    };
+    std::vector<std::string> args;
+    std::string name, value;
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (part.empty()) continue;
+        const size_t eq = part.find('=');
+        if (!decode(part.substr(0, eq), name)) return "URL query: bad %-escape in '" + std::string(part) + "'";
+        if (name.empty() || name.front() == '-' ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
+                std::string::npos)
+            return "URL query: '" + name + "' is not an option name (letters, digits and '-')";
+        args.push_back("--" + name);
+        if (eq == std::string_view::npos) continue;
+        if (!decode(part.substr(eq + 1), value)) return "URL query: bad %-escape in '" + std::string(part) + "'";
+        if (!value.empty()) args.push_back(value);
+    }
+    out = std::move(args);
+    return std::nullopt;
+}
+
+std::optional<std::string> PlatformArguments(int argc, char** argv, std::vector<std::string>& out) {
+#ifdef __EMSCRIPTEN__
+    // The page passes its location's query as the one argument.
+    return QueryArguments(argc > 1 ? std::string_view(argv[1]) : std::string_view(), out);
+#else
+    out.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return std::nullopt;
+#endif
+}
+
+bool Application::Running() const {
+    return !m_world->QuitRequested() && (m_options.frames < 0 || m_framesRun < m_options.frames);
+}
+
+int Application::EndRun() {
     if (HasWindow() && m_drawnIntervals > 0) {
         const double seconds = static_cast<double>(m_drawnTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
         const std::string pacing = m_options.fixedFrameTime > 0 ? "unpaced: fixed frame time"
@@ -353,12 +434,63 @@ int Application::Run() {
     if (m_recorder) m_recorder->Close();
     // Whatever quit handlers wrote straight into the preferences (nothing, when clean).
     m_prefs->Flush();
+    int rc = m_world->ExitCode();
     if (m_prefs->SaveFailures() > 0) {
         Log::Error(std::to_string(m_prefs->SaveFailures()) +
                    " save(s) failed in this run; the last: " + m_prefs->LastSaveFailure());
-        return std::max(1, m_world->ExitCode());
+        rc = std::max(1, rc);
     }
-    return shotFailed ? std::max(1, m_world->ExitCode()) : m_world->ExitCode();
+    if (shotFailed) rc = std::max(1, rc);
+    return onRunEnd ? onRunEnd(rc) : rc;
 }
+
+void Application::SetBackground(bool background) {
+    if (background == m_paused) return;
+    m_paused = background;
+    m_world->SendApplicationPause(m_paused);
+    if (!m_paused) {
+        ConfigurePacer();
+        m_lastCounter = SDL_GetPerformanceCounter();  // the time away is no frame time
+    }
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+void BrowserFrame(void* self) {
+    auto* app = static_cast<Application*>(self);
+    if (app->Running()) {
+        app->Frame();
+        static bool first = true;
+        if (first) EM_ASM(if (Module.latherFirstFrame) Module.latherFirstFrame(););
+        first = false;
+        return;
+    }
+    emscripten_cancel_main_loop();
+    const int rc = app->EndRun();
+    EM_ASM(
+        {
+            if (Module.latherRunEnded) Module.latherRunEnded($0);
+        },
+        rc);
+}
+}  // namespace
+
+// The page's visibility: a hidden page runs no animation frames, so the pause cannot wait for
+// the window event SDL queues.
+extern "C" EMSCRIPTEN_KEEPALIVE void lather_set_background(int background) {
+    if (Application* app = Application::Current()) app->SetBackground(background != 0);
+}
+
+int Application::Run() {
+    // One frame per animation frame; the call does not return (the page keeps the objects).
+    emscripten_set_main_loop_arg(&BrowserFrame, this, 0, 1);
+    return 0;
+}
+#else
+int Application::Run() {
+    while (Running()) Frame();
+    return EndRun();
+}
+#endif
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/CommandLine.h"
@@ -51,6 +52,12 @@ void AddAppOptions(CommandLine& cli, AppOptions& out);
 std::string AppCommandLineNotes();
 // Only the engine's options (for drivers and tests): the error text, or nothing.
 std::optional<std::string> ParseAppOptions(const std::vector<std::string>& args, AppOptions& out);
+// The program's arguments: the command line's, or in a browser the page's URL query
+// (`?autoplay=1&seed=7` is `--autoplay 1 --seed 7`). Returns an error message, or nothing.
+std::optional<std::string> PlatformArguments(int argc, char** argv, std::vector<std::string>& out);
+// A URL query (with or without its '?') as arguments: `key=value` is `--key value`, a bare
+// `key` (or `key=`) is `--key`; '+' and %XX are decoded. Names are letters, digits and '-'.
+std::optional<std::string> QueryArguments(std::string_view query, std::vector<std::string>& out);
 
 // Where saves go by default: $XDG_DATA_HOME/lather (when absolute), else HOME's or the account's
 // ~/.local/share/lather. Empty when there is no home at all.
@@ -70,8 +77,19 @@ public:
     // Opens the backend, the preferences store and the project settings. False on a fatal error.
     bool Init();
     // Runs frames until quit or the frame limit; sends quit to the world at the end. Returns 1
-    // when a save failed during the run (the window told the player at the first), else 0.
+    // when a save failed during the run (the window told the player at the first), else 0,
+    // through onRunEnd when set. In a browser the frames are the page's animation frames: Run
+    // returns at once and the end comes later.
     int Run();
+    // The end of a run with its exit code; returns the code the run ends with.
+    std::function<int(int)> onRunEnd;
+    // Whether the run goes on (no quit, frames left); the end of the run (quit notifications,
+    // the last save, onRunEnd). Run is these two around Frame.
+    bool Running() const;
+    int EndRun();
+    // The platform sent the app to the background (true) or back (false): pause notifications
+    // as for a window's focus; time does not count the time away.
+    void SetBackground(bool background);
     // One frame (for tests and drivers).
     void Frame();
     // From now on SIGTERM, SIGINT and SIGHUP quit the run the normal way (logged, exit 0 unless
@@ -86,6 +104,9 @@ public:
     const AppOptions& Options() const { return m_options; }
     DisplayBackend* Display() { return m_display.get(); }
     bool HasWindow() const;
+    // The wall time of the last frame's World::Step (the engine's frame without the display's
+    // present), from the engine's clock.
+    double LastStepSeconds() const { return m_lastStepSeconds; }
     // The window is hidden or minimised: the world has been paused and is not stepped.
     bool InBackground() const { return m_paused; }
     // The framebuffer frames are drawn into (0: the window's), or -1 when nothing is drawn.
@@ -123,6 +144,7 @@ private:
     uint64_t m_drawnTicks = 0;
     int m_drawnIntervals = 0;
     int m_framesRun = 0;
+    double m_lastStepSeconds = 0.0;
     bool m_paused = false;
     bool m_toldSaveFailure = false;
     bool m_quitOnSignals = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/World.h"
 
 namespace eng {
@@ -240,7 +241,7 @@ std::string ShortNumber(float value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buf[40];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    auto result = FormatShortest(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
 }
 
@@ -324,7 +325,7 @@ bool ReadFloats(ContentValue value, float* out, size_t n, ReadContext& ctx) {
 Json FloatJson(float v) {
     if (!std::isfinite(v)) return v;  // becomes null, as JSON has no such numbers
     char buf[32];
-    auto result = std::to_chars(buf, buf + sizeof buf, v);
+    auto result = FormatShortest(buf, buf + sizeof buf, v);
     *result.ptr = '\0';
     return std::strtod(buf, nullptr);
 }

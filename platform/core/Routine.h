@@ -10,11 +10,11 @@
 // A routine starts at once and runs until its first wait. The world resumes it in the routine
 // phase of the frame its wait ends (after Update), or at the end of the frame for
 // WaitForEndOfFrame. Stopping a routine destroys its frame at a safe point.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "platform/core/Coroutine.h"
 
 namespace eng {
 
@@ -32,20 +32,20 @@ struct RoutineWait {
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle h) noexcept;
         void await_resume() noexcept {}
     };
 
     struct promise_type {
         RoutineEntry* entry = nullptr;
-        std::coroutine_handle<> parent;
+        coro::coroutine_handle<> parent;
         std::exception_ptr error;
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
@@ -71,7 +71,7 @@ public:
     // Awaiting a routine from inside another runs it to its end, then continues the caller.
     bool await_ready() const noexcept { return !m_handle || m_handle.done(); }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> caller) noexcept {
+    coro::coroutine_handle<> await_suspend(coro::coroutine_handle<P> caller) noexcept {
         m_handle.promise().entry = caller.promise().entry;
         m_handle.promise().parent = caller;
         return m_handle;
@@ -96,7 +96,7 @@ struct RoutineHandle {
 };
 
 namespace detail {
-void SetWait(RoutineEntry* entry, std::coroutine_handle<> h, RoutineWait::Kind kind, double seconds,
+void SetWait(RoutineEntry* entry, coro::coroutine_handle<> h, RoutineWait::Kind kind, double seconds,
              std::function<bool()> predicate);
 template <RoutineWait::Kind K>
 struct SimpleWait {

@@ -456,7 +456,7 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
 void World::ResumeRoutine(RoutineEntry& entry) {
     entry.running = true;
     entry.wait.kind = RoutineWait::Kind::None;
-    std::coroutine_handle<> h = entry.current;
+    coro::coroutine_handle<> h = entry.current;
     h.resume();
     entry.running = false;
     auto top = entry.routine.handle();
@@ -673,7 +673,7 @@ void DontDestroyOnLoad(GameObject* object) {
 // ---- routine waits ----
 
 namespace detail {
-void SetWait(RoutineEntry* entry, std::coroutine_handle<> h, RoutineWait::Kind kind, double seconds,
+void SetWait(RoutineEntry* entry, coro::coroutine_handle<> h, RoutineWait::Kind kind, double seconds,
              std::function<bool()> predicate) {
     if (!entry) return;
     entry->current = h;
@@ -685,13 +685,13 @@ void SetWait(RoutineEntry* entry, std::coroutine_handle<> h, RoutineWait::Kind k
 }
 }  // namespace detail
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();
     if (p.parent) {
         if (p.entry) p.entry->current = p.parent;
         return p.parent;
     }
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
 }  // namespace eng

@@ -32,7 +32,7 @@ struct RoutineEntry {
     uint64_t id = 0;
     Ref<Component> owner;
     Routine routine;
-    std::coroutine_handle<> current;
+    coro::coroutine_handle<> current;
     RoutineWait wait;
     bool running = false;
     bool stopped = false;

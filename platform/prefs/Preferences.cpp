@@ -69,6 +69,8 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Utf8.h"
 
 namespace eng {
 namespace {
@@ -99,39 +101,7 @@ fs::path WithSuffix(const fs::path& file, const char* suffix) {
     return out;
 }
 
-bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t minimum = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2, code = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3, code = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4, code = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are what JSON writers reject.
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
+bool IsUtf8(std::string_view text) { return utf8::IsValid(text); }
 
 std::string ToHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -275,11 +245,11 @@ public:
     bool number_unsigned(std::uint64_t v) { return m_dom.number_unsigned(v); }
     bool number_float(double /*wide*/, const std::string& digits) {
         float f = 0.0f;
-        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), f);
+        const auto result = eng::ParseFloat(digits.data(), digits.data() + digits.size(), f);
         if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
             return m_dom.number_float(f, digits);
         double wide = 0.0;
-        const auto wideResult = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        const auto wideResult = eng::ParseFloat(digits.data(), digits.data() + digits.size(), wide);
         // Below the smallest float the nearest one is zero.
         if (wideResult.ec == std::errc() && std::fabs(wide) < 1.0)
             return m_dom.number_float(std::signbit(wide) ? -0.0f : 0.0f, digits);
@@ -958,6 +928,7 @@ bool Preferences::Flush() {
     }
     if (!SyncDirectory(dir, err)) return fail(err);
     m_dirty = false;
+    if (onWritten) onWritten();
     return true;
 }
 

@@ -53,6 +53,8 @@ public:
     int SaveFailures() const { return m_saveFailures; }
     const std::string& LastSaveFailure() const { return m_lastSaveFailure; }
     std::function<void(const std::string& what)> onSaveFailure;
+    // After each flush that wrote the file (a browser copies it on to lasting storage).
+    std::function<void()> onWritten;
 
     // The copies KeepAside keeps next to the file may take this much in all, and be this many.
     static constexpr std::uintmax_t MAX_KEPT_ASIDE_BYTES = 64u * 1024u * 1024u;

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/render/RenderTypes.h"
 
 namespace eng {
@@ -35,9 +36,9 @@ std::vector<int> Codepoints() {
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
     for (int c = 160; c <= 255; ++c) cps.push_back(c);
     for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122}) cps.push_back(c);
-    // Icons: arrows ← ↑ → ↓, triangles ▲ ► ▼ ◄, ★ ☝ ⚙ ♪ ♫ ✓ ✕.
-    for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x2605, 0x261D, 0x2699, 0x266A,
-                  0x266B, 0x2713, 0x2715})
+    // Icons: arrows ← ↑ → ↓, triangles ▲ ► ▼ ◄, ● ★ ☝ ⚙ ♪ ♫ ✓ ✕.
+    for (int c : {0x2190, 0x2191, 0x2192, 0x2193, 0x25B2, 0x25BA, 0x25BC, 0x25C4, 0x25CF, 0x2605, 0x261D, 0x2699,
+                  0x266A, 0x266B, 0x2713, 0x2715})
         cps.push_back(c);
     return cps;
 }
@@ -54,18 +55,10 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-// Decodes one UTF-8 sequence at `i`; malformed bytes read as U+FFFD.
+// Decodes one UTF-8 sequence at `i`; a malformed one reads as U+FFFD.
 int NextCodepoint(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    int cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp;
+    const char32_t cp = utf8::Next(s, i);
+    return cp == utf8::kInvalid ? 0xFFFD : static_cast<int>(cp);
 }
 
 bool ParseHexColor(std::string_view hex, glm::vec4& out) {

@@ -176,9 +176,30 @@ struct GlRenderer::Impl {
             default: return unlit;
         }
     }
-    void BuildLines(const Frame& frame, const glm::vec3& cameraPos, const glm::vec3& cameraForward, bool ortho);
-    void BuildMerged(const Frame& frame);
+    // What every scene draw of a frame needs from the camera.
+    struct SceneView {
+        glm::mat4 viewProj;
+        glm::vec3 right, up;  // for billboards
+    };
+    // One frame, step by step in the order they run.
     void Draw(const Frame& frame, const RenderTarget& target);
+    void BeginTarget(const CameraData& cam, const RenderTarget& target);  // viewport, clear
+    void DrawBackground(const Frame& frame);
+    void PackInstances(const Frame& frame);  // every instanced batch's transforms and tints
+    void PackParticles(const Frame& frame);
+    void BuildMerged(const Frame& frame);  // the merged calls' geometry, when it changed
+    void BuildLines(const Frame& frame, const glm::vec3& cameraPos, const glm::vec3& cameraForward, bool ortho);
+    void UploadLines();
+    void BeginScene(const CameraData& cam);  // depth and winding
+    void DrawQueued(const Frame& frame, const SceneView& view, const RenderQueue::Item& item, bool transparentPass);
+    void DrawMeshBatch(const Frame& frame, const SceneView& view, uint32_t index, bool transparentPass);
+    void DrawMergedBatch(const Frame& frame, const SceneView& view, uint32_t index, bool transparentPass);
+    void SetSlotUniforms(const Program& p, const Frame& frame, const RenderQueue::MergedBatch& call);
+    void DrawLineGroup(const Frame& frame, const SceneView& view, uint32_t index, bool transparentPass);
+    void DrawParticleRun(const Frame& frame, const SceneView& view, uint32_t index);
+    void BuildUiQuads(const Frame& frame);
+    void DrawUi(const Frame& frame, const RenderTarget& target);
+    void EndTarget();  // the GL state the next target starts from
 };
 
 bool GlRenderer::Impl::Init(std::string& error) {
@@ -358,17 +379,24 @@ GLuint GlRenderer::Impl::TextureFor(const Texture* texture) {
     const bool alpha = texture->PixelFormat() == Texture::Format::Alpha8;
     const int w = texture->Width(), h = texture->Height();
     const size_t row = static_cast<size_t>(w) * (alpha ? 1 : 4);
-    // Rows are stored top first; GL's first row is v = 0, the bottom.
-    flipped.resize(row * h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(texture->Pixels().data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + y * row);
+    // Rows are stored top first; GL's first row is v = 0, the bottom. An alpha texture goes up as
+    // white with that alpha: WebGL 2 has no texture swizzles to read one channel as (1, 1, 1, a).
+    flipped.resize(static_cast<size_t>(w) * 4 * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* source = texture->Pixels().data() + static_cast<size_t>(h - 1 - y) * row;
+        unsigned char* target = flipped.data() + static_cast<size_t>(y) * w * 4;
+        if (!alpha) {
+            std::copy_n(source, row, target);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            target[4 * x] = target[4 * x + 1] = target[4 * x + 2] = 255;
+            target[4 * x + 3] = source[x];
+        }
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (alpha) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, flipped.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, texture->srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      flipped.data());
@@ -552,14 +580,7 @@ void GlRenderer::Impl::BuildMerged(const Frame& frame) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
-    drawCalls = 0;
-    const CameraData& cam = frame.camera;
-    const glm::mat4 viewProj = cam.Projection(target.width, target.height) * cam.view;
-    const glm::mat4 invView = glm::inverse(cam.view);
-    const glm::vec3 camRight = glm::normalize(glm::vec3(invView[0]));
-    const glm::vec3 camUp = glm::normalize(glm::vec3(invView[1]));
-
+void GlRenderer::Impl::BeginTarget(const CameraData& cam, const RenderTarget& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     const Rect px = cam.PixelRect(target.width, target.height);
     const GLint vx = static_cast<GLint>(px.x), vy = static_cast<GLint>(px.y);
@@ -576,24 +597,27 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     } else if (cam.clearFlags == ClearFlags::DepthOnly) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+}
 
-    if (queue.background) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(gradient.id);
-        glUniform4fv(gradient.bottomColor, 1, &frame.background.bottomColor[0]);
-        glUniform4fv(gradient.topColor, 1, &frame.background.topColor[0]);
-        glUniform1f(gradient.vignette, frame.background.vignette);
-        glBindVertexArray(gradientVao);
-        ++drawCalls;
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
+void GlRenderer::Impl::DrawBackground(const Frame& frame) {
+    if (!queue.background) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(gradient.id);
+    glUniform4fv(gradient.bottomColor, 1, &frame.background.bottomColor[0]);
+    glUniform4fv(gradient.topColor, 1, &frame.background.topColor[0]);
+    glUniform1f(gradient.vignette, frame.background.vignette);
+    glBindVertexArray(gradientVao);
+    ++drawCalls;
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
 
-    // Pack every batch's instances into one stream.
-    // Instances of a blended batch go far to near so overlapping suds blend in the right order.
+void GlRenderer::Impl::PackInstances(const Frame& frame) {
+    // Every batch's instances in one stream. Instances of a blended batch go far to near so
+    // overlapping suds blend in the right order.
     instanceData.resize(static_cast<size_t>(queue.order.size()) * 20);
-    const glm::vec3 viewAxis = glm::vec3(glm::row(cam.view, 2));
+    const glm::vec3 viewAxis = glm::vec3(glm::row(frame.camera.view, 2));
     for (const auto& batch : queue.batches) {
         sortedInstances.assign(queue.order.begin() + batch.first, queue.order.begin() + batch.first + batch.count);
         if (batch.material->IsTransparent()) {
@@ -613,7 +637,9 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     }
     Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCap, instanceData.data(),
            static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)));
+}
 
+void GlRenderer::Impl::PackParticles(const Frame& frame) {
     particleData.clear();
     particleOffsets.assign(queue.particleRuns.size(), 0);
     for (size_t r = 0; r < queue.particleRuns.size(); ++r) {
@@ -629,196 +655,230 @@ void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
     if (!particleData.empty())
         Upload(GL_ARRAY_BUFFER, particleVbo, particleCap, particleData.data(),
                static_cast<GLsizeiptr>(particleData.size() * sizeof(float)));
+}
 
-    BuildMerged(frame);
-    BuildLines(frame, cam.Position(), cam.Forward(), cam.orthographic);
-    if (!lineIndices.empty()) {
-        glBindVertexArray(0);
-        Upload(GL_ARRAY_BUFFER, lineVbo, lineCap, lineVertices.data(),
-               static_cast<GLsizeiptr>(lineVertices.size() * sizeof(float)));
-        glBindVertexArray(lineVao);
-        Upload(GL_ELEMENT_ARRAY_BUFFER, lineIbo, lineIndexCap, lineIndices.data(),
-               static_cast<GLsizeiptr>(lineIndices.size() * sizeof(uint32_t)));
-    }
+void GlRenderer::Impl::UploadLines() {
+    if (lineIndices.empty()) return;
+    glBindVertexArray(0);
+    Upload(GL_ARRAY_BUFFER, lineVbo, lineCap, lineVertices.data(),
+           static_cast<GLsizeiptr>(lineVertices.size() * sizeof(float)));
+    glBindVertexArray(lineVao);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, lineIbo, lineIndexCap, lineIndices.data(),
+           static_cast<GLsizeiptr>(lineIndices.size() * sizeof(uint32_t)));
+}
 
+void GlRenderer::Impl::BeginScene(const CameraData& cam) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glCullFace(GL_BACK);
     // A view made from an engine transform mirrors Z (its cameras look along +Z), which turns
     // counter-clockwise triangles clockwise on screen.
     glFrontFace(glm::determinant(glm::mat3(cam.view)) < 0.0f ? GL_CW : GL_CCW);
+}
+
+void GlRenderer::Impl::DrawMeshBatch(const Frame& frame, const SceneView& view, uint32_t index, bool transparentPass) {
+    const auto& batch = queue.batches[index];
+    const DrawItem& first = frame.draws[queue.order[batch.first]];
+    MeshGpu* gpu = MeshFor(first.mesh);
+    if (!gpu || gpu->indexCount == 0) return;
+    const Program& p = ProgramFor(batch.material->shader);
+    SetFrameUniforms(p, frame, view.viewProj);
+    SetMaterialUniforms(p, *batch.material);
+    ApplyBlend(batch.material, transparentPass);
+    glBindVertexArray(gpu->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t base = static_cast<size_t>(batch.firstInstance) * kInstanceStride;
+    for (GLuint a = 0; a < 5; ++a)
+        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<const void*>(base + a * 4 * sizeof(float)));
+    ++drawCalls;
+    glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
+}
+
+void GlRenderer::Impl::SetSlotUniforms(const Program& p, const Frame& frame, const RenderQueue::MergedBatch& call) {
+    // Per slot: model, tint, material colour, material values (as the uniforms of a single draw
+    // would hold them).
+    const uint32_t n = call.slotCount;
+    slotData.resize(static_cast<size_t>(n) * 28);
+    float* models = slotData.data();
+    float* tints = models + n * 16;
+    float* colors = tints + n * 4;
+    float* params = colors + n * 4;
+    for (uint32_t j = 0; j < n; ++j) {
+        const DrawItem& d = frame.draws[queue.slots[call.firstSlot + j]];
+        const Material& m = *d.material;
+        std::copy_n(&d.model[0][0], 16, models + j * 16);
+        std::copy_n(&d.tint[0], 4, tints + j * 4);
+        std::copy_n(&m.color[0], 4, colors + j * 4);
+        const float values[4] = {std::max(m.rimPower, 0.01f), m.rimIntensity, m.specular, std::max(m.shininess, 1.0f)};
+        std::copy_n(values, 4, params + j * 4);
+    }
+    const auto count = static_cast<GLsizei>(n);
+    glUniformMatrix4fv(p.models, count, GL_FALSE, models);
+    glUniform4fv(p.tints, count, tints);
+    glUniform4fv(p.matColors, count, colors);
+    glUniform4fv(p.matParams, count, params);
+}
+
+void GlRenderer::Impl::DrawMergedBatch(const Frame& frame, const SceneView& view, uint32_t index,
+                                       bool transparentPass) {
+    const auto& call = queue.merged[index];
+    if (mergedIndexCounts[index] == 0) return;
+    const Material& surface = *call.material;
+    const Program& p = surface.shader == ShaderKind::Lit ? litMerged : unlitMerged;
+    SetFrameUniforms(p, frame, view.viewProj);
+    glUniform1f(p.useTexture, surface.mainTexture ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(surface.mainTexture.get()));
+    SetSlotUniforms(p, frame, call);
+    ApplyBlend(&surface, transparentPass);
+    glBindVertexArray(mergedVao);
+    ++drawCalls;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mergedIndexCounts[index]), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(mergedIndexOffsets[index] * sizeof(uint32_t)));
+}
+
+void GlRenderer::Impl::DrawLineGroup(const Frame& frame, const SceneView& view, uint32_t index, bool transparentPass) {
     static const Material defaultLine = [] {
         Material m(ShaderKind::Unlit);
         m.blend = BlendMode::Alpha;
         m.doubleSided = true;
         return m;
     }();
+    const auto& group = queue.lineGroups[index];
+    const Material& m = group.material ? *group.material : defaultLine;
+    SetFrameUniforms(line, frame, view.viewProj);
+    SetMaterialUniforms(line, m);
+    ApplyBlend(&m, transparentPass);
+    glDisable(GL_CULL_FACE);  // ribbons can be seen from either side
+    glBindVertexArray(lineVao);
+    ++drawCalls;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIndexCounts[index]), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(lineIndexOffsets[index] * sizeof(uint32_t)));
+}
 
-    auto drawItem = [&](const RenderQueue::Item& item, bool transparentPass) {
-        switch (item.kind) {
-            case RenderQueue::Kind::Mesh: {
-                const auto& batch = queue.batches[item.index];
-                const DrawItem& first = frame.draws[queue.order[batch.first]];
-                MeshGpu* gpu = MeshFor(first.mesh);
-                if (!gpu || gpu->indexCount == 0) return;
-                const Program& p = ProgramFor(batch.material->shader);
-                SetFrameUniforms(p, frame, viewProj);
-                SetMaterialUniforms(p, *batch.material);
-                ApplyBlend(batch.material, transparentPass);
-                glBindVertexArray(gpu->vao);
-                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-                const size_t base = static_cast<size_t>(batch.firstInstance) * kInstanceStride;
-                for (GLuint a = 0; a < 5; ++a)
-                    glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                          reinterpret_cast<const void*>(base + a * 4 * sizeof(float)));
-                ++drawCalls;
-                glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
-                                        static_cast<GLsizei>(batch.count));
-                break;
-            }
-            case RenderQueue::Kind::Merged: {
-                const auto& call = queue.merged[item.index];
-                if (mergedIndexCounts[item.index] == 0) return;
-                const Material& surface = *call.material;
-                const Program& p = surface.shader == ShaderKind::Lit ? litMerged : unlitMerged;
-                SetFrameUniforms(p, frame, viewProj);
-                glUniform1f(p.useTexture, surface.mainTexture ? 1.0f : 0.0f);
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, TextureFor(surface.mainTexture.get()));
-                // Per slot: model, tint, material colour, material values (as the uniforms of
-                // a single draw would hold them).
-                const uint32_t n = call.slotCount;
-                slotData.resize(static_cast<size_t>(n) * 28);
-                float* models = slotData.data();
-                float* tints = models + n * 16;
-                float* colors = tints + n * 4;
-                float* params = colors + n * 4;
-                for (uint32_t j = 0; j < n; ++j) {
-                    const DrawItem& d = frame.draws[queue.slots[call.firstSlot + j]];
-                    const Material& m = *d.material;
-                    std::copy_n(&d.model[0][0], 16, models + j * 16);
-                    std::copy_n(&d.tint[0], 4, tints + j * 4);
-                    std::copy_n(&m.color[0], 4, colors + j * 4);
-                    const float values[4] = {std::max(m.rimPower, 0.01f), m.rimIntensity, m.specular,
-                                             std::max(m.shininess, 1.0f)};
-                    std::copy_n(values, 4, params + j * 4);
-                }
-                const auto count = static_cast<GLsizei>(n);
-                glUniformMatrix4fv(p.models, count, GL_FALSE, models);
-                glUniform4fv(p.tints, count, tints);
-                glUniform4fv(p.matColors, count, colors);
-                glUniform4fv(p.matParams, count, params);
-                ApplyBlend(&surface, transparentPass);
-                glBindVertexArray(mergedVao);
-                ++drawCalls;
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mergedIndexCounts[item.index]), GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(mergedIndexOffsets[item.index] * sizeof(uint32_t)));
-                break;
-            }
-            case RenderQueue::Kind::Lines: {
-                const auto& group = queue.lineGroups[item.index];
-                const Material& m = group.material ? *group.material : defaultLine;
-                SetFrameUniforms(line, frame, viewProj);
-                SetMaterialUniforms(line, m);
-                ApplyBlend(&m, transparentPass);
-                glDisable(GL_CULL_FACE);  // ribbons can be seen from either side
-                glBindVertexArray(lineVao);
-                ++drawCalls;
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIndexCounts[item.index]), GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(lineIndexOffsets[item.index] * sizeof(uint32_t)));
-                break;
-            }
-            case RenderQueue::Kind::Particles: {
-                const auto& run = queue.particleRuns[item.index];
-                static const Material defaultParticle(ShaderKind::Particle);
-                const Material& m = run.material ? *run.material : defaultParticle;
-                SetFrameUniforms(particle, frame, viewProj);
-                glUniform3fv(particle.cameraRight, 1, &camRight[0]);
-                glUniform3fv(particle.cameraUp, 1, &camUp[0]);
-                SetMaterialUniforms(particle, m);
-                ApplyBlend(&m, true);
-                glDisable(GL_CULL_FACE);
-                glBindVertexArray(particleVao);
-                glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-                const size_t base = static_cast<size_t>(particleOffsets[item.index]) * kParticleStride;
-                glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<const void*>(base));
-                glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kParticleStride,
-                                      reinterpret_cast<const void*>(base + 4 * sizeof(float)));
-                glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kParticleStride,
-                                      reinterpret_cast<const void*>(base + 8 * sizeof(float)));
-                ++drawCalls;
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.billboards));
-                break;
-            }
-        }
-    };
-    for (const auto& item : queue.opaque) drawItem(item, false);
-    for (const auto& item : queue.transparent) drawItem(item, true);
+void GlRenderer::Impl::DrawParticleRun(const Frame& frame, const SceneView& view, uint32_t index) {
+    static const Material defaultParticle(ShaderKind::Particle);
+    const auto& run = queue.particleRuns[index];
+    const Material& m = run.material ? *run.material : defaultParticle;
+    SetFrameUniforms(particle, frame, view.viewProj);
+    glUniform3fv(particle.cameraRight, 1, &view.right[0]);
+    glUniform3fv(particle.cameraUp, 1, &view.up[0]);
+    SetMaterialUniforms(particle, m);
+    ApplyBlend(&m, true);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    const size_t base = static_cast<size_t>(particleOffsets[index]) * kParticleStride;
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<const void*>(base));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                          reinterpret_cast<const void*>(base + 4 * sizeof(float)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kParticleStride,
+                          reinterpret_cast<const void*>(base + 8 * sizeof(float)));
+    ++drawCalls;
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.billboards));
+}
 
-    // Screen-space UI over the whole target, in submission order.
-    if (!queue.uiBatches.empty()) {
-        glViewport(0, 0, target.width, target.height);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        uiVertices.clear();
-        uiIndices.clear();
-        for (const auto& batch : queue.uiBatches)
-            for (uint32_t k = batch.first; k < batch.first + batch.count; ++k) {
-                const UiQuad& q = frame.ui[queue.uiOrder[k]];
-                glm::vec2 mn = q.min, mx = q.max, uv0 = q.uvMin, uv1 = q.uvMax;
-                if (!q.texture && batch.texture) uv0 = uv1 = batch.texture->solidWhiteUv;
-                const float f = std::clamp(q.fillAmount, 0.0f, 1.0f);
-                const int axis = q.fill == FillMethod::Vertical ? 1 : 0;
-                if (q.fill != FillMethod::None) {
-                    if (q.fillOrigin == FillOrigin::LeftOrBottom) {
-                        mx[axis] = mn[axis] + (mx[axis] - mn[axis]) * f;
-                        uv1[axis] = uv0[axis] + (uv1[axis] - uv0[axis]) * f;
-                    } else {
-                        mn[axis] = mx[axis] - (mx[axis] - mn[axis]) * f;
-                        uv0[axis] = uv1[axis] - (uv1[axis] - uv0[axis]) * f;
-                    }
-                }
-                const float skew = q.shear * (mx.y - mn.y);
-                const uint32_t base = static_cast<uint32_t>(uiVertices.size() / 8);
-                const float v[32] = {
-                    mn.x,        mn.y, uv0.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
-                    mx.x,        mn.y, uv1.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
-                    mn.x + skew, mx.y, uv0.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
-                    mx.x + skew, mx.y, uv1.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
-                };
-                uiVertices.insert(uiVertices.end(), v, v + 32);
-                uiIndices.insert(uiIndices.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
-            }
-        glBindVertexArray(0);
-        Upload(GL_ARRAY_BUFFER, uiVbo, uiCap, uiVertices.data(),
-               static_cast<GLsizeiptr>(uiVertices.size() * sizeof(float)));
-        glBindVertexArray(uiVao);
-        Upload(GL_ELEMENT_ARRAY_BUFFER, uiIbo, uiIndexCap, uiIndices.data(),
-               static_cast<GLsizeiptr>(uiIndices.size() * sizeof(uint32_t)));
-        glUseProgram(ui.id);
-        glUniform2f(ui.screenSize, static_cast<float>(target.width), static_cast<float>(target.height));
-        glUniform1i(ui.texture, 0);
-        glActiveTexture(GL_TEXTURE0);
-        uint32_t quadOffset = 0;
-        for (const auto& batch : queue.uiBatches) {
-            const uint32_t quads = batch.count;
-            glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
-            ++drawCalls;
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<size_t>(quadOffset) * 6 * sizeof(uint32_t)));
-            quadOffset += quads;
-        }
+void GlRenderer::Impl::DrawQueued(const Frame& frame, const SceneView& view, const RenderQueue::Item& item,
+                                  bool transparentPass) {
+    switch (item.kind) {
+        case RenderQueue::Kind::Mesh: DrawMeshBatch(frame, view, item.index, transparentPass); break;
+        case RenderQueue::Kind::Merged: DrawMergedBatch(frame, view, item.index, transparentPass); break;
+        case RenderQueue::Kind::Lines: DrawLineGroup(frame, view, item.index, transparentPass); break;
+        case RenderQueue::Kind::Particles: DrawParticleRun(frame, view, item.index); break;
     }
+}
 
+void GlRenderer::Impl::BuildUiQuads(const Frame& frame) {
+    uiVertices.clear();
+    uiIndices.clear();
+    for (const auto& batch : queue.uiBatches)
+        for (uint32_t k = batch.first; k < batch.first + batch.count; ++k) {
+            const UiQuad& q = frame.ui[queue.uiOrder[k]];
+            glm::vec2 mn = q.min, mx = q.max, uv0 = q.uvMin, uv1 = q.uvMax;
+            if (!q.texture && batch.texture) uv0 = uv1 = batch.texture->solidWhiteUv;
+            const float f = std::clamp(q.fillAmount, 0.0f, 1.0f);
+            const int axis = q.fill == FillMethod::Vertical ? 1 : 0;
+            if (q.fill != FillMethod::None) {
+                if (q.fillOrigin == FillOrigin::LeftOrBottom) {
+                    mx[axis] = mn[axis] + (mx[axis] - mn[axis]) * f;
+                    uv1[axis] = uv0[axis] + (uv1[axis] - uv0[axis]) * f;
+                } else {
+                    mn[axis] = mx[axis] - (mx[axis] - mn[axis]) * f;
+                    uv0[axis] = uv1[axis] - (uv1[axis] - uv0[axis]) * f;
+                }
+            }
+            const float skew = q.shear * (mx.y - mn.y);
+            const uint32_t base = static_cast<uint32_t>(uiVertices.size() / 8);
+            const float v[32] = {
+                mn.x,        mn.y, uv0.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
+                mx.x,        mn.y, uv1.x, uv0.y, q.color.r, q.color.g, q.color.b, q.color.a,
+                mn.x + skew, mx.y, uv0.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
+                mx.x + skew, mx.y, uv1.x, uv1.y, q.color.r, q.color.g, q.color.b, q.color.a,
+            };
+            uiVertices.insert(uiVertices.end(), v, v + 32);
+            uiIndices.insert(uiIndices.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
+        }
+}
+
+void GlRenderer::Impl::DrawUi(const Frame& frame, const RenderTarget& target) {
+    // Screen-space UI over the whole target, in submission order.
+    if (queue.uiBatches.empty()) return;
+    glViewport(0, 0, target.width, target.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    BuildUiQuads(frame);
+    glBindVertexArray(0);
+    Upload(GL_ARRAY_BUFFER, uiVbo, uiCap, uiVertices.data(),
+           static_cast<GLsizeiptr>(uiVertices.size() * sizeof(float)));
+    glBindVertexArray(uiVao);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, uiIbo, uiIndexCap, uiIndices.data(),
+           static_cast<GLsizeiptr>(uiIndices.size() * sizeof(uint32_t)));
+    glUseProgram(ui.id);
+    glUniform2f(ui.screenSize, static_cast<float>(target.width), static_cast<float>(target.height));
+    glUniform1i(ui.texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    uint32_t quadOffset = 0;
+    for (const auto& batch : queue.uiBatches) {
+        const uint32_t quads = batch.count;
+        glBindTexture(GL_TEXTURE_2D, TextureFor(batch.texture));
+        ++drawCalls;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<size_t>(quadOffset) * 6 * sizeof(uint32_t)));
+        quadOffset += quads;
+    }
+}
+
+void GlRenderer::Impl::EndTarget() {
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glFrontFace(GL_CCW);
+}
+
+void GlRenderer::Impl::Draw(const Frame& frame, const RenderTarget& target) {
+    drawCalls = 0;
+    const CameraData& cam = frame.camera;
+    const glm::mat4 invView = glm::inverse(cam.view);
+    const SceneView view{cam.Projection(target.width, target.height) * cam.view, glm::normalize(glm::vec3(invView[0])),
+                         glm::normalize(glm::vec3(invView[1]))};
+    BeginTarget(cam, target);
+    DrawBackground(frame);
+    PackInstances(frame);
+    PackParticles(frame);
+    BuildMerged(frame);
+    BuildLines(frame, cam.Position(), cam.Forward(), cam.orthographic);
+    UploadLines();
+    BeginScene(cam);
+    for (const auto& item : queue.opaque) DrawQueued(frame, view, item, false);
+    for (const auto& item : queue.transparent) DrawQueued(frame, view, item, true);
+    DrawUi(frame, target);
+    EndTarget();
 }
 
 GlRenderer::GlRenderer() : m_impl(std::make_unique<Impl>()) {}

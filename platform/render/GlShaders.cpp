@@ -6,94 +6,83 @@
 
 namespace eng::shaders {
 
-#define LATHER_GLSL_COMMON                                                                    \
-    "#version 300 es\n"                                                                       \
+#define LATHER_GLSL_BODY_COMMON                                                               \
     "precision highp float;\n"                                                                \
     "vec3 toSrgb(vec3 c) {\n"                                                                 \
     "  c = clamp(c, 0.0, 1.0);\n"                                                             \
     "  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));\n" \
     "}\n"
 
-const char* const kMeshVertex = R"(#version 300 es
+#define LATHER_GLSL_COMMON "#version 300 es\n" LATHER_GLSL_BODY_COMMON
+
+// Mesh vertices, in two variants of one source: instanced (each instance's model matrix and
+// tint are attributes) and merged (each vertex names its slot in per-call uniform arrays, which
+// also hold the slot's material values for the fragment shader).
+const char* const kMeshVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+#ifdef MERGED
+layout(location = 4) in float aSlot;
+uniform mat4 uModels[32];  // kMergedSlots
+uniform vec4 uTints[32];
+uniform vec4 uMatColors[32];
+uniform vec4 uMatParams[32];
+flat out vec4 vMatColor;
+flat out vec4 vMatParams;
+#else
 layout(location = 4) in vec4 aModel0;
 layout(location = 5) in vec4 aModel1;
 layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
 layout(location = 8) in vec4 aTint;
+#endif
 uniform mat4 uViewProj;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Inverse-transpose for rotation * scale without building an inverse per vertex.
-  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-10)));
-  vWorldPos = world.xyz;
-  vUv = aUv;
-  vColor = aColor * aTint;
-  gl_Position = uViewProj * world;
-}
-)";
-
-// The instanced vertex shader's arithmetic, with the instance's values read from its slot.
-const char* const kMergedMeshVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in float aSlot;
-uniform mat4 uViewProj;
-uniform mat4 uModels[32];  // kMergedSlots
-uniform vec4 uTints[32];
-uniform vec4 uMatColors[32];
-uniform vec4 uMatParams[32];
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-flat out vec4 vMatColor;
-flat out vec4 vMatParams;
-void main() {
+#ifdef MERGED
   int slot = int(aSlot);
   mat4 model = uModels[slot];
-  vec4 aModel0 = model[0], aModel1 = model[1], aModel2 = model[2];
+  vec4 tint = uTints[slot];
+  vMatColor = uMatColors[slot];
+  vMatParams = uMatParams[slot];
+#else
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 tint = aTint;
+#endif
   vec4 world = model * vec4(aPosition, 1.0);
-  vec3 s2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  // Inverse-transpose for rotation * scale without building an inverse per vertex.
+  vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz, model[1].xyz), dot(model[2].xyz, model[2].xyz));
   vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-10)));
   vWorldPos = world.xyz;
   vUv = aUv;
-  vColor = aColor * uTints[slot];
-  vMatColor = uMatColors[slot];
-  vMatParams = uMatParams[slot];
+  vColor = aColor * tint;
   gl_Position = uViewProj * world;
 }
 )";
 
-// A material's values, per draw call...
-#define LATHER_GLSL_MATERIAL_UNIFORMS \
-    "uniform vec4 uColor;\n"          \
-    "uniform float uRimPower;\n"      \
-    "uniform float uRimIntensity;\n"  \
-    "uniform float uSpecular;\n"      \
-    "uniform float uShininess;\n"     \
-    "uniform float uIridescence;\n"
-
-// ...or per slot of a merged call, under the same names.
-#define LATHER_GLSL_MATERIAL_VARYINGS      \
+// A material's values: per draw call, or per slot of a merged call under the same names.
+#define LATHER_GLSL_MATERIAL               \
+    "#ifdef MERGED\n"                      \
     "flat in vec4 vMatColor;\n"            \
     "flat in vec4 vMatParams;\n"           \
     "#define uColor vMatColor\n"           \
     "#define uRimPower vMatParams.x\n"     \
     "#define uRimIntensity vMatParams.y\n" \
     "#define uSpecular vMatParams.z\n"     \
-    "#define uShininess vMatParams.w\n"
+    "#define uShininess vMatParams.w\n"    \
+    "#else\n"                              \
+    "uniform vec4 uColor;\n"               \
+    "uniform float uRimPower;\n"           \
+    "uniform float uRimIntensity;\n"       \
+    "uniform float uSpecular;\n"           \
+    "uniform float uShininess;\n"          \
+    "uniform float uIridescence;\n"        \
+    "#endif\n"
 
 #define LATHER_GLSL_SURFACE_INPUTS                            \
     "in vec3 vWorldPos;\n"                                    \
@@ -141,21 +130,29 @@ void main() {
 }
 )";
 
-// One body for both ways of getting a material's values (macros can't hold raw strings).
-const std::string kLitSource =
-    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS) + kLitMain;
-const std::string kLitMergedSource =
-    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_VARYINGS LATHER_GLSL_SURFACE_INPUTS) + kLitMain;
-const std::string kUnlitSource =
-    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS) + kUnlitMain;
-const std::string kUnlitMergedSource =
-    std::string(LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_VARYINGS LATHER_GLSL_SURFACE_INPUTS) + kUnlitMain;
+// The variants of one source: its text after the version line and the variant's defines.
+std::string Variant(const char* defines, const std::string& body) {
+    return "#version 300 es\n" + std::string(defines) + body;
+}
+
+const std::string kMeshVertexSource = Variant("", kMeshVertexBody);
+const std::string kMergedMeshVertexSource = Variant("#define MERGED\n", kMeshVertexBody);
+const std::string kLitBody =
+    std::string(LATHER_GLSL_BODY_COMMON LATHER_GLSL_MATERIAL LATHER_GLSL_SURFACE_INPUTS) + kLitMain;
+const std::string kUnlitBody =
+    std::string(LATHER_GLSL_BODY_COMMON LATHER_GLSL_MATERIAL LATHER_GLSL_SURFACE_INPUTS) + kUnlitMain;
+const std::string kLitSource = Variant("", kLitBody);
+const std::string kLitMergedSource = Variant("#define MERGED\n", kLitBody);
+const std::string kUnlitSource = Variant("", kUnlitBody);
+const std::string kUnlitMergedSource = Variant("#define MERGED\n", kUnlitBody);
+const char* const kMeshVertex = kMeshVertexSource.c_str();
+const char* const kMergedMeshVertex = kMergedMeshVertexSource.c_str();
 const char* const kLitFragment = kLitSource.c_str();
 const char* const kLitMergedFragment = kLitMergedSource.c_str();
 const char* const kUnlitFragment = kUnlitSource.c_str();
 const char* const kUnlitMergedFragment = kUnlitMergedSource.c_str();
 
-const char* const kBubbleFragment = LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL_UNIFORMS LATHER_GLSL_SURFACE_INPUTS R"(
+const char* const kBubbleFragment = LATHER_GLSL_COMMON LATHER_GLSL_MATERIAL LATHER_GLSL_SURFACE_INPUTS R"(
 void main() {
   vec4 base = baseColor();
   vec3 n = normalize(vNormal);

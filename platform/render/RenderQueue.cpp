@@ -10,7 +10,33 @@ bool UiQuadVisible(const UiQuad& q) {
     return q.fill == FillMethod::None || q.fillAmount > 0.0f;
 }
 
+namespace {
+float ViewDepth(const glm::mat4& view, const glm::vec3& world) { return -(view * glm::vec4(world, 1.0f)).z; }
+
+bool SameSurface(const Material& a, const Material& b) {
+    return a.shader == b.shader && a.mainTexture == b.mainTexture && a.doubleSided == b.doubleSided;
+}
+bool SurfaceLess(const Material& a, const Material& b) {
+    if (a.shader != b.shader) return a.shader < b.shader;
+    if (a.mainTexture != b.mainTexture) return a.mainTexture.get() < b.mainTexture.get();
+    return a.doubleSided < b.doubleSided;
+}
+}  // namespace
+
 void RenderQueue::Build(const Frame& frame, int, int) {
+    Clear();
+    background = frame.background.enabled;
+    GroupMeshDraws(frame);
+    MergeSmallBatches();
+    QueueMeshItems(frame);
+    GroupLines(frame);
+    QueueParticles(frame);
+    SortItems();
+    JoinParticleRuns(frame);
+    BatchUi(frame);
+}
+
+void RenderQueue::Clear() {
     order.clear();
     batches.clear();
     slots.clear();
@@ -27,12 +53,10 @@ void RenderQueue::Build(const Frame& frame, int, int) {
     uiOrder.clear();
     uiBounds.clear();
     uiNext.clear();
-    background = frame.background.enabled;
+}
 
-    const glm::mat4& view = frame.camera.view;
-    auto depthOf = [&](const glm::vec3& world) { return -(view * glm::vec4(world, 1.0f)).z; };
-
-    // Mesh draws: group by (mesh, material) so each group is one instanced call.
+void RenderQueue::GroupMeshDraws(const Frame& frame) {
+    // Group by (mesh, material) so each group is one instanced call.
     for (uint32_t i = 0; i < frame.draws.size(); ++i) {
         const DrawItem& d = frame.draws[i];
         if (d.mesh && d.material && d.mesh->TriangleCount() > 0) order.push_back(i);
@@ -53,14 +77,14 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         instance += batch.count;
         batches.push_back(batch);
     }
-    auto batchCentre = [&](const MeshBatch& b) {
+    for (const MeshBatch& b : batches) {
         glm::vec3 centre(0.0f);
         for (uint32_t k = b.first; k < b.first + b.count; ++k) centre += glm::vec3(frame.draws[order[k]].model[3]);
-        return centre / static_cast<float>(b.count);
-    };
+        batchDepth.push_back(ViewDepth(frame.camera.view, centre / static_cast<float>(b.count)));
+    }
+}
 
-    for (const MeshBatch& b : batches) batchDepth.push_back(depthOf(batchCentre(b)));
-
+void RenderQueue::MergeSmallBatches() {
     // Small opaque batches of the same kind of surface merge into calls of up to kMergedSlots
     // slots, front to back as separate calls would go (where two surfaces meet at equal depth,
     // the same one wins). The renderer keeps the merged geometry while the meshes in the slots
@@ -72,24 +96,16 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         if (batch.count > kMergeMaxInstances || batch.mesh->VertexCount() * batch.count > kMergeMaxVertices) continue;
         mergeCandidates.push_back(b);
     }
-    auto sameSurface = [](const Material& a, const Material& b) {
-        return a.shader == b.shader && a.mainTexture == b.mainTexture && a.doubleSided == b.doubleSided;
-    };
-    auto surfaceLess = [](const Material& a, const Material& b) {
-        if (a.shader != b.shader) return a.shader < b.shader;
-        if (a.mainTexture != b.mainTexture) return a.mainTexture.get() < b.mainTexture.get();
-        return a.doubleSided < b.doubleSided;
-    };
     std::sort(mergeCandidates.begin(), mergeCandidates.end(), [&](uint32_t a, uint32_t b) {
         const Material &ma = *batches[a].material, &mb = *batches[b].material;
-        if (!sameSurface(ma, mb)) return surfaceLess(ma, mb);
+        if (!SameSurface(ma, mb)) return SurfaceLess(ma, mb);
         return batchDepth[a] != batchDepth[b] ? batchDepth[a] < batchDepth[b] : a < b;
     });
     for (size_t c = 0; c < mergeCandidates.size();) {
         // One run of candidates with the same surface; alone, a batch stays as it is.
         size_t end = c + 1;
         while (end < mergeCandidates.size() &&
-               sameSurface(*batches[mergeCandidates[c]].material, *batches[mergeCandidates[end]].material))
+               SameSurface(*batches[mergeCandidates[c]].material, *batches[mergeCandidates[end]].material))
             ++end;
         if (end - c < 2) {
             c = end;
@@ -98,7 +114,7 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         for (; c < end; ++c) {
             MeshBatch& batch = batches[mergeCandidates[c]];
             if (merged.empty() || merged.back().slotCount + batch.count > kMergedSlots ||
-                !sameSurface(*merged.back().material, *batch.material))
+                !SameSurface(*merged.back().material, *batch.material))
                 merged.push_back({batch.material, static_cast<uint32_t>(slots.size()), 0, 0});
             MergedBatch& call = merged.back();
             for (uint32_t k = batch.first; k < batch.first + batch.count; ++k) slots.push_back(order[k]);
@@ -107,6 +123,9 @@ void RenderQueue::Build(const Frame& frame, int, int) {
             batch.merged = true;
         }
     }
+}
+
+void RenderQueue::QueueMeshItems(const Frame& frame) {
     for (uint32_t b = 0; b < batches.size(); ++b) {
         const MeshBatch& batch = batches[b];
         if (batch.merged) continue;
@@ -118,10 +137,11 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         glm::vec3 centre(0.0f);
         for (uint32_t k = call.firstSlot; k < call.firstSlot + call.slotCount; ++k)
             centre += glm::vec3(frame.draws[slots[k]].model[3]);
-        opaque.push_back({Kind::Merged, g, depthOf(centre / static_cast<float>(call.slotCount))});
+        opaque.push_back({Kind::Merged, g, ViewDepth(frame.camera.view, centre / static_cast<float>(call.slotCount))});
     }
+}
 
-    // Lines: group by material.
+void RenderQueue::GroupLines(const Frame& frame) {
     for (uint32_t i = 0; i < frame.lines.size(); ++i)
         if (frame.lines[i].points.size() >= 2) lineOrder.push_back(i);
     // std::sort with an index tie-break: stable without stable_sort's temporary buffer.
@@ -142,27 +162,34 @@ void RenderQueue::Build(const Frame& frame, int, int) {
             ++i;
         }
         centre /= static_cast<float>(points);
-        Item item{Kind::Lines, static_cast<uint32_t>(lineGroups.size()), depthOf(centre)};
+        Item item{Kind::Lines, static_cast<uint32_t>(lineGroups.size()), ViewDepth(frame.camera.view, centre)};
         bool blended = !group.material || group.material->IsTransparent();
         (blended ? transparent : opaque).push_back(item);
         lineGroups.push_back(group);
     }
+}
 
-    // Particles: one draw per non-empty batch, always blended.
+void RenderQueue::QueueParticles(const Frame& frame) {
+    // One draw per non-empty batch, always blended.
     for (uint32_t i = 0; i < frame.particles.size(); ++i) {
         const ParticleBatch& p = frame.particles[i];
         if (p.billboards.empty()) continue;
         glm::vec3 centre(0.0f);
         for (const auto& b : p.billboards) centre += b.position;
         centre /= static_cast<float>(p.billboards.size());
-        transparent.push_back({Kind::Particles, i, depthOf(centre)});
+        transparent.push_back({Kind::Particles, i, ViewDepth(frame.camera.view, centre)});
     }
+}
 
+void RenderQueue::SortItems() {
     auto key = [](const Item& i) { return std::pair(static_cast<int>(i.kind), i.index); };
     std::sort(opaque.begin(), opaque.end(),
               [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth < b.depth : key(a) < key(b); });
     std::sort(transparent.begin(), transparent.end(),
               [&](const Item& a, const Item& b) { return a.depth != b.depth ? a.depth > b.depth : key(a) < key(b); });
+}
+
+void RenderQueue::JoinParticleRuns(const Frame& frame) {
     // Neighbouring particle batches of one material become one run; nothing else is drawn
     // between them, so the picture is the same.
     size_t kept = 0;
@@ -185,8 +212,10 @@ void RenderQueue::Build(const Frame& frame, int, int) {
         transparent[kept++] = item;
     }
     transparent.resize(kept);
+}
 
-    // UI: quads with one texture share a draw call. Plain quads join a texture with a white block
+void RenderQueue::BatchUi(const Frame& frame) {
+    // Quads with one texture share a draw call. Plain quads join a texture with a white block
     // (the glyph atlas), so text on plates is one call. A quad may be drawn earlier than submitted,
     // with an earlier batch of its texture, when nothing submitted between covers any pixel of it:
     // pixels see the same quads in the same order, so the picture is unchanged.

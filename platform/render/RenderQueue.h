@@ -84,6 +84,16 @@ struct RenderQueue {
 
     // Rebuilds the queue for `frame`, reusing this object's memory.
     void Build(const Frame& frame, int targetWidth, int targetHeight);
+    // Build's steps, in the order it runs them.
+    void Clear();
+    void GroupMeshDraws(const Frame& frame);  // mesh draws into instanced batches, with depths
+    void MergeSmallBatches();                 // small opaque batches into merged calls
+    void QueueMeshItems(const Frame& frame);  // the batches and merged calls as items
+    void GroupLines(const Frame& frame);      // line strips by material
+    void QueueParticles(const Frame& frame);
+    void SortItems();                           // opaque front to back, blended back to front
+    void JoinParticleRuns(const Frame& frame);  // neighbouring particle batches of one material
+    void BatchUi(const Frame& frame);           // UI quads into runs of one texture
     FrameStats Stats(const Frame& frame) const;
     // One line per draw call, in the order they are issued (what each draw is and how much it
     // carries), appended to `out`. For diagnostics: it allocates.

@@ -49,7 +49,6 @@ protected:
         eng::AppOptions options;
         options.dataDir = dataDir;
         options.fixedFrameTime = 1.0f / 30.0f;
-        options.msaa = 0;
         return options;
     }
     static bool Init(eng::Application& app) {

@@ -5,6 +5,7 @@
 #include "core/savedata/Umbrella.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Utf8.h"
 #include "platform/ui/Graphic.h"
 
 ENG_DEFINE_TYPE(PLGameplay::TextWriter, eng::Component)
@@ -27,17 +28,13 @@ void TextWriter::Awake() {
 }
 
 namespace {
-// The message as characters: each a whole UTF-8 sequence (a stray byte stands alone).
+// The message as characters: each a whole UTF-8 sequence (a broken one stands alone).
 std::vector<std::string> Characters(const std::string& text) {
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-        if (i + n > text.size()) n = 1;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 1;
-        out.push_back(text.substr(i, n));
-        i += n;
+        const size_t start = i;
+        eng::utf8::Next(text, i);
+        out.push_back(text.substr(start, i - start));
     }
     return out;
 }

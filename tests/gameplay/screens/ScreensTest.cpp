@@ -391,18 +391,21 @@ TEST_F(ScreensTest, OneLevelThroughItsScreens) {
     EXPECT_EQ(complete->MoneyEarnt(), 100);
     EXPECT_EQ(TextAt(*complete, "Panel/MoneyEarned")->GetText(), "$100");
 
-    // Collect, pressed twice in a row: paid once, the level counted once.
+    // Collect, pressed twice in a row: paid once, the level counted once, when the screen has
+    // faded out (the next object never shows under it).
     eng::GameObject& collect = complete->GetTransform().Find("Panel/CollectButton")->GetGameObject();
     const eng::Vector2 collectAt = CentreOf(collect);
     ASSERT_EQ(Money(), 0);
     Tap(collectAt);
     EXPECT_EQ(Money(), 100);
-    EXPECT_EQ(PLGameplay::GameProgressManager::Level(), 1);
+    EXPECT_EQ(PLGameplay::GameProgressManager::Level(), 0);
     EXPECT_TRUE(Plays(*complete, LevelCompleteScreen::ANIM_OUT));
     EXPECT_FALSE(collect.GetComponent<eng::Button>()->Interactable());
     Tap(collectAt);
     EXPECT_EQ(Money(), 100);
-    EXPECT_EQ(PLGameplay::GameProgressManager::Level(), 1);
+    ASSERT_TRUE(StepUntil([&] { return PLGameplay::GameProgressManager::Level() == 1; }));
+    EXPECT_FLOAT_EQ(complete->GetGameObject().GetComponent<eng::CanvasGroup>()->Alpha(), 0.0f)
+        << "the next object comes once the screen has faded out";
 
     // Back to the start screen, with the next object loaded and named.
     ASSERT_TRUE(StepUntilScreen<StartScreen>());
@@ -416,7 +419,7 @@ TEST_F(ScreensTest, OneLevelThroughItsScreens) {
 
     const std::vector<std::string> expected = {"ObjectLoaded@StartScreen", "GameStarted@GameScreen",
                                                "ObjectFullyCleaned@GameScreen", "LevelComplete@LevelCompleteScreen",
-                                               // collect loads the next object while its screen leaves
+                                               // the next object comes as its screen goes
                                                "ObjectLoaded@LevelCompleteScreen"};
     EXPECT_EQ(journal.entries, expected);
 }

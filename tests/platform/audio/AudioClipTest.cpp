@@ -98,15 +98,6 @@ TEST(AudioClipTest, DecodesSupportedWavLayouts) {
         PutU32(s, 0x80000000u);
         return s;
     }();
-    const std::string f64 = [] {
-        std::string s;
-        for (double d : {0.25, -0.75}) {
-            uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-        }
-        return s;
-    }();
     const std::vector<GoodCase> cases = {
         {"pcm16 mono", MakeWav({}, Pcm16({16384, -32768, 0})), 1, {0.5f, -1.0f, 0.0f}},
         {"pcm16 stereo", MakeWav({1, 2, 44100, 16}, Pcm16({16384, -16384, 8192, 0})), 2, {0.5f, -0.5f, 0.25f, 0.0f}},
@@ -117,9 +108,13 @@ TEST(AudioClipTest, DecodesSupportedWavLayouts) {
         {"pcm8", MakeWav({1, 1, 44100, 8}, std::string("\x80\xC0\x00", 3)), 1, {0.0f, 0.5f, -1.0f}},
         {"pcm24", MakeWav({1, 1, 44100, 24}, pcm24), 1, {0.5f, -0.5f}},
         {"pcm32", MakeWav({1, 1, 44100, 32}, pcm32), 1, {0.5f, -1.0f}},
-        {"float64", MakeWav({3, 1, 44100, 64}, f64), 1, {0.25f, -0.75f}},
         {"extensible float", MakeWav({3, 1, 44100, 32, true}, Float32({0.5f, 0.25f})), 1, {0.5f, 0.25f}},
         {"chunk before data", MakeWav({}, Pcm16({16384}), true), 1, {0.5f}},
+        // Companded 8-bit: silence, the loudest positive and negative codes.
+        {"mu-law",
+         MakeWav({7, 1, 44100, 8}, std::string("\xFF\x80\x00", 3)),
+         1,
+         {0.0f, 32124.0f / 32768.0f, -32124.0f / 32768.0f}},
         {"non-finite float zeroed", MakeWav({3, 1, 44100, 32}, Float32({0.5f, NAN})), 1, {0.5f, 0.0f}},
     };
     for (const auto& c : cases) {
@@ -151,6 +146,12 @@ TEST(AudioClipTest, ResamplesToOutputRateOnLoad) {
 }
 
 TEST(AudioClipTest, RejectsBadWavWithErrorNamingTheFile) {
+    std::string f64;
+    for (double d : {0.25, -0.75}) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i) f64.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    }
     struct BadCase {
         const char* label;
         std::string bytes;
@@ -160,17 +161,19 @@ TEST(AudioClipTest, RejectsBadWavWithErrorNamingTheFile) {
     noData = noData.substr(0, noData.size() - 8);  // drop the data chunk header
     std::string truncatedFmt = MakeWav({}, Pcm16({1}));
     truncatedFmt = truncatedFmt.substr(0, 24);
+    // The loader's own words after "not a readable WAVE file".
     const std::vector<BadCase> cases = {
         {"empty", "", "too short"},
-        {"not riff", "hello world, not audio", "not a RIFF WAVE file"},
-        {"truncated fmt", truncatedFmt, "truncated format chunk"},
-        {"no data", noData, "no data chunk"},
+        {"not riff", "hello world, not audio", "not a readable WAVE file (Could not find RIFF or WAVE identifiers"},
+        {"truncated fmt", truncatedFmt, "not a readable WAVE file"},
+        {"no data", noData, "Missing data chunk"},
         {"no samples", MakeWav({}, ""), "no samples"},
-        {"adpcm", MakeWav({2, 1, 44100, 4}, "xxxx"), "unsupported sample format 2"},
-        {"12-bit", MakeWav({1, 1, 44100, 12}, "xxxx"), "unsupported sample size of 12 bits"},
+        {"adpcm without blocks", MakeWav({2, 1, 44100, 4}, "xxxx"), "block alignment"},
+        {"12-bit", MakeWav({1, 1, 44100, 12}, "xxxx"), "12-bit PCM format not supported"},
+        {"float64", MakeWav({3, 1, 44100, 64}, f64), "64-bit IEEE floating-point format not supported"},
         {"six channels", MakeWav({1, 6, 44100, 16}, std::string(24, '\0')), "unsupported channel count 6"},
-        {"zero rate", MakeWav({1, 1, 0, 16}, Pcm16({1})), "bad sample rate 0"},
-        {"bad block", MakeWav({1, 2, 44100, 16, false, 3}, Pcm16({1, 2})), "block size 3"},
+        {"zero rate", MakeWav({1, 1, 0, 16}, Pcm16({1})), "Invalid sample rate"},
+        {"bad block", MakeWav({1, 2, 44100, 16, false, 3}, Pcm16({1, 2})), "block alignment"},
         {"garbage ogg", "OggS garbage that is no vorbis stream", "not a readable Ogg Vorbis stream"},
     };
     for (const auto& c : cases) {
