@@ -12,7 +12,7 @@ packages=(build-essential clang libclang-rt-14-dev clang-format cmake ninja-buil
   zlib1g-dev nlohmann-json3-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth
   desktop-file-utils appstream dpkg-dev libcli11-dev file lintian xdotool openbox
-  libfmt-dev libfast-float-dev godot3-server)
+  libfmt-dev libfast-float-dev)
 
 missing=()
 for p in "${packages[@]}"; do

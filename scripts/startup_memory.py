@@ -60,7 +60,7 @@ def main():
         sys.exit(f"startup_memory: {args.lather}: not an executable (build the release preset)")
     peer = None if args.peer == "none" else shutil.which(args.peer)
     if args.peer != "none" and not peer:
-        sys.exit(f"startup_memory: {args.peer} not found (Debian package godot3-server), or pass --peer none")
+        sys.exit(f"startup_memory: {args.peer} not found (apt-get install godot3-server: the peer is needed only here), or pass --peer none")
 
     with tempfile.TemporaryDirectory(prefix="lather-startup-") as tmp:
         project = os.path.join(tmp, "empty")
