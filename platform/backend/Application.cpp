@@ -40,7 +40,7 @@ Application* g_app = nullptr;
 }  // namespace
 
 std::filesystem::path DataDirFrom(const char* xdgDataHome, const char* home, const char* passwdHome) {
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the XDG directory rules say.
     if (xdgDataHome && *xdgDataHome == '/') return std::filesystem::path(xdgDataHome) / "lather";
     for (const char* base : {home, passwdHome})
         if (base && *base) return std::filesystem::path(base) / ".local" / "share" / "lather";
