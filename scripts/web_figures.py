@@ -63,21 +63,24 @@ def main():
         finally:
             session.close()
         web_ms = float(web.group(2))
-        print(f"web figures: browser washing frame {web_ms:.2f} ms mean over {web.group(1)} frames", flush=True)
-
         if not os.path.exists(args.lather):
             raise SystemExit(f"web figures: no native build at {args.lather} (cmake --build --preset release)")
-        native_run = subprocess.run(
-            [args.lather, "--offscreen", "--size", "390x844", "--autoplay", "1", "--seed", "7", "--fixed-dt",
-             "0.0166667", "--frame-times", "--msaa", "0", "--data-dir", os.path.join(work, "native")],
-            capture_output=True, text=True, timeout=600, env={**os.environ, "SDL_AUDIODRIVER": "dummy"})
-        native = next((WASH.match(line) for line in native_run.stdout.splitlines() if WASH.match(line)), None)
-        if not native:
-            raise SystemExit(f"web figures: the native run printed no washing line:\n{native_run.stdout}"
-                             f"{native_run.stderr}")
-        native_ms = float(native.group(2))
-        print(f"web figures: native washing frame {native_ms:.2f} ms mean over {native.group(1)} frames", flush=True)
-        print(f"web figures: browser / native {web_ms / native_ms:.2f} (goal 2)")
+        print(f"web figures: browser washing frame {web_ms:.2f} ms mean over {web.group(1)} frames", flush=True)
+
+        # Drawing through llvmpipe (its rasteriser works inside the frame), and drawing nothing.
+        for label, display in (("native drawing (offscreen, llvmpipe)", "--offscreen"),
+                               ("native drawing nothing (headless)", "--headless")):
+            native_run = subprocess.run(
+                [args.lather, display, "--size", "390x844", "--autoplay", "1", "--seed", "7", "--fixed-dt",
+                 "0.0166667", "--frame-times", "--msaa", "0", "--data-dir", os.path.join(work, display)],
+                capture_output=True, text=True, timeout=600, env={**os.environ, "SDL_AUDIODRIVER": "dummy"})
+            native = next((WASH.match(line) for line in native_run.stdout.splitlines() if WASH.match(line)), None)
+            if not native:
+                raise SystemExit(f"web figures: the native run printed no washing line:\n{native_run.stdout}"
+                                 f"{native_run.stderr}")
+            native_ms = float(native.group(2))
+            print(f"web figures: {label} washing frame {native_ms:.2f} ms mean over {native.group(1)} frames; "
+                  f"browser / native {web_ms / native_ms:.2f} (goal 2)", flush=True)
     finally:
         server.terminate()
         server.wait()

@@ -45,7 +45,8 @@ void StragglerHints::LateUpdate() {
     LevelManager* levels = LevelManager::ExistingInstance();
     const CleaningTarget* target = levels ? levels->ActiveCleaningTarget() : nullptr;
     const int toGo = target ? target->SudsToGo() : 0;
-    std::vector<const Sud*> suds;
+    std::vector<const Sud*>& suds = m_suds;
+    suds.clear();
     if (toGo > 0 && toGo <= m_showWhenLeft)
         if (const eng::Transform* parent = target->SudsParent())
             for (int i = 0; i < parent->ChildCount(); ++i)

@@ -27,6 +27,7 @@ private:
     float m_pulseSeconds = 0.8f;
 
     std::vector<eng::Ref<eng::Transform>> m_rings;
+    std::vector<const class Sud*> m_suds;  // reused: a settled frame allocates nothing
     int m_shown = 0;
     float m_time = 0.0f;
 };

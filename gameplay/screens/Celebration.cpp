@@ -190,13 +190,16 @@ void Celebration::Update() {
 void Celebration::WatchUpgrades(float dt) {
     UI::Screen* screen = CurrentScreen();
     if (screen) {
-        std::vector<PLGameplay::UpgradeButton*> buttons;
-        screen->GetGameObject().GetComponentsInChildren(buttons);
-        for (PLGameplay::UpgradeButton* upgrade : buttons) {
+        // Kept across frames: a settled frame allocates nothing.
+        m_buttons.clear();
+        screen->GetGameObject().GetComponentsInChildren(m_buttons);
+        for (PLGameplay::UpgradeButton* upgrade : m_buttons) {
             const eng::Button* button = upgrade->GetGameObject().GetComponentInChildren<eng::Button>();
             if (!button || !upgrade->IsActiveAndEnabled()) continue;
             const bool affordable = button->IsInteractable();
-            auto [it, first] = m_affordable.emplace(upgrade->Type(), affordable);
+            auto it = m_affordable.find(upgrade->Type());
+            const bool first = it == m_affordable.end();
+            if (first) it = m_affordable.emplace(upgrade->Type(), affordable).first;
             if (!first && affordable && !it->second) {
                 m_pulses.push_back({&upgrade->GetTransform(), 0.0f});
                 ++m_pulsesStarted;

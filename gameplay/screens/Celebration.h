@@ -18,6 +18,10 @@ class RectTransform;
 class Text;
 }  // namespace eng
 
+namespace PLGameplay {
+class UpgradeButton;
+}
+
 class Celebration : public eng::Component {
     ENG_OBJECT_TYPE(Celebration)
 public:
@@ -68,7 +72,8 @@ private:
 
     std::vector<Piece> m_pieces;
     std::vector<Pulse> m_pulses;
-    std::map<std::string, bool> m_affordable;
+    std::map<std::string, bool, std::less<>> m_affordable;
+    std::vector<PLGameplay::UpgradeButton*> m_buttons;
     eng::Ref<eng::Component> m_collectSeenOn;
     bool m_burstPending = false;
     int m_coinsArrived = 0;

@@ -32,23 +32,23 @@ std::unique_ptr<AudioClip> Fail(const std::string& name, const std::string& what
 std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size, const std::string& name,
                                      const std::string& clipName) {
     if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(name, "file too large");
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, &spec, &buffer, &bytes))
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, &wav, &buffer, &bytes))
         return Fail(name, std::string("not a readable WAVE file (") + SDL_GetError() + ")");
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
-    const int channels = spec.channels;
+    const int channels = wav.channels;
     if (channels != 1 && channels != 2)
         return Fail(name, "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)");
-    if (spec.freq <= 0 || spec.freq > 768000) return Fail(name, "bad sample rate " + std::to_string(spec.freq));
-    const std::size_t sampleBytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
+    if (wav.freq <= 0 || wav.freq > 768000) return Fail(name, "bad sample rate " + std::to_string(wav.freq));
+    const std::size_t sampleBytes = SDL_AUDIO_BITSIZE(wav.format) / 8;
     const std::size_t count = bytes / sampleBytes / static_cast<std::size_t>(channels) * channels;
     if (count == 0) return Fail(name, "no samples");
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Uint8* p = buffer + i * sampleBytes;
-        switch (spec.format) {
+        switch (wav.format) {
             case AUDIO_U8: out[i] = (static_cast<int>(p[0]) - 128) / 128.0f; break;
             case AUDIO_S16LSB: {
                 Sint16 v;
@@ -68,10 +68,10 @@ std::unique_ptr<AudioClip> DecodeWav(const unsigned char* data, std::size_t size
                 out[i] = std::isfinite(f) ? f : 0.0f;
                 break;
             }
-            default: return Fail(name, "unsupported sample format " + std::to_string(spec.format));
+            default: return Fail(name, "unsupported sample format " + std::to_string(wav.format));
         }
     }
-    return AudioClip::CreateUnique(clipName, std::move(out), channels, spec.freq);
+    return AudioClip::CreateUnique(clipName, std::move(out), channels, wav.freq);
 }
 
 std::unique_ptr<AudioClip> DecodeVorbis(const unsigned char* data, std::size_t size, const std::string& name,

@@ -29,6 +29,7 @@ extern "C" void lather_web_sync_saves();  // WebLibrary.js
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
+#include "platform/render/Font.h"
 
 namespace eng {
 namespace {
@@ -40,7 +41,7 @@ Application* g_app = nullptr;
 }  // namespace
 
 std::filesystem::path DataDirFrom(const char* xdgDataHome, const char* home, const char* passwdHome) {
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the XDG directory rules say.
     if (xdgDataHome && *xdgDataHome == '/') return std::filesystem::path(xdgDataHome) / "lather";
     for (const char* base : {home, passwdHome})
         if (base && *base) return std::filesystem::path(base) / ".local" / "share" / "lather";
@@ -213,6 +214,8 @@ bool Application::Init() {
         // Without a usable directory the saves fail too, and say so.
         case DataDirLock::Result::Failed: Log::Warning("running without a data directory lock: " + lockError); break;
     }
+    // The baked glyph atlas is kept between runs: baking it is a fifth of a start.
+    Font::SetCacheDirectory(m_options.dataDir / "cache");
     m_prefs = std::make_unique<Preferences>(m_options.dataDir / "preferences.json");
     m_prefs->onSaveFailure = [this](const std::string& what) { TellSaveFailure(what); };
 #ifdef __EMSCRIPTEN__

@@ -2,6 +2,7 @@
 // UTF-8 as every reader of text in the engine and the game takes it: strict (no overlong forms,
 // no surrogates, nothing past U+10FFFF), the rules JSON writers and fonts agree on.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace eng::utf8 {
@@ -15,5 +16,7 @@ constexpr char32_t kInvalid = 0xFFFFFFFFu;
 char32_t Next(std::string_view text, std::size_t& i);
 // Whether every byte of `text` belongs to a well-formed sequence.
 bool IsValid(std::string_view text);
+// Appends the code point's UTF-8 bytes (`cp` at most U+10FFFF).
+void Append(std::string& out, char32_t cp);
 
 }  // namespace eng::utf8

@@ -195,7 +195,17 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    btSoftBodyRigidBodyCollisionConfiguration config;
+    // Bullet's default pools hold 4,096 contact manifolds and 4,096 collision algorithms, built
+    // (and so paged in) up front: about 4 MiB for a scene that has a few dozen contacts. Past a
+    // pool's end Bullet allocates through the recycling allocator, so a larger scene only pays
+    // its first use of each extra block.
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 128;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+        return info;
+    }
+    btSoftBodyRigidBodyCollisionConfiguration config{SmallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -3,11 +3,18 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <mutex>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/core/Utf8.h"
@@ -37,10 +44,15 @@ std::vector<int> Codepoints() {
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
+    const std::streamoff size = in.tellg();
+    // A font is a few hundred KiB; anything past this is not one, and is not read into memory.
+    constexpr std::streamoff kMaxFontBytes = 64 << 20;
+    if (size <= 0 || size > kMaxFontBytes) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 // Decodes one UTF-8 sequence at `i`; a malformed one reads as U+FFFD.
@@ -70,6 +82,61 @@ bool ParseHexColor(std::string_view hex, glm::vec4& out) {
     return true;
 }
 
+// A 64-bit hash of bytes, eight at a time: it tells a changed font file or a damaged cache from
+// the one written, nothing more.
+uint64_t HashBytes(const void* data, size_t size, uint64_t h) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h = (h << 31) | (h >> 33);
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        mix(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, size - i);
+    mix(tail ^ (static_cast<uint64_t>(size) << 56));
+    return h;
+}
+
+std::string HexKey(uint64_t key) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
+    return text;
+}
+
+// The baked atlas as the cache file holds it.
+struct Baked {
+    int width = 0, height = 0;
+    int solidX = 0, solidY = 0;  // the white block's packed rect (one texel of border)
+    std::vector<uint8_t> pixels;
+};
+
+constexpr char kCacheMagic[8] = {'L', 'T', 'H', 'R', 'G', 'L', 'Y', 'F'};
+constexpr uint32_t kCacheVersion = 2;
+constexpr int kAtlasWidth = 1024;
+constexpr int kMaxAtlasHeight = 4096;
+
+struct CacheHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t faceCount;
+    uint64_t key;
+    int32_t width, height, solidX, solidY;
+    uint32_t glyphCount;
+    uint32_t reserved;
+};
+
+bool SaneGlyph(const stbtt_packedchar& c, int width, int height) {
+    const float metrics[] = {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2};
+    for (float v : metrics)
+        if (!std::isfinite(v) || std::fabs(v) > 4096.0f) return false;
+    return c.x0 <= c.x1 && c.y0 <= c.y1 && c.x1 <= width && c.y1 <= height;
+}
+
 struct StyledChar {
     int codepoint;
     bool bold;
@@ -81,16 +148,226 @@ struct StyledChar {
 }  // namespace
 
 struct Font::Impl {
+    // A face's file is mapped, not read: only the tables and glyphs in use are paged in.
     struct Face {
-        std::vector<unsigned char> data;
+        const unsigned char* bytes = nullptr;
+        size_t size = 0;
+        void* map = nullptr;
+        std::vector<unsigned char> owned;  // where the file could not be mapped
+        uint64_t stamp[2] = {};            // size and modification time, for the cache key
         stbtt_fontinfo info{};
         bool loaded = false;
+        Face() = default;
+        Face(const Face&) = delete;
+        Face& operator=(const Face&) = delete;
+        ~Face() {
+            if (map) ::munmap(map, size);
+        }
+        bool Open(const std::string& path) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            struct stat st {};
+            const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (64 << 20);
+            if (ok) {
+                size = static_cast<size_t>(st.st_size);
+                stamp[0] = size;
+                stamp[1] = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                           static_cast<uint64_t>(st.st_mtim.tv_nsec);
+                void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (m != MAP_FAILED) {
+                    map = m;
+                    bytes = static_cast<const unsigned char*>(m);
+                }
+            }
+            ::close(fd);
+            if (!ok) return false;
+            if (!bytes) {
+                if (!ReadFile(path, owned) || owned.size() != size) return false;
+                bytes = owned.data();
+            }
+            return true;
+        }
     };
     Face faces[2];  // regular, bold
     std::vector<int> codepoints;
     std::vector<stbtt_packedchar> packed[2][kSizeCount];
     std::shared_ptr<Texture> atlas;
     int atlasWidth = 0, atlasHeight = 0;
+    std::string paths[2];
+
+    int FaceCount() const { return faces[1].loaded ? 2 : 1; }
+
+    // What the baked atlas depends on: the font files (path, size, modification time), the
+    // glyph set, the sizes and the way they are packed.
+    uint64_t CacheKey() const {
+        uint64_t h = HashBytes(&kCacheVersion, sizeof kCacheVersion, 0x6C617468657221ull);
+        h = HashBytes(kBakedSizes, sizeof kBakedSizes, h);
+        const int layout[] = {kAtlasWidth, kMaxAtlasHeight, kSolidBlock, 2 /* oversampling at 24 px */};
+        h = HashBytes(layout, sizeof layout, h);
+        h = HashBytes(codepoints.data(), codepoints.size() * sizeof(int), h);
+        for (int f = 0; f < 2; ++f) {
+            h = HashBytes(faces[f].stamp, sizeof faces[f].stamp, h);
+            h = HashBytes(paths[f].data(), paths[f].size(), h);
+        }
+        return h;
+    }
+
+    // Packs every face at every size into one atlas, growing it until everything fits.
+    bool Bake(Baked& out) {
+        for (int height = 512; height <= kMaxAtlasHeight; height *= 2) {
+            const int width = kAtlasWidth;
+            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+            stbtt_pack_context pc;
+            if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) break;
+            bool ok = true;
+            for (int f = 0; f < 2 && ok; ++f) {
+                if (!faces[f].loaded) continue;
+                for (int s = 0; s < kSizeCount && ok; ++s) {
+                    packed[f][s].assign(codepoints.size(), stbtt_packedchar{});
+                    stbtt_pack_range range{};
+                    range.font_size = kBakedSizes[s];
+                    range.array_of_unicode_codepoints = codepoints.data();
+                    range.num_chars = static_cast<int>(codepoints.size());
+                    range.chardata_for_range = packed[f][s].data();
+                    stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
+                    ok = stbtt_PackFontRanges(&pc, faces[f].bytes, 0, &range, 1) != 0;
+                }
+            }
+            // A white block after the glyphs (so they keep their places): the UI's plain quads
+            // sample it and draw in the same call as the text around them.
+            stbrp_rect solid{};
+            solid.w = solid.h = kSolidBlock + 2;
+            if (ok) {
+                stbtt_PackFontRangesPackRects(&pc, &solid, 1);
+                ok = solid.was_packed != 0;
+            }
+            stbtt_PackEnd(&pc);
+            if (!ok) continue;
+            for (int y = 0; y < kSolidBlock; ++y)
+                std::fill_n(pixels.begin() + static_cast<size_t>(solid.y + 1 + y) * width + solid.x + 1, kSolidBlock,
+                            uint8_t{255});
+            out.width = width;
+            out.height = height;
+            out.solidX = solid.x;
+            out.solidY = solid.y;
+            out.pixels = std::move(pixels);
+            return true;
+        }
+        return false;
+    }
+
+    size_t GlyphBytes() const {
+        return static_cast<size_t>(FaceCount()) * kSizeCount * codepoints.size() * sizeof(stbtt_packedchar);
+    }
+
+    // The cache file is outside input: anything that does not match exactly what Bake would
+    // make for this key (size, header, glyph boxes inside the atlas, the checksums) is ignored.
+    // The glyph boxes are read here; the pixels by ReadCachePixels, when first drawn.
+    bool ReadCache(const std::filesystem::path& file, uint64_t key, Baked& out, uint64_t& metricsHash) {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        const std::streamoff fileSize = in.tellg();
+        CacheHeader header{};
+        const size_t glyphBytes = GlyphBytes();
+        if (fileSize < static_cast<std::streamoff>(sizeof header)) return false;
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+        if (std::memcmp(header.magic, kCacheMagic, sizeof kCacheMagic) != 0 || header.version != kCacheVersion ||
+            header.key != key || header.faceCount != static_cast<uint32_t>(FaceCount()) ||
+            header.glyphCount != codepoints.size() || header.width != kAtlasWidth || header.height < 512 ||
+            header.height > kMaxAtlasHeight || (header.height & (header.height - 1)) != 0 || header.solidX < 0 ||
+            header.solidY < 0 || header.solidX + kSolidBlock + 2 > header.width ||
+            header.solidY + kSolidBlock + 2 > header.height)
+            return false;
+        const size_t pixelBytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+        if (fileSize != static_cast<std::streamoff>(sizeof header + glyphBytes + pixelBytes + 2 * sizeof(uint64_t)))
+            return false;
+        std::vector<stbtt_packedchar> glyphs(glyphBytes / sizeof(stbtt_packedchar));
+        uint64_t stored = 0;
+        if (!in.read(reinterpret_cast<char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes)) ||
+            !in.read(reinterpret_cast<char*>(&stored), sizeof stored))
+            return false;
+        uint64_t h = HashBytes(&header, sizeof header, 0);
+        h = HashBytes(glyphs.data(), glyphBytes, h);
+        if (h != stored) return false;
+        for (const stbtt_packedchar& c : glyphs)
+            if (!SaneGlyph(c, header.width, header.height)) return false;
+        size_t next = 0;
+        for (int f = 0; f < FaceCount(); ++f)
+            for (int s = 0; s < kSizeCount; ++s) {
+                packed[f][s].assign(glyphs.begin() + static_cast<std::ptrdiff_t>(next),
+                                    glyphs.begin() + static_cast<std::ptrdiff_t>(next + codepoints.size()));
+                next += codepoints.size();
+            }
+        out.width = header.width;
+        out.height = header.height;
+        out.solidX = header.solidX;
+        out.solidY = header.solidY;
+        metricsHash = stored;
+        return true;
+    }
+
+    // The pixels of a cache file whose glyph boxes ReadCache took (the same boxes: the file may
+    // have changed since). Empty when they are not there or fail their checksum.
+    static std::vector<uint8_t> ReadCachePixels(const std::filesystem::path& file, size_t glyphBytes, int width,
+                                                int height, uint64_t metricsHash) {
+        const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (!in || in.tellg() != static_cast<std::streamoff>(sizeof(CacheHeader) + glyphBytes + pixelBytes +
+                                                             2 * sizeof(uint64_t)))
+            return {};
+        uint64_t stored = 0, storedPixels = 0;
+        std::vector<uint8_t> pixels(pixelBytes);
+        in.seekg(static_cast<std::streamoff>(sizeof(CacheHeader) + glyphBytes));
+        if (!in.read(reinterpret_cast<char*>(&stored), sizeof stored) || stored != metricsHash ||
+            !in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixelBytes)) ||
+            !in.read(reinterpret_cast<char*>(&storedPixels), sizeof storedPixels) ||
+            HashBytes(pixels.data(), pixelBytes, metricsHash) != storedPixels)
+            return {};
+        return pixels;
+    }
+
+    // Written beside and renamed into place, so a reader never sees half a file.
+    void WriteCache(const std::filesystem::path& file, uint64_t key, const Baked& baked) const {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) return;
+        CacheHeader header{};
+        std::memcpy(header.magic, kCacheMagic, sizeof kCacheMagic);
+        header.version = kCacheVersion;
+        header.faceCount = static_cast<uint32_t>(FaceCount());
+        header.key = key;
+        header.width = baked.width;
+        header.height = baked.height;
+        header.solidX = baked.solidX;
+        header.solidY = baked.solidY;
+        header.glyphCount = static_cast<uint32_t>(codepoints.size());
+        const std::filesystem::path temp = file.string() + ".tmp" + std::to_string(::getpid());
+        {
+            std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
+            std::vector<stbtt_packedchar> glyphs;
+            for (int f = 0; f < FaceCount(); ++f)
+                for (int s = 0; s < kSizeCount; ++s)
+                    glyphs.insert(glyphs.end(), packed[f][s].begin(), packed[f][s].end());
+            const size_t glyphBytes = glyphs.size() * sizeof(stbtt_packedchar);
+            uint64_t h = HashBytes(&header, sizeof header, 0);
+            h = HashBytes(glyphs.data(), glyphBytes, h);
+            const uint64_t hp = HashBytes(baked.pixels.data(), baked.pixels.size(), h);
+            outFile.write(reinterpret_cast<const char*>(&header), sizeof header);
+            outFile.write(reinterpret_cast<const char*>(glyphs.data()), static_cast<std::streamsize>(glyphBytes));
+            outFile.write(reinterpret_cast<const char*>(&h), sizeof h);
+            outFile.write(reinterpret_cast<const char*>(baked.pixels.data()),
+                          static_cast<std::streamsize>(baked.pixels.size()));
+            outFile.write(reinterpret_cast<const char*>(&hp), sizeof hp);
+            outFile.close();
+            if (!outFile) {
+                std::filesystem::remove(temp, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(temp, file, ec);
+        if (ec) std::filesystem::remove(temp, ec);
+    }
 
     const Face& FaceFor(bool bold) const { return bold && faces[1].loaded ? faces[1] : faces[0]; }
     int GlyphSlot(int cp) const {
@@ -205,22 +482,24 @@ struct Font::Impl {
     }
 };
 
-Font::Font() : m_impl(std::make_unique<Impl>()) {}
+Font::Font() : m_impl(std::make_shared<Impl>()) {}
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error) {
+std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::string& boldPath, std::string& error,
+                                 const std::filesystem::path& cacheDir) {
     std::shared_ptr<Font> font(new Font());
     Impl& m = *font->m_impl;
     const std::string paths[2] = {regularPath, boldPath};
     for (int f = 0; f < 2; ++f) {
         if (paths[f].empty()) continue;
         Impl::Face& face = m.faces[f];
-        if (!ReadFile(paths[f], face.data)) {
+        if (!face.Open(paths[f])) {
             error = paths[f] + ": cannot read font file";
             return nullptr;
         }
-        int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face.info, face.data.data(), offset)) {
+        m.paths[f] = paths[f];
+        int offset = stbtt_GetFontOffsetForIndex(face.bytes, 0);
+        if (offset < 0 || !stbtt_InitFont(&face.info, face.bytes, offset)) {
             error = paths[f] + ": not a TrueType font";
             return nullptr;
         }
@@ -233,61 +512,58 @@ std::shared_ptr<Font> Font::Load(const std::string& regularPath, const std::stri
     m.codepoints = Codepoints();
     std::sort(m.codepoints.begin(), m.codepoints.end());
 
-    // Pack every face at every size into one atlas, growing it until everything fits.
-    for (int height = 512; height <= 4096; height *= 2) {
-        const int width = 1024;
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) break;
-        bool ok = true;
-        for (int f = 0; f < 2 && ok; ++f) {
-            if (!m.faces[f].loaded) continue;
-            for (int s = 0; s < kSizeCount && ok; ++s) {
-                m.packed[f][s].assign(m.codepoints.size(), stbtt_packedchar{});
-                stbtt_pack_range range{};
-                range.font_size = kBakedSizes[s];
-                range.array_of_unicode_codepoints = m.codepoints.data();
-                range.num_chars = static_cast<int>(m.codepoints.size());
-                range.chardata_for_range = m.packed[f][s].data();
-                stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
-                ok = stbtt_PackFontRanges(&pc, m.faces[f].data.data(), 0, &range, 1) != 0;
-            }
+    Baked baked;
+    const uint64_t key = m.CacheKey();
+    const std::filesystem::path cacheFile =
+        cacheDir.empty() ? std::filesystem::path() : cacheDir / ("glyphs-" + HexKey(key) + ".bin");
+    uint64_t metricsHash = 0;
+    const bool cached = !cacheFile.empty() && m.ReadCache(cacheFile, key, baked, metricsHash);
+    if (!cached) {
+        if (!m.Bake(baked)) {
+            error = regularPath + ": glyphs do not fit in the largest atlas";
+            return nullptr;
         }
-        // A white block after the glyphs (so they keep their places): the UI's plain quads sample
-        // it and draw in the same call as the text around them.
-        stbrp_rect solid{};
-        solid.w = solid.h = kSolidBlock + 2;
-        if (ok) {
-            stbtt_PackFontRangesPackRects(&pc, &solid, 1);
-            ok = solid.was_packed != 0;
-        }
-        stbtt_PackEnd(&pc);
-        if (!ok) continue;
-        for (int y = 0; y < kSolidBlock; ++y)
-            std::fill_n(pixels.begin() + static_cast<size_t>(solid.y + 1 + y) * width + solid.x + 1, kSolidBlock,
-                        uint8_t{255});
-        if (!m.faces[1].loaded)
-            for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
-        m.atlasWidth = width;
-        m.atlasHeight = height;
+        if (!cacheFile.empty()) m.WriteCache(cacheFile, key, baked);
+    }
+    if (!m.faces[1].loaded)
+        for (int s = 0; s < kSizeCount; ++s) m.packed[1][s] = m.packed[0][s];
+    m.atlasWidth = baked.width;
+    m.atlasHeight = baked.height;
+    if (cached) {
+        // Read when first drawn; a run that draws nothing never holds the pixels. Pixels that
+        // fail their checks are baked again (the same boxes: baking is deterministic).
+        std::weak_ptr<Impl> weak = font->m_impl;
+        const size_t glyphBytes = m.GlyphBytes();
+        const int width = baked.width, height = baked.height;
+        m.atlas = Texture::Deferred(width, height, Texture::Format::Alpha8, [=]() {
+            std::vector<uint8_t> pixels = Impl::ReadCachePixels(cacheFile, glyphBytes, width, height, metricsHash);
+            if (!pixels.empty()) return pixels;
+            const std::shared_ptr<Impl> impl = weak.lock();
+            Baked again;
+            if (!impl || !impl->Bake(again) || again.width != width || again.height != height) return pixels;
+            if (!impl->faces[1].loaded)
+                for (int s = 0; s < kSizeCount; ++s) impl->packed[1][s] = impl->packed[0][s];
+            impl->WriteCache(cacheFile, key, again);
+            return std::move(again.pixels);
+        });
+    } else {
         std::string texError;
-        m.atlas = Texture::FromPixels(width, height, std::move(pixels), Texture::Format::Alpha8, texError);
+        m.atlas =
+            Texture::FromPixels(baked.width, baked.height, std::move(baked.pixels), Texture::Format::Alpha8, texError);
         if (!m.atlas) {
             error = texError;
             return nullptr;
         }
-        m.atlas->filter = Texture::Filter::Bilinear;
-        m.atlas->srgb = false;
-        m.atlas->name = "glyph atlas " + regularPath;
-        // The block's centre: bilinear taps there all land on white texels.
-        const float half = kSolidBlock * 0.5f;
-        m.atlas->solidWhiteUv = {(solid.x + 1 + half) / static_cast<float>(width),
-                                 1.0f - (solid.y + 1 + half) / static_cast<float>(height)};
-        error.clear();
-        return font;
     }
-    error = regularPath + ": glyphs do not fit in the largest atlas";
-    return nullptr;
+    m.atlas->filter = Texture::Filter::Bilinear;
+    m.atlas->srgb = false;
+    m.atlas->name = "glyph atlas " + regularPath;
+    // The block's centre: bilinear taps there all land on white texels.
+    const float half = kSolidBlock * 0.5f;
+    m.atlas->solidWhiteUv = {(baked.solidX + 1 + half) / static_cast<float>(baked.width),
+                             1.0f - (baked.solidY + 1 + half) / static_cast<float>(baked.height)};
+    error.clear();
+    return font;
 }
 
 bool Font::HasGlyph(int codepoint) const {
@@ -307,8 +583,24 @@ std::vector<int> Font::MissingGlyphs(std::string_view text) const {
     return missing;
 }
 
-std::shared_ptr<Font> Font::Default(std::string* error) {
+namespace {
+std::mutex& DefaultMutex() {
     static std::mutex mutex;
+    return mutex;
+}
+std::filesystem::path& DefaultCacheDir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+}  // namespace
+
+void Font::SetCacheDirectory(const std::filesystem::path& dir) {
+    std::lock_guard<std::mutex> lock(DefaultMutex());
+    DefaultCacheDir() = dir;
+}
+
+std::shared_ptr<Font> Font::Default(std::string* error) {
+    std::mutex& mutex = DefaultMutex();
     static std::shared_ptr<Font> cached;
     static std::string cachedError;
     static bool tried = false;
@@ -316,7 +608,7 @@ std::shared_ptr<Font> Font::Default(std::string* error) {
     if (!tried) {
         tried = true;
         const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-        cached = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", cachedError);
+        cached = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", cachedError, DefaultCacheDir());
         if (!cached) {
             cachedError += " (the default font is DejaVu Sans from the fonts-dejavu-core package)";
             Log::Error(cachedError);

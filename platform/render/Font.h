@@ -1,6 +1,7 @@
 #pragma once
 // Text: a TrueType face (and its bold face) baked into one glyph atlas at a few pixel sizes,
 // laid out into UI quads. Layout is pure CPU work, so it runs and measures without GL.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,7 +48,13 @@ public:
 
     // Loads a regular face and, optionally (empty path), a bold face. Null and "path: reason"
     // in `error` when a file is missing or is not a font.
-    static std::shared_ptr<Font> Load(const std::string& regularPath, const std::string& boldPath, std::string& error);
+    // With a `cacheDir`, the baked atlas is read from a file there when one matches these font
+    // files (their bytes, the sizes, the glyph set) and passes its checks, and is written there
+    // after baking otherwise; a cache that cannot be read or written costs only the baking.
+    static std::shared_ptr<Font> Load(const std::string& regularPath, const std::string& boldPath, std::string& error,
+                                      const std::filesystem::path& cacheDir = {});
+    // Where Default keeps its atlas cache (none: it bakes every time). Set before first use.
+    static void SetCacheDirectory(const std::filesystem::path& dir);
     // DejaVu Sans and DejaVu Sans Bold from the system fonts, loaded once per process. Null
     // (and an error logged once) when the fonts are not installed.
     static std::shared_ptr<Font> Default(std::string* error = nullptr);
@@ -73,7 +80,7 @@ public:
 private:
     Font();
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<Impl> m_impl;  // shared with the atlas while it is not yet read
 };
 
 }  // namespace eng

@@ -30,6 +30,7 @@ Texture::Texture(const Texture& other)
       m_height(other.m_height),
       m_format(other.m_format),
       m_pixels(other.m_pixels),
+      m_fill(other.m_fill),
       m_id(NextTextureId()) {}
 
 Texture& Texture::operator=(const Texture& other) {
@@ -43,6 +44,7 @@ Texture& Texture::operator=(const Texture& other) {
         m_height = other.m_height;
         m_format = other.m_format;
         m_pixels = other.m_pixels;
+        m_fill = other.m_fill;
         ++m_version;
     }
     return *this;
@@ -54,9 +56,31 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> pixels, Form
     m_height = height;
     m_format = format;
     m_pixels = std::move(pixels);
+    m_fill = nullptr;
     solidWhiteUv = {-1.0f, -1.0f};  // new contents: the white block, if any, is gone
     ++m_version;
     return true;
+}
+
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, Format format,
+                                           std::function<std::vector<uint8_t>()> fill) {
+    auto texture = std::make_shared<Texture>();
+    texture->m_width = std::max(width, 1);
+    texture->m_height = std::max(height, 1);
+    texture->m_format = format;
+    texture->m_fill = std::move(fill);
+    return texture;
+}
+
+void Texture::Fill() const {
+    auto fill = std::move(m_fill);
+    m_fill = nullptr;
+    m_pixels = fill();
+    const size_t expected = ExpectedBytes(m_width, m_height, m_format);
+    if (m_pixels.size() != expected) {
+        Log::Error("texture " + name + ": its pixels could not be made; it draws transparent");
+        m_pixels.assign(expected, 0);
+    }
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> pixels, Format format,

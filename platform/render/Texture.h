@@ -1,6 +1,7 @@
 #pragma once
 // Textures in CPU memory, uploaded by the GL renderer on first use (and again after a change).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     static std::shared_ptr<Texture> FromRgba(int width, int height, std::vector<uint8_t> rgba, std::string& error) {
         return FromPixels(width, height, std::move(rgba), Format::RGBA8, error);
     }
+    // Pixels made when first asked for (a run that draws nothing never makes them). `fill`
+    // runs once and must give width*height*(4 or 1) bytes; anything else reads as transparent.
+    static std::shared_ptr<Texture> Deferred(int width, int height, Format format,
+                                             std::function<std::vector<uint8_t>()> fill);
     // A PNG (or any stb_image format); nullptr and "path: reason" in `error` on failure.
     static std::shared_ptr<Texture> LoadPng(const std::string& path, std::string& error);
     // A single white pixel: untextured quads sample it.
@@ -34,7 +39,10 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     Format PixelFormat() const { return m_format; }
-    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    const std::vector<uint8_t>& Pixels() const {
+        if (m_fill) Fill();
+        return m_pixels;
+    }
     // Replaces the contents; same size rules as FromPixels. False when the size is wrong.
     bool SetPixels(int width, int height, std::vector<uint8_t> pixels, Format format);
 
@@ -56,7 +64,9 @@ private:
     int m_width = 0;
     int m_height = 0;
     Format m_format = Format::RGBA8;
-    std::vector<uint8_t> m_pixels;
+    void Fill() const;
+    mutable std::vector<uint8_t> m_pixels;
+    mutable std::function<std::vector<uint8_t>()> m_fill;
     uint64_t m_id;
     uint64_t m_version = 1;
 };

@@ -28,6 +28,9 @@ import pictures  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REFERENCES = os.path.join(ROOT, "tests", "web", "pictures")
+# The waits on the game are in wall time, and the software rasteriser's frame rate follows the
+# machine's load: LATHER_WEB_TEST_SLOW=N gives a slow or busy machine N times as long (default 3).
+SLOW = max(1.0, float(os.environ.get("LATHER_WEB_TEST_SLOW", "3")))
 PHONE_UA = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
             "Chrome/120.0.0.0 Mobile Safari/537.36")
 WIDTH, HEIGHT, SCALE = 390, 844, 3
@@ -156,7 +159,7 @@ class Session:
             p.touch("touchMove", x, y)
         p.touch("touchEnd", x, y)
 
-    def play_level(self, level, out, name, timeout=200.0):
+    def play_level(self, level, out, name, timeout=SLOW * 200.0):
         """Plays one level by touch as a player does; returns its console line."""
         p, cx = self.page, WIDTH / 2
         since = len(self.lines)
@@ -166,7 +169,7 @@ class Session:
         self.wait(0.15)
         p.touch("touchEnd", cx, HEIGHT * 0.45)
         self.wait(0.5)
-        self.hold(cx, HEIGHT * 0.6, "[LEVEL] soaped", since, 60)
+        self.hold(cx, HEIGHT * 0.6, "[LEVEL] soaped", since, SLOW * 60)
         self.wait(1.5)  # the hose glides in
         # Drag across the object in rows a few pixels apart, top to bottom and back, without
         # lifting the finger; the hose aims a quarter of the screen above the finger.
@@ -188,14 +191,14 @@ class Session:
                 self.screenshot(out, f"{name}_washing", 0.35)
         p.touch("touchEnd", WIDTH * x1, y)
         # The clean spin, then the level-complete screen: tap COLLECT at its bottom centre.
-        deadline = time.time() + 60
+        deadline = time.time() + SLOW * 60
         while not self.seen("[LEVEL] complete", since):
             if time.time() > deadline:
                 raise Failure(f"level {level}: no level-complete screen within 60 s of the last sud")
             self.wait(0.2)
         self.wait(1.5)
         self.screenshot(out, f"{name}_complete")
-        deadline = time.time() + 30
+        deadline = time.time() + SLOW * 30
         while True:
             p.touch("touchStart", cx, HEIGHT - 68)
             self.wait(0.15)

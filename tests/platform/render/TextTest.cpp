@@ -1,7 +1,12 @@
 // Text layout against the default face; no GL needed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/core/Log.h"
 #include "platform/render/Font.h"
@@ -161,6 +166,90 @@ TEST(TextFont, LoadingAMissingOrInvalidFileFailsWithItsPath) {
     const std::string notAFont = std::string(LATHER_RENDER_TEST_DIR) + "/golden/scene_540x960.png";
     EXPECT_EQ(Font::Load(notAFont, "", error), nullptr);
     EXPECT_EQ(error, notAFont + ": not a TrueType font");
+}
+
+// The atlas cache lives in the player's data directory, so it is outside input: whatever is in
+// it, a font loads with the very atlas and glyph boxes that baking gives, and a bad file is
+// replaced by a good one.
+TEST(TextFont, TheAtlasCacheGivesTheBakedAtlasAndABadCacheIsBakedAgain) {
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    const std::string regular = dir + "DejaVuSans.ttf", bold = dir + "DejaVuSans-Bold.ttf";
+    std::string error;
+    const std::shared_ptr<Font> baked = Font::Load(regular, bold, error);
+    if (!baked) GTEST_SKIP() << error;
+    char pattern[] = "/tmp/lather-glyph-cache-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path cache = pattern;
+    struct Cleanup {
+        std::filesystem::path p;
+        ~Cleanup() { std::filesystem::remove_all(p); }
+    } cleanup{cache};
+
+    // What a font draws: its atlas and the quads of a text with every style and size band.
+    auto drawn = [](const Font& font) {
+        std::vector<UiQuad> quads;
+        TextStyle style;
+        for (float size : {14.0f, 30.0f, 70.0f}) {
+            style.fontSize = size;
+            font.Layout("Wash <b>$1,234</b> <i>suds</i> \xe2\x98\x85 caf\xc3\xa9", {0, 0, 2000, 200}, style, quads);
+        }
+        std::vector<float> numbers;
+        for (const UiQuad& q : quads)
+            for (float v : {q.min.x, q.min.y, q.max.x, q.max.y, q.uvMin.x, q.uvMin.y, q.uvMax.x, q.uvMax.y})
+                numbers.push_back(v);
+        return numbers;
+    };
+    auto same = [&](const std::shared_ptr<Font>& font, const std::string& what) {
+        ASSERT_TRUE(font) << what << ": " << error;
+        EXPECT_EQ(font->Atlas()->Pixels(), baked->Atlas()->Pixels()) << what;
+        EXPECT_EQ(font->Atlas()->Height(), baked->Atlas()->Height()) << what;
+        EXPECT_EQ(font->Atlas()->solidWhiteUv, baked->Atlas()->solidWhiteUv) << what;
+        EXPECT_EQ(drawn(*font), drawn(*baked)) << what;
+    };
+    auto cacheFiles = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(cache)) files.push_back(e.path());
+        return files;
+    };
+
+    same(Font::Load(regular, bold, error, cache), "first load, which writes the cache");
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    const std::filesystem::path file = cacheFiles().front();
+    const auto good = std::filesystem::file_size(file);
+    same(Font::Load(regular, bold, error, cache), "read from the cache");
+
+    auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string original = bytes();
+    const std::vector<std::pair<std::string, std::function<void(std::string&)>>> faults = {
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"one bit of a pixel flipped", [](std::string& b) { b[b.size() - 1000] ^= 0x10; }},
+        // The header is 48 bytes, then 28 bytes a glyph: the regular W at 24 px.
+        {"a glyph box moved", [](std::string& b) { b[48 + ('W' - 32) * 28] ^= 0x01; }},
+        {"a glyph box far outside the atlas", [](std::string& b) { b[49] = '\x7f'; }},
+        {"atlas height doubled", [](std::string& b) { b[29] = 0x10; }},
+        {"longer", [](std::string& b) { b += "trailing"; }},
+        {"not a cache at all", [](std::string& b) { b = std::string(b.size(), 'x'); }},
+    };
+    for (const auto& [what, damage] : faults) {
+        std::string damaged = original;
+        damage(damaged);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        same(Font::Load(regular, bold, error, cache), what);
+        EXPECT_EQ(bytes(), original) << what << ": the cache is written again";
+        EXPECT_EQ(std::filesystem::file_size(file), good) << what;
+    }
+
+    // Another face set is another atlas, cached beside the first.
+    const std::shared_ptr<Font> regularOnly = Font::Load(regular, "", error, cache);
+    ASSERT_TRUE(regularOnly) << error;
+    EXPECT_FALSE(regularOnly->HasBold());
+    EXPECT_EQ(cacheFiles().size(), 2u);
+    // A cache directory that cannot be made costs only the baking.
+    same(Font::Load(regular, bold, error, file / "below-a-file"), "unusable cache directory");
 }
 
 // Plain UI quads share the text's draw call by sampling this block: every bilinear tap there
