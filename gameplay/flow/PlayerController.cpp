@@ -161,7 +161,10 @@ void PlayerController::WashingStep() {
         const eng::Vector3 w =
             camera->ScreenToWorldPoint(eng::Vector3(pointer.x, pointer.y - below, forwardZ - bodyPos.z));
         const eng::Vector3 target = KeepHoseInView(*camera, eng::Vector3(w.x, w.y, vcamZ - bodyPos.z));
-        body->SetPosition(eng::Vec3::Lerp(bodyPos, target, dt * MOVEMENT_SPEED));
+        // The target's depth mirrors the body's own about half the virtual camera's: a step of
+        // more than half the way would flip the body between two depths every frame (below 20
+        // fps) instead of settling it.
+        body->SetPosition(eng::Vec3::Lerp(bodyPos, target, std::min(dt * MOVEMENT_SPEED, 0.5f)));
     }
 
     eng::Transform& nozzle = hose->GetTransform();

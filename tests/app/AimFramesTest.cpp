@@ -1,6 +1,7 @@
 // Seeing where you aim, on the game's own frames while the scripted finger washes the first
 // level: a marker sits where the water lands, the water jet shows in every spraying frame at 30
-// and at 6 frames a second, and the hose hides little of the object being washed.
+// and at 6 frames a second, the hose body holds its depth, and the hose hides little of the
+// object being washed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@ struct Seen {
     double worstMarkerOffset = 0.0;
     double hiddenShareSum = 0.0, worstHiddenShare = 0.0;
     int hiddenSamples = 0;
+    double worstDepthStep = 0.0;  // the hose body's depth change between frames, once settled
 };
 
 // Looks at every `every`-th spraying frame's jet, and four times a second at the marker and at
@@ -38,6 +40,7 @@ Seen WatchWashing(float frameTime, int every) {
     autoplay.Attach(game.App());
     int frame = 0;
     double washStart = -1.0, nextLook = 0.0;
+    float lastDepth = 0.0f;
     game.probe.onRender = [&](eng::World& world) {
         auto* hose = game.Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
         CleaningTarget* target = LevelManager::Instance()->ActiveCleaningTarget();
@@ -47,6 +50,10 @@ Seen WatchWashing(float frameTime, int every) {
             world.RequestQuit();
             return;
         }
+        const float depth = game.Find("Hose/HoseBody")->GetTransform().Position().z;
+        if (world.Time().time - washStart > 1.0)
+            seen.worstDepthStep = std::max(seen.worstDepthStep, static_cast<double>(std::abs(depth - lastDepth)));
+        lastDepth = depth;
         if (frame++ % every) return;
         ++seen.sprayingFrames;
         const testkit::Footprint jet = game.FootprintOf({game.Find("Hose/WaterFx/Stream")});
@@ -92,6 +99,7 @@ void ExpectAimVisible(const Seen& seen, const std::string& rate) {
     ASSERT_GT(seen.sprayingFrames, 20) << "the hose sprayed";
     EXPECT_EQ(seen.framesWithoutJet, 0) << "of " << seen.sprayingFrames << " spraying frames; the smallest jet had "
                                         << seen.smallestJet << " pixels";
+    EXPECT_LT(seen.worstDepthStep, 0.05) << "the hose body's depth settles instead of flipping from frame to frame";
     ASSERT_GT(seen.hitFrames, seen.looks / 3) << "the water mostly landed on the object";
     EXPECT_EQ(seen.framesWithoutMarker, 0) << "of " << seen.hitFrames << " frames where the water landed";
     EXPECT_LE(seen.worstMarkerOffset, 20.0) << "pixels between the marker's centre and where the water lands";
