@@ -61,7 +61,7 @@ function(lather_web_executable name)
   target_link_options(${name} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web
     -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
-    "-sEXPORTED_FUNCTIONS=_main,_lather_set_background"
+    "-sEXPORTED_FUNCTIONS=_main,_lather_set_background,_lather_set_safe_area"
     "-sEXPORTED_RUNTIME_METHODS=callMain"
     "SHELL:--pre-js ${storage}"
     "SHELL:--js-library ${library}"

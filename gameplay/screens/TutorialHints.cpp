@@ -1,5 +1,6 @@
 #include "gameplay/screens/TutorialHints.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/events/GameplayEvents.h"
@@ -64,6 +65,11 @@ void TutorialHints::Start() {
     m_holdHand = rect("HoldHint/Hand");
     m_dragHand = rect("DragHint/Hand");
     if (eng::RectTransform* hand = m_holdHand.Get()) m_holdHandAt = hand->AnchoredPosition();
+    if (const eng::RectTransform* label = rect("HoldHint/Plate")) {
+        const float y = label->AnchoredPosition().y, height = label->SizeDelta().y, pivot = label->Pivot().y;
+        m_holdLabelTop = y + height * (1.0f - pivot);
+        m_holdLabelBottom = y - height * pivot;
+    }
     if (eng::RectTransform* hand = m_dragHand.Get()) m_dragHandAt = hand->AnchoredPosition();
 }
 
@@ -115,7 +121,28 @@ void TutorialHints::Update() {
         group->GetGameObject().SetActive(group->Alpha() > 0.0f);
     }
     m_time += dt;
+    PlaceHoldHint();
     Animate(m_time);
+}
+
+void TutorialHints::PlaceHoldHint() {
+    // In the part of the screen the UI leaves to the object: the label at its top, clear of the
+    // object, and the hand pressing on the object at its centre, never over the label.
+    eng::RectTransform* hint = m_hold.Get() ? m_hold->GetGameObject().GetComponent<eng::RectTransform>() : nullptr;
+    const eng::SceneArea* marked = eng::SceneArea::Current();
+    const eng::Canvas* canvas = GetGameObject().GetComponentInParent<eng::Canvas>();
+    eng::Rect area;
+    if (!hint || !m_holdHand || !marked || !canvas || !marked->ScreenRect(area)) return;
+    const int w = eng::Screen::Width(), h = eng::Screen::Height();
+    const float scale = canvas->ScaleFactorFor(w, h);
+    if (!(scale > 0.0f)) return;
+    const eng::Vector2 middle(static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f);
+    const eng::Vector2 centre = (area.Center() - middle) / scale;
+    const float top = (area.y + area.height - middle.y) / scale - HINT_MARGIN;
+    const eng::Vector2 at(centre.x, std::max(centre.y, top - m_holdLabelTop));
+    hint->SetAnchoredPosition(at);
+    const float handHalf = m_holdHand->SizeDelta().y * 0.5f;
+    m_holdHandAt = eng::Vector2(0.0f, std::min(centre.y - at.y, m_holdLabelBottom - handHalf));
 }
 
 void TutorialHints::Animate(float time) {

@@ -4,7 +4,8 @@
 // out while the finger is down and comes back when it lifts, until the player has done the
 // gesture once (soaped an object to the end; sprayed for TUTORIAL_WASH_SECONDS), which the
 // store remembers ("tutorial_done", sub keys "soap" and "wash"), so later runs show neither.
-// It lives on a canvas of its own above the screens and never takes a press.
+// It lives on a canvas of its own above the screens and never takes a press. The hold hint sits
+// in the current screen's scene area: its label at the top, its hand on the object.
 #include "platform/content/Prefab.h"
 #include "platform/content/Reflection.h"
 #include "platform/core/Component.h"
@@ -37,6 +38,10 @@ public:
 private:
     void OnFinishedSoaping();
     void Animate(float time);
+    void PlaceHoldHint();
+
+    // Canvas units between the scene area's top and the hold hint's label.
+    static constexpr float HINT_MARGIN = 16.0f;
 
     eng::Ref<eng::Prefab> m_template;
     float m_fadeSeconds = 0.25f;
@@ -47,6 +52,7 @@ private:
     eng::Ref<eng::RectTransform> m_dragHand;
     eng::Vector2 m_holdHandAt{0.0f};
     eng::Vector2 m_dragHandAt{0.0f};
+    float m_holdLabelTop = 0.0f, m_holdLabelBottom = 0.0f;  // the label's plate, over the hint's centre
     eng::Ref<PlayerController> m_player;
     bool m_soapDone = false;
     bool m_washDone = false;

@@ -172,6 +172,18 @@ Application::~Application() {
     PlayerPrefs::SetStore(nullptr);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+void LogSafeArea() {
+    const SafeInsets in = Screen::SafeAreaInsets();
+    if (in == SafeInsets{}) return;
+    const auto px = [](float v) { return std::to_string(static_cast<int>(v)); };
+    Log::Info("[SCREEN] the page's safe area: insets top " + px(in.top) + ", right " + px(in.right) + ", bottom " +
+              px(in.bottom) + ", left " + px(in.left) + " pixels");
+}
+}  // namespace
+#endif
+
 Application* Application::Current() { return g_app; }
 
 bool Application::HasWindow() const { return m_display && m_display->IsWindow(); }
@@ -259,6 +271,22 @@ bool Application::Init() {
     m_world->Input().screenWidth = m_display->Width();
     m_world->Input().screenHeight = m_display->Height();
     m_world->Input().safeInsets = m_options.safeArea;
+#ifdef __EMSCRIPTEN__
+    // The page measured the browser's safe area before the game started (left, top, right,
+    // bottom, in canvas pixels); a --safe-area in the URL wins.
+    if (m_options.safeArea == SafeInsets{}) {
+        const auto side = [](int i) {
+            return static_cast<float>(EM_ASM_INT(
+                {
+                    var inset = Module.latherSafeArea;
+                    return inset && isFinite(inset[$0]) ? inset[$0] | 0 : 0;
+                },
+                i));
+        };
+        Screen::SetSafeAreaInsets({side(1), side(2), side(3), side(0)});
+    }
+    LogSafeArea();
+#endif
 
     if (!m_options.replayFile.empty()) {
         std::vector<PointerEvent> events;
@@ -500,6 +528,16 @@ void BrowserFrame(void* self) {
 // the window event SDL queues.
 extern "C" EMSCRIPTEN_KEEPALIVE void lather_set_background(int background) {
     if (Application* app = Application::Current()) app->SetBackground(background != 0);
+}
+
+// The browser's safe area changed (a rotation, a resize): left, top, right, bottom, in canvas
+// pixels. The next frame lays out inside it.
+extern "C" EMSCRIPTEN_KEEPALIVE void lather_set_safe_area(int left, int top, int right, int bottom) {
+    if (!Application::Current()) return;
+    const SafeInsets was = Screen::SafeAreaInsets();
+    Screen::SetSafeAreaInsets(
+        {static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom), static_cast<float>(left)});
+    if (!(Screen::SafeAreaInsets() == was)) LogSafeArea();
 }
 
 int Application::Run() {

@@ -5,7 +5,8 @@ phone's user agent):
   1. loads the page with a fresh profile and plays level 1 by touch (tap to start, hold to soap,
      drag across the object to wash, tap COLLECT), reading the level line from the console;
   2. hides the page (the app's pause) and reads the save back out of IndexedDB;
-  3. starts the browser again on the same profile: level 2 is loaded and the money kept;
+  3. starts the browser again on the same profile, with a notch's safe area: level 2 is loaded,
+     the money kept and the game laid out inside the page's safe area;
 and pictures each phase against references in tests/web/pictures/. Any uncaught exception or
 console error fails it. Prints the figures it measured (first frame, transfer size).
 Usage: tests/web/browser_test.py [--web DIR] [--out DIR] [--keep]"""
@@ -34,6 +35,7 @@ SLOW = max(1.0, float(os.environ.get("LATHER_WEB_TEST_SLOW", "3")))
 PHONE_UA = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
             "Chrome/120.0.0.0 Mobile Safari/537.36")
 WIDTH, HEIGHT, SCALE = 390, 844, 3
+NOTCHED = {"top": 47, "bottom": 34}  # a notch and a home indicator, in CSS pixels
 LEVEL_LINE = re.compile(r"^LEVEL (\d+) : (.+?)  suds (\d+)  soap [\d.]+ s  wash [\d.]+ s  "
                         r"reward \$([\d,]+)  balance \$([\d,]+)$")
 READ_SAVE = """new Promise((resolve, reject) => {
@@ -74,7 +76,7 @@ def stored_values(preferences_text):
 class Session:
     """One browser run on a profile, with the page's console and exceptions collected."""
 
-    def __init__(self, profile, url):
+    def __init__(self, profile, url, safe_area=None):
         self.browser = cdp.Browser(profile)
         self.page = self.browser.open_page()
         self.lines, self.errors = [], []
@@ -85,6 +87,8 @@ class Session:
                {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": SCALE, "mobile": True})
         p.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         p.send("Emulation.setUserAgentOverride", {"userAgent": PHONE_UA, "platform": "Linux armv8l"})
+        if safe_area:  # CSS pixels: the page's env(safe-area-inset-*)
+            p.send("Emulation.setSafeAreaInsetsOverride", {"insets": safe_area})
         self.started = time.time()
         p.send("Page.navigate", {"url": url})
 
@@ -284,8 +288,9 @@ def main():
         session.close()
         session = None
 
-        # 3. The same profile again: level 2 is loaded with the money kept.
-        session = Session(profile, url)
+        # 3. The same profile again, on a phone with a notch and a home indicator: level 2 is
+        # loaded with the money kept, laid out inside the page's safe area.
+        session = Session(profile, url, NOTCHED)
         session.first_frame()
         loaded = re.compile(r"^\[LEVEL\] loaded (LEVEL (\d+) : .+?)  balance \$([\d,]+)$")
         deadline = time.time() + 30
@@ -298,6 +303,10 @@ def main():
         session.wait(1.5)
         session.screenshot(out, "level2_start")
         print(f"browser_test: after a restart: {found.group(0)}")
+        wanted = (f"[SCREEN] the page's safe area: insets top {NOTCHED['top']}, right 0, "
+                  f"bottom {NOTCHED['bottom']}, left 0 pixels")
+        if wanted not in session.lines:
+            raise Failure(f"the game did not take the page's safe area: no '{wanted}' in the console")
         if int(found.group(2)) != 2 or int(found.group(3).replace(",", "")) != balance1:
             raise Failure(f"after a restart the game should show level 2 with ${balance1}: {found.group(0)}")
         session.close()
