@@ -18,6 +18,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "ui/PopUpBase.h"
 #include "ui/ScreenManager.h"
 
 ENG_DEFINE_TYPE(TutorialHints, eng::Component)
@@ -112,8 +113,10 @@ void TutorialHints::Update() {
             PLCore::Pelloc::SetBool(TUTORIAL_DONE, true, WASH);
         }
     }
-    const bool showHold = !m_soapDone && !held && (dynamic_cast<StartScreen*>(screen) || soaping);
-    const bool showDrag = !m_washDone && !held && washing;
+    // A popup covers the game: no hint over it.
+    const bool popup = PLCore::PopUpBase::IsTherePopupActive();
+    const bool showHold = !m_soapDone && !held && !popup && (dynamic_cast<StartScreen*>(screen) || soaping);
+    const bool showDrag = !m_washDone && !held && !popup && washing;
     const float step = m_fadeSeconds > 0.0f ? dt / m_fadeSeconds : 1.0f;
     for (auto [group, shown] : {std::pair{m_hold.Get(), showHold}, std::pair{m_drag.Get(), showDrag}}) {
         if (!group) continue;

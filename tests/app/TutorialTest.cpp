@@ -1,7 +1,7 @@
 // The first-time hints on the game's own frames: a fresh player sees "HOLD TO SOAP" on the start
 // screen and again when lifting the finger mid-soap, "DRAG TO WASH" once the hose is in; each
 // fades while the finger is down, is gone for good once the gesture is done, and a second run
-// on the same saves shows neither.
+// on the same saves shows neither; no hint shows over an open popup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,9 @@
 #include "platform/ui/Graphic.h"
 #include "tests/support/Frames.h"
 #include "tests/support/Pointer.h"
+#include "ui/PopUpBase.h"
 #include "ui/ScreenManager.h"
+#include "ui/settings/PopUpSettings.h"
 
 namespace {
 
@@ -157,4 +159,33 @@ TEST(Tutorial, HintsTeachHoldAndDragUntilDoneOnceAndNeverAgain) {
         else EXPECT_EQ(seen[i].drag, 0) << "\"DRAG TO WASH\" is gone";
     }
     EXPECT_TRUE(startedByPressOnHint) << "a press on the hint's hand starts the level";
+}
+
+TEST(Tutorial, NoHintShowsOverAnOpenPopup) {
+    testkit::FreshGame fresh("tutorial-popup");
+    testkit::OffscreenGame game(fresh.DataDir());
+    if (!game.Launch(-1, 1.0f / 30.0f)) GTEST_SKIP() << "no offscreen GL here";
+    int frames = 0, before = -1, over = -1;
+    bool opened = false;
+    game.probe.onRender = [&](eng::World& world) {
+        if (!dynamic_cast<StartScreen*>(CurrentScreen()) || ++frames < 25) return;
+        if (frames == 25) {
+            before = HintPixels(game, "HoldHint");
+            // The player presses the settings button, as on a phone.
+            auto* button = world.FindObjectOfType<SettingsButton>();
+            if (!button) return world.RequestQuit();
+            const eng::Vector2 at = testkit::CentreOf(button->GetGameObject());
+            testkit::QueuePointer(world, eng::PointerEvent::Type::Down, at);
+            testkit::QueuePointer(world, eng::PointerEvent::Type::Up, at);
+        }
+        if (frames == 55) {
+            opened = PLCore::PopUpBase::IsTherePopupActive();
+            over = HintPixels(game, "HoldHint");
+            world.RequestQuit();
+        }
+    };
+    EXPECT_EQ(game.App().Run(), 0);
+    EXPECT_GT(before, 800) << "\"HOLD TO SOAP\" shows on the start screen";
+    ASSERT_TRUE(opened) << "the settings button opened its popup";
+    EXPECT_EQ(over, 0) << "the hint is gone while the popup is open";
 }
