@@ -1,6 +1,6 @@
 // How the game's texts read on real frames: the game scene drawn offscreen, each text measured
 // against the pixels right behind it (the frame drawn again without the text), in every state a
-// player meets: nothing affordable, both upgrades affordable, a button held down, upgrades at
+// player meets: nothing affordable, the first-time hint, both upgrades affordable, a button held down, upgrades at
 // their highest level, the settings popup, the game screen while soaping, the level-complete
 // screen and its COLLECT held. Every text needs 4.5 : 1 (relative luminance), and nothing drawn
 // after a text may cover it (hint arrows over TAP TO START did).
@@ -21,6 +21,7 @@
 #include "gameplay/screens/GameScreen.h"
 #include "gameplay/screens/LevelCompleteScreen.h"
 #include "gameplay/screens/StartScreen.h"
+#include "gameplay/screens/TutorialHints.h"
 #include "platform/backend/Application.h"
 #include "platform/backend/OffscreenDisplay.h"
 #include "platform/content/SceneManager.h"
@@ -207,6 +208,12 @@ TEST_F(UiLookTest, EveryTextInEveryStateStandsOutFourAndAHalfToOneAndNothingCove
     };
     std::vector<Step> steps = {
         {"start, nothing affordable", [] {}, 20, screen, [] {}},
+        {"start, the first-time hint", [] {}, 20,
+         [&]() -> eng::GameObject* {
+             auto* hints = World().FindObjectOfType<TutorialHints>();
+             return hints ? &hints->GetGameObject() : nullptr;
+         },
+         [] {}},
         {"settings popup", [&] { tap("SettingsButton"); }, 40,
          [&]() -> eng::GameObject* {
              auto* popup = World().FindObjectOfType<PopUpSettings>();
@@ -265,6 +272,7 @@ TEST_F(UiLookTest, EveryTextInEveryStateStandsOutFourAndAHalfToOneAndNothingCove
         EXPECT_EQ(read(state, "/TapToStart"), 1) << state;
         for (const char* label : {"/Name", "/Level", "/Value", "/Cost"}) EXPECT_EQ(read(state, label), 2) << state;
     }
+    EXPECT_EQ(read("start, the first-time hint", "HoldHint/Label"), 1);
     EXPECT_EQ(read("settings popup", "/Title"), 1);
     EXPECT_EQ(read("game screen while soaping", "/LevelDisplay"), 1);
     EXPECT_EQ(read("level complete", "/MoneyEarned"), 1);
