@@ -391,6 +391,9 @@ int RunDesignTool(const std::vector<std::string>& args) {
     GameRuntime runtime(options);
     eng::Application app(options);
     if (!app.Init()) return 1;
+    // Ctrl+C in the terminal or a closed terminal ends the session as closing the window does:
+    // what stuck is stored and the temporary arena removed.
+    app.QuitOnSignals();
     if (app.Options().headless && design.shots == 0) {
         std::fprintf(stderr, "lather design: no window could be opened; run headless with --shots N\n");
         return 1;

@@ -1,6 +1,6 @@
 // The real game binary in child processes: killed after collected rewards it keeps them, a
-// second process on the same data directory says so and stops, and a run whose saves fail
-// ends with a failure status.
+// second process on the same data directory says so and stops, a run whose saves fail ends
+// with a failure status, and a signal is a quit (for the authoring tool too).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -273,6 +273,24 @@ TEST_F(GameProcessTest, TermIntAndHupQuitAsAQuitDoes) {
         EXPECT_EQ(out.find("LEVEL "), std::string::npos) << "the signal came too late for this test\n" << out;
         EXPECT_EQ(StoredBootCount(data), 1) << "the quit did not save";
     }
+}
+
+// The authoring tool on a copy of the content: a signal mid-session ends it as closing its
+// window does, storing what stuck and leaving no temporary arena behind.
+TEST_F(GameProcessTest, ASignalEndsADesignSessionAndKeepsItsPlacements) {
+    const fs::path content = dir / "content", temp = dir / "tmp";
+    fs::create_directories(temp);
+    fs::copy(ContentDir(), content, fs::copy_options::recursive);
+    GameProcess design({"design", "1", "--headless", "--fixed-dt", "0.0333333", "--shots", "100000", "--settle", "0.5",
+                        "--content-dir", content.string()},
+                       {"TMPDIR=" + temp.string()});
+    ASSERT_TRUE(design.Started());
+    ASSERT_TRUE(ReadUntil(design, "design: fired ")) << design.Output();
+    design.Signal(SIGINT);
+    const int status = design.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << design.Output();
+    EXPECT_NE(design.Output().find("now stored in"), std::string::npos) << design.Output();
+    EXPECT_TRUE(fs::is_empty(temp)) << "the temporary arena is left in " << temp;
 }
 
 // A second signal while the quit is saving ends the game at once, by that signal.

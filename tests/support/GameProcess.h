@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +36,13 @@ public:
             for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
             // LATHER_GAME_BINARY in the environment runs another build (an older one, say).
             const char* binary = std::getenv("LATHER_GAME_BINARY");
-            std::vector<std::string> all = {binary && *binary ? binary : LATHER_GAME_BINARY, "--content-dir",
-                                            ContentDir().string()};
-            all.insert(all.end(), args.begin(), args.end());
+            std::vector<std::string> all = {binary && *binary ? binary : LATHER_GAME_BINARY};
+            // A subcommand comes first; a --content-dir of the caller's wins.
+            const bool design = !args.empty() && args[0] == "design";
+            if (design) all.push_back(args[0]);
+            if (std::find(args.begin(), args.end(), "--content-dir") == args.end())
+                all.insert(all.end(), {"--content-dir", ContentDir().string()});
+            all.insert(all.end(), args.begin() + (design ? 1 : 0), args.end());
             std::vector<char*> argv;
             for (std::string& a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
