@@ -51,6 +51,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/Frames.h"
 #include "tests/support/GameLaunch.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/Pointer.h"
@@ -64,128 +65,48 @@ UI::Screen* CurrentScreen() {
     return screens ? screens->GetCurrentScreen() : nullptr;
 }
 
-// The pixels where two pictures of one frame differ: what the hidden object drew.
-struct Footprint {
-    int count = 0;
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;  // rows from the top
-    double sumX = 0, sumY = 0;
-    std::vector<uint8_t> mask;
-    double CentreX() const { return count ? sumX / count : -1; }
-    double CentreY() const { return count ? sumY / count : -1; }
-};
-
-// A pixel counts once its colour moved by 24 or more over red, green and blue together.
-Footprint Difference(const eng::Image& a, const eng::Image& b) {
-    Footprint f;
-    testkit::PictureDifference d = testkit::Compare(a, b, {testkit::PixelMeasure::ColourSum, 23});
-    if (!d.sameSize) return f;
-    for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x) {
-            if (!d.mask[static_cast<size_t>(y) * d.width + x]) continue;
-            ++f.count;
-            f.minX = std::min(f.minX, x);
-            f.maxX = std::max(f.maxX, x);
-            f.minY = std::min(f.minY, y);
-            f.maxY = std::max(f.maxY, y);
-            f.sumX += x;
-            f.sumY += y;
-        }
-    f.mask = std::move(d.mask);
-    return f;
-}
-
-// Runs after the render system in each frame's render phase, where the frame just drawn can be
-// read and drawn again.
-class RenderProbe final : public eng::System {
-public:
-    std::function<void(eng::World&)> onRender;
-    void OnRender(eng::World& world) override {
-        if (onRender) onRender(world);
-    }
-};
+using testkit::Difference;
+using testkit::Footprint;
 
 class FramesTest : public ::testing::Test {
 protected:
-    ~FramesTest() override {
-        if (launch) launch->World().RemoveSystem(&probe);
-    }
-
     // The game, drawn offscreen; false (and the test skipped) where there is no GL.
     bool Launch(int frames, float frameTime = 1.0f / 30.0f) {
-        eng::AppOptions options;
-        options.headless = true;
-        options.offscreen = true;
-        options.dataDir = fresh.DataDir();
-        options.frames = frames;
-        options.fixedFrameTime = frameTime;
-        launch = std::make_unique<testkit::GameLaunch>(options);
-        app = &launch->App();
-        runtime = &launch->Runtime();
-        EXPECT_TRUE(launch->Start());
-        display = dynamic_cast<eng::OffscreenDisplay*>(app->Display());
-        if (!display) return false;
-        app->GetWorld().AddSystem(&probe);
-        return eng::SceneManager::LoadScene("Game");
+        offscreen = std::make_unique<testkit::OffscreenGame>(fresh.DataDir());
+        const bool launched = offscreen->Launch(frames, frameTime);
+        app = &offscreen->App();
+        runtime = &offscreen->Runtime();
+        return launched;
     }
 
-    eng::World& World() { return app->GetWorld(); }
-    int Width() const { return display->Width(); }
-    int Height() const { return display->Height(); }
+    eng::World& World() { return offscreen->World(); }
+    int Width() const { return offscreen->Width(); }
+    int Height() const { return offscreen->Height(); }
+    eng::Image ReadPixels() { return offscreen->ReadPixels(); }
 
-    // The pixels the given components (renderers, UI graphics) put on the frame just drawn: the
-    // frame against the same frame drawn without them. The frame is drawn once more with them,
-    // as it was.
+    // The pixels the given components (renderers, UI graphics) put on the frame just drawn; the
+    // frame is drawn once more with them, as it was.
     Footprint FootprintOfComponents(const std::vector<eng::Component*>& parts) {
-        std::vector<eng::Component*> hidden;
-        for (eng::Component* c : parts)
-            if (c && c->Enabled()) hidden.push_back(c);
-        const eng::Image with = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(false);
-        runtime->Render().Render(World());
-        const eng::Image without = display->ReadPixels();
-        for (eng::Component* c : hidden) c->SetEnabled(true);
-        runtime->Render().Render(World());
-        if (const char* dump = std::getenv("LATHER_FRAMES_DUMP")) {
-            // For looking at a failure: each compared pair as PNGs.
-            static int n = 0;
-            const std::string base = std::string(dump) + "/" + std::to_string(n++);
-            with.WritePng(base + "_with.png");
-            without.WritePng(base + "_without.png");
-        }
-        return Difference(with, without);
+        return offscreen->FootprintOfComponents(parts);
     }
-
     // The pixels the meshes and lines under `roots` that `keep` picks put on the frame just drawn.
     template <class Filter>
     Footprint FootprintOf(const std::vector<eng::GameObject*>& roots, Filter keep) {
-        std::vector<eng::Component*> parts;
-        for (eng::GameObject* root : roots) {
-            if (!root) continue;
-            std::vector<eng::MeshRenderer*> meshes;
-            root->GetComponentsInChildren(meshes);
-            for (eng::MeshRenderer* m : meshes)
-                if (keep(*m)) parts.push_back(m);
-            std::vector<eng::LineRenderer*> lines;
-            root->GetComponentsInChildren(lines);
-            for (eng::LineRenderer* l : lines)
-                if (keep(*l)) parts.push_back(l);
-        }
+        std::vector<eng::Component*> parts = testkit::OffscreenGame::RenderersUnder(roots);
+        std::erase_if(parts, [&](const eng::Component* c) { return !keep(*c); });
         return FootprintOfComponents(parts);
     }
-    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots) {
-        return FootprintOf(roots, [](const eng::Component&) { return true; });
-    }
+    Footprint FootprintOf(const std::vector<eng::GameObject*>& roots) { return offscreen->FootprintOf(roots); }
 
     eng::GameObject* Find(const std::string& path) { return World().Find(path); }
 
     void Queue(eng::PointerEvent::Type type, float x, float y) { testkit::QueuePointer(World(), type, {x, y}); }
 
     testkit::FreshGame fresh{"frames"};
-    std::unique_ptr<testkit::GameLaunch> launch;
+    std::unique_ptr<testkit::OffscreenGame> offscreen;
     eng::Application* app = nullptr;
     game::GameRuntime* runtime = nullptr;
-    eng::OffscreenDisplay* display = nullptr;
-    RenderProbe probe;
+    testkit::RenderProbe& probe() { return offscreen->probe; }
 };
 
 // The target of the level in play, without its suds.
@@ -202,7 +123,7 @@ eng::GameObject* TargetObject() {
 TEST_F(FramesTest, TheFirstFrameFramesTheObject) {
     std::vector<Footprint> seen;
     if (!Launch(14)) GTEST_SKIP() << "no offscreen GL here";
-    probe.onRender = [&](eng::World&) {
+    probe().onRender = [&](eng::World&) {
         eng::GameObject* target = TargetObject();
         seen.push_back(target ? FootprintOf({target}) : Footprint{});
     };
@@ -263,7 +184,7 @@ TEST_F(FramesTest, TheHoseStaysOnScreenAboveTheFloorWhateverTheFingerDoes) {
             Queue(eng::PointerEvent::Type::Move, s.x * Width(), s.y * Height());
         if (spotFrames == 45 && s.x >= 0) Queue(eng::PointerEvent::Type::Up, s.x * Width(), s.y * Height());
     };
-    probe.onRender = [&](eng::World& world) {
+    probe().onRender = [&](eng::World& world) {
         eng::GameObject* hose = Find("Hose/HoseBody");
         if (frame == 4) atRest = FootprintOf({hose, Find("Hose/HoseLine")});
         if (!washing || done) return;
@@ -373,7 +294,7 @@ TEST_F(FramesTest, TheLevelCompleteScreenAndCollectShowNoLeftovers) {
     };
     Footprint stream, nozzle;
     int totalSuds = 0, sudsLeftAtClean = 0;
-    probe.onRender = [&](eng::World& world) {
+    probe().onRender = [&](eng::World& world) {
         auto* hoseController = Find("Hose/HoseBody/Nozzle")->GetComponent<HoseController>();
         if (CleaningTarget* t = LevelManager::Instance()->ActiveCleaningTarget();
             t && !t->IsSoaping() && !t->IsClean()) {
@@ -472,18 +393,18 @@ TEST_F(FramesTest, StartScreenTextsAreLegibleOverEveryLevel) {
     };
     std::vector<Seen> seen;
     bool done = false;
-    probe.onRender = [&](eng::World& world) {
+    probe().onRender = [&](eng::World& world) {
         if (done || !dynamic_cast<StartScreen*>(CurrentScreen()) || !TargetObject()) return;
         if (++settle < 10) return;
         std::vector<eng::Text*> texts;
         CurrentScreen()->GetGameObject().GetComponentsInChildren(texts);
-        const eng::Image frameImage = display->ReadPixels();
+        const eng::Image frameImage = ReadPixels();
         for (eng::Text* text : texts) {
             const std::string label = text->GetGameObject().Name();
             if (label != "LevelDisplay" && label != "TapToStart") continue;
             text->SetEnabled(false);
             runtime->Render().Render(world);
-            const eng::Image behind = display->ReadPixels();
+            const eng::Image behind = ReadPixels();
             text->SetEnabled(true);
             runtime->Render().Render(world);
             const Footprint letters = Difference(frameImage, behind);
@@ -554,7 +475,7 @@ TEST_F(FramesTest, AtTheEndOfSoapingTheSudsHideEveryObjectBelowTheTopBar) {
             settle = 0;
         }
     };
-    probe.onRender = [&](eng::World& world) {
+    probe().onRender = [&](eng::World& world) {
         if (world.Time().time > 12.0 * kLevels) world.RequestQuit();
         if (done || !holding) return;
         CleaningTarget* target = LevelManager::Instance()->ActiveCleaningTarget();

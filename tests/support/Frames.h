@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -115,6 +116,7 @@ public:
     }
 
     eng::Application& App() { return m_launch->App(); }
+    game::GameRuntime& Runtime() { return m_launch->Runtime(); }
     eng::World& World() { return m_launch->World(); }
     int Width() const { return m_display->Width(); }
     int Height() const { return m_display->Height(); }
@@ -133,6 +135,13 @@ public:
         const eng::Image without = m_display->ReadPixels();
         for (eng::Component* c : hidden) c->SetEnabled(true);
         m_launch->Runtime().Render().Render(World());
+        if (const char* dump = std::getenv("LATHER_FRAMES_DUMP")) {
+            // For looking at a failure: each compared pair as PNGs.
+            static int n = 0;
+            const std::string base = std::string(dump) + "/" + std::to_string(n++);
+            with.WritePng(base + "_with.png");
+            without.WritePng(base + "_without.png");
+        }
         return Difference(with, without);
     }
 
