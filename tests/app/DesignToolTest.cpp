@@ -1,5 +1,7 @@
 // The authoring tool (lather design LEVEL) on the design arena: its arguments, the arena scene
 // set to the chosen level, headless sessions, and the write-back into the target's template.
+#include <memory>
+
 #include "app/DesignTool.h"
 #include "tests/gameplay/design/DesignFixture.h"
 
@@ -23,8 +25,9 @@ protected:
     }
     fs::path TemplateFile() const { return content / "Resources/Prefabs/Targets/Slab.json"; }
 
-    // A headless session with `shots` over `emitters` emitters firing together.
-    void RunExactShots(int emitters, int shots) {
+    // A headless session of `shots` (replacing the old placements, a progress line every 2) over
+    // `emitters` emitters firing together, run to its end; its lines go to `lines`.
+    std::unique_ptr<game::DesignSession> RunHeadless(int emitters, int shots, std::vector<std::string>& lines) {
         MakeArena();
         MakeEmitters(emitters);
         game::DesignOptions options;
@@ -32,13 +35,19 @@ protected:
         options.shots = shots;
         options.replace = true;
         options.progressEvery = 2;
-        game::DesignSession session(options, /*drivePointer=*/true);
-        std::vector<std::string> lines;
-        session.onLine = [&lines](const std::string& line) { lines.push_back(line); };
-        for (int frame = 0; frame < 1200 && !session.Finished(); ++frame) {
-            session.BeforeFrame(world);
+        auto session = std::make_unique<game::DesignSession>(options, /*drivePointer=*/true);
+        session->onLine = [&lines](const std::string& line) { lines.push_back(line); };
+        for (int frame = 0; frame < 1200 && !session->Finished(); ++frame) {
+            session->BeforeFrame(world);
             world.Step(kFrame);
         }
+        return session;
+    }
+
+    void RunExactShots(int emitters, int shots) {
+        std::vector<std::string> lines;
+        const std::unique_ptr<game::DesignSession> run = RunHeadless(emitters, shots, lines);
+        const game::DesignSession& session = *run;
         ASSERT_EQ(session.GetPhase(), game::DesignSession::Phase::Done) << session.FailureReason();
         const auto firedByEmitters = [this] {
             int n = 0;
@@ -215,20 +224,9 @@ TEST_F(DesignToolTest, TheArenaSceneIsSetToPlayTheChosenLevel) {
 }
 
 TEST_F(DesignToolTest, AHeadlessSessionHoldsThePointerUntilTheShotsAreFiredAndStoresWhatStuck) {
-    MakeArena();
-    MakeEmitters(2);
-    game::DesignOptions options;
-    options.level = "1";
-    options.shots = 5;
-    options.replace = true;
-    options.progressEvery = 2;
-    game::DesignSession session(options, /*drivePointer=*/true);
     std::vector<std::string> lines;
-    session.onLine = [&lines](const std::string& line) { lines.push_back(line); };
-    for (int frame = 0; frame < 1200 && !session.Finished(); ++frame) {
-        session.BeforeFrame(world);
-        world.Step(kFrame);
-    }
+    const std::unique_ptr<game::DesignSession> run = RunHeadless(2, 5, lines);
+    const game::DesignSession& session = *run;
     ASSERT_EQ(session.GetPhase(), game::DesignSession::Phase::Done) << session.FailureReason();
     EXPECT_TRUE(world.QuitRequested());
     EXPECT_FALSE(world.Input().held) << "the pointer was let go";
