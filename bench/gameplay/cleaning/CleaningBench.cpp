@@ -52,6 +52,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
 #include "tests/support/Fields.h"
+#include "tests/support/GameServices.h"
 
 namespace {
 
@@ -96,9 +97,7 @@ std::vector<CleaningTarget::SoapBubblePosData> Placements(int count) {
 }
 
 struct Scene {
-    eng::Preferences prefs;
-    ProjectSaveDataInterface project;
-    PLCore::SaveDataManager store;
+    testkit::GameServices services{std::string(LATHER_SOURCE_DIR) + "/content"};
     NullHaptics haptics;
     eng::PhysicsSystem physics;
     eng::World world;
@@ -122,13 +121,6 @@ struct Scene {
     int suds = kSuds;
 
     explicit Scene(bool spawnTarget = true, int sudCount = kSuds, bool spin = true) : suds(sudCount) {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(&prefs);
-        eng::ProjectSettings::Load(std::string(LATHER_SOURCE_DIR) + "/content/ProjectSettings.json");
-        eng::Resources::SetContentRoot(std::string(LATHER_SOURCE_DIR) + "/content");
-        store.Initialise(&project);
-        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(&store, nullptr, nullptr, nullptr, nullptr, nullptr);
         PLCore::Umbrella::Instance().InitialiseHapticsUmbrella(&haptics);
         eng::World::SetCurrent(&world);
         world.AddSystem(&physics);
@@ -207,15 +199,7 @@ struct Scene {
         world.Step(kFrame);
     }
 
-    ~Scene() {
-        for (const auto& r : world.Roots()) world.Destroy(r.get());
-        world.Step(kFrame);
-        eng::World::SetCurrent(nullptr);
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(nullptr);
-        eng::Resources::UnloadAll();
-    }
+    ~Scene() { testkit::GameServices::Empty(world, kFrame); }
 };
 
 void ReportAllocations(benchmark::State& state, long long allocations, const char* label) {

@@ -32,6 +32,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
 #include "tests/support/Fields.h"
+#include "tests/support/GameServices.h"
 
 // Remembers every pulse and the frame it came in.
 class RecordingHaptics : public PLCore::IHapticsService {
@@ -53,29 +54,13 @@ protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     CleaningTest() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(&prefs);
-        eng::ProjectSettings::Load(std::string(LATHER_SOURCE_DIR) + "/content/ProjectSettings.json");
-        eng::Resources::SetContentRoot(LATHER_CLEANING_TEST_DATA);
-        store.Initialise(&project);
-        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(&store, nullptr, nullptr, nullptr, nullptr, nullptr);
         PLCore::Umbrella::Instance().InitialiseHapticsUmbrella(&haptics);
         eng::World::SetCurrent(&world);
         world.AddSystem(&physics);
         world.AddSystem(&animation);
     }
 
-    ~CleaningTest() override {
-        // Deferred destruction, so the systems hear of every component that goes.
-        for (const auto& root : world.Roots()) world.Destroy(root.get());
-        world.Step(kFrame);
-        eng::World::SetCurrent(nullptr);
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(nullptr);
-        eng::Resources::UnloadAll();
-    }
+    ~CleaningTest() override { testkit::GameServices::Empty(world, kFrame); }
 
     // Sets reflected fields from JSON, the way a scene file would (absolute object paths).
     static void ApplyFields(eng::Object& target, const nlohmann::json& fields) {
@@ -126,9 +111,7 @@ protected:
         return out;
     }
 
-    eng::Preferences prefs;
-    ProjectSaveDataInterface project;
-    PLCore::SaveDataManager store;
+    testkit::GameServices services{LATHER_CLEANING_TEST_DATA};
     RecordingHaptics haptics;
     eng::PhysicsSystem physics;
     eng::AnimationSystem animation;

@@ -35,6 +35,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/Preferences.h"
 #include "tests/support/Fields.h"
+#include "tests/support/GameServices.h"
 
 namespace design_test {
 
@@ -57,30 +58,12 @@ inline nlohmann::json ReadJson(const fs::path& file) {
 class DesignArenaTest : public ::testing::Test {
 protected:
     DesignArenaTest() {
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(&prefs);
-        eng::ProjectSettings::Load(std::string(LATHER_SOURCE_DIR) + "/content/ProjectSettings.json");
-        content = FreshContent();
-        eng::Resources::SetContentRoot(content);
         eng::Random::InitState(7);
-        store.Initialise(&project);
-        PLCore::Umbrella::Instance().InitialiseCoreUmbrella(&store, nullptr, nullptr, nullptr, nullptr, nullptr);
         eng::World::SetCurrent(&world);
         world.AddSystem(&physics);
     }
 
-    ~DesignArenaTest() override {
-        for (const auto& root : world.Roots()) world.Destroy(root.get());
-        world.Step(kFrame);
-        eng::World::SetCurrent(nullptr);
-        PLCore::ResetAllSingletonsForTests();
-        PLCore::Umbrella::Reset();
-        eng::PlayerPrefs::SetStore(nullptr);
-        eng::Resources::UnloadAll();
-        std::error_code ec;
-        fs::remove_all(content, ec);
-    }
+    ~DesignArenaTest() override { testkit::GameServices::Empty(world, kFrame); }
 
     static constexpr float kFrame = 1.0f / 60.0f;
 
@@ -156,10 +139,16 @@ protected:
         return n;
     }
 
-    fs::path content;
-    eng::Preferences prefs;
-    ProjectSaveDataInterface project;
-    PLCore::SaveDataManager store;
+    // Removed after everything else has let go of it.
+    struct Content {
+        fs::path dir = FreshContent();
+        ~Content() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } copied;
+    const fs::path& content = copied.dir;
+    testkit::GameServices services{content};
     eng::PhysicsSystem physics;
     eng::World world;
 
