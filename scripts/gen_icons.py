@@ -4,35 +4,17 @@ the desktop wants, as PNGs under packaging/icons/. Standard library only, so it 
 the build does. Usage: scripts/gen_icons.py [OUTDIR [SIZE...]] (the web page wants 192 and 512)"""
 import math
 import os
-import struct
 import sys
-import zlib
+
+from art_png import over, png_bytes
 
 SIZES = (48, 128, 256)
 SUPERSAMPLE = 4
 
 
 def png(path, size, pixels):
-    raw = b"".join(b"\x00" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
-
-
-def over(dst, src):
-    """Source-over blend of straight-alpha RGBA tuples (floats 0..1)."""
-    sa = src[3]
-    da = dst[3] * (1 - sa)
-    a = sa + da
-    if a <= 0:
-        return (0.0, 0.0, 0.0, 0.0)
-    return tuple((src[i] * sa + dst[i] * da) / a for i in range(3)) + (a,)
+        f.write(png_bytes(size, size, pixels))
 
 
 def rounded_tile(u, v, radius):

@@ -18,33 +18,13 @@ The palette (templates use these colours; greys and whites here are tinted by an
 import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+from art_png import over, png_bytes
 
 SUPERSAMPLE = 4
 PAD = 4  # transparent pixels around each picture, so filtering never reaches a neighbour
 SHEET_W = 512
-
-
-def png_bytes(w, h, rgba):
-    raw = b"".join(b"\x00" + bytes(rgba[y * w * 4:(y + 1) * w * 4]) for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def over(dst, src):
-    """Source-over of straight-alpha RGBA tuples (0..1)."""
-    sa = src[3]
-    da = dst[3] * (1 - sa)
-    a = sa + da
-    if a <= 0:
-        return (0.0, 0.0, 0.0, 0.0)
-    return tuple((src[i] * sa + dst[i] * da) / a for i in range(3)) + (a,)
 
 
 def hexc(h, a=1.0):
