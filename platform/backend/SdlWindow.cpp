@@ -133,10 +133,15 @@ void SdlWindow::RefreshSize() {
     m_width = pw > 0 ? pw : w;
     m_height = ph > 0 ? ph : h;
     m_mapping = {w, h, m_width, m_height};
-    // SDL reports the display's density in window points; the drawable may hold more pixels.
+    // SDL reports the display's density in window points; the drawable may hold more pixels. In a
+    // browser it is already per drawable pixel: 96 a CSS pixel times devicePixelRatio.
     float ddpi = 0.0f;
+#ifdef __EMSCRIPTEN__
+    const float pixelsPerPoint = 1.0f;
+#else
     const float pixelsPerPoint = std::max(w > 0 ? static_cast<float>(m_width) / static_cast<float>(w) : 1.0f,
                                           h > 0 ? static_cast<float>(m_height) / static_cast<float>(h) : 1.0f);
+#endif
     const int display = SDL_GetWindowDisplayIndex(m_impl->window);
     if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && std::isfinite(ddpi) &&
         ddpi >= 50.0f && ddpi <= 1500.0f)
