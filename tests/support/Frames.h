@@ -135,8 +135,8 @@ public:
         const eng::Image without = m_display->ReadPixels();
         for (eng::Component* c : hidden) c->SetEnabled(true);
         m_launch->Runtime().Render().Render(World());
-        if (const char* dump = std::getenv("LATHER_FRAMES_DUMP")) {
-            // For looking at a failure: each compared pair as PNGs.
+        if (const char* dump = std::getenv("LATHER_FOOTPRINT_DUMP")) {
+            // For looking at a failure: each compared pair as PNGs into that folder.
             static int n = 0;
             const std::string base = std::string(dump) + "/" + std::to_string(n++);
             with.WritePng(base + "_with.png");
