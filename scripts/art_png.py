@@ -1,5 +1,5 @@
 """What the project's art scripts share (standard-library Python): RGBA pictures written as PNG,
-and source-over blending of straight-alpha colours."""
+source-over blending of straight-alpha colours, and drawing a picture by supersampling."""
 import struct
 import zlib
 
@@ -23,3 +23,24 @@ def over(dst, src):
     if a <= 0:
         return (0.0, 0.0, 0.0, 0.0)
     return tuple((src[i] * sa + dst[i] * da) / a for i in range(3)) + (a,)
+
+
+def supersample(w, h, n, colour_at, empty):
+    """A w x h RGBA picture (bytes, rows from the top) of colour_at(x, y), a straight-alpha RGBA
+    tuple (0..1) at pixel coordinates, averaged over n x n samples a pixel (alpha-weighted);
+    `empty` is the RGB of a pixel no sample covers."""
+    out = bytearray(w * h * 4)
+    for y in range(h):
+        for x in range(w):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    c = colour_at(x + (sx + 0.5) / n, y + (sy + 0.5) / n)
+                    for i in range(3):
+                        acc[i] += c[i] * c[3]
+                    acc[3] += c[3]
+            a = acc[3] / (n * n)
+            rgb = [acc[i] / acc[3] if acc[3] > 0 else empty[i] for i in range(3)]
+            o = (y * w + x) * 4
+            out[o:o + 4] = bytes(int(round(max(0.0, min(1.0, ch)) * 255)) for ch in rgb + [a])
+    return out

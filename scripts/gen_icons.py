@@ -6,7 +6,7 @@ import math
 import os
 import sys
 
-from art_png import over, png_bytes
+from art_png import over, png_bytes, supersample
 
 SIZES = (48, 128, 256)
 SUPERSAMPLE = 4
@@ -62,22 +62,7 @@ def shade(u, v):
 
 
 def draw(size):
-    n = SUPERSAMPLE
-    out = bytearray(size * size * 4)
-    for y in range(size):
-        for x in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(n):
-                for sx in range(n):
-                    c = shade((x + (sx + 0.5) / n) / size, (y + (sy + 0.5) / n) / size)
-                    for i in range(3):
-                        acc[i] += c[i] * c[3]
-                    acc[3] += c[3]
-            a = acc[3] / (n * n)
-            rgb = [acc[i] / acc[3] if acc[3] > 0 else 0.0 for i in range(3)]
-            o = (y * size + x) * 4
-            out[o:o + 4] = bytes(int(round(max(0.0, min(1.0, ch)) * 255)) for ch in rgb + [a])
-    return out
+    return supersample(size, size, SUPERSAMPLE, lambda x, y: shade(x / size, y / size), (0.0, 0.0, 0.0))
 
 
 def main():

@@ -20,7 +20,7 @@ import math
 import os
 import sys
 
-from art_png import over, png_bytes
+from art_png import over, png_bytes, supersample
 
 SUPERSAMPLE = 4
 PAD = 4  # transparent pixels around each picture, so filtering never reaches a neighbour
@@ -235,22 +235,7 @@ SPRITES = (
 
 
 def draw(w, h, fn):
-    n = SUPERSAMPLE
-    out = bytearray(w * h * 4)
-    for y in range(h):
-        for x in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(n):
-                for sx in range(n):
-                    c = fn(x + (sx + 0.5) / n, y + (sy + 0.5) / n, w, h)
-                    for i in range(3):
-                        acc[i] += c[i] * c[3]
-                    acc[3] += c[3]
-            a = acc[3] / (n * n)
-            rgb = [acc[i] / acc[3] if acc[3] > 0 else 1.0 for i in range(3)]
-            o = (y * w + x) * 4
-            out[o:o + 4] = bytes(int(round(max(0.0, min(1.0, ch)) * 255)) for ch in rgb + [a])
-    return out
+    return supersample(w, h, SUPERSAMPLE, lambda x, y: fn(x, y, w, h), (1.0, 1.0, 1.0))
 
 
 def bleed(rgba, w, h, steps=PAD):

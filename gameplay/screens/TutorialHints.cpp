@@ -124,7 +124,8 @@ void TutorialHints::Update() {
         group->GetGameObject().SetActive(group->Alpha() > 0.0f);
     }
     m_time += dt;
-    PlaceHoldHint();
+    // Placed only while it shows or is about to.
+    if (showHold || HoldAlpha() > 0.0f) PlaceHoldHint();
     Animate(m_time);
 }
 

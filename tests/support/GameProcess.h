@@ -27,12 +27,12 @@ private:
     static std::vector<std::string> Argv(const std::vector<std::string>& args) {
         const char* binary = std::getenv("LATHER_GAME_BINARY");
         std::vector<std::string> all = {binary && *binary ? binary : LATHER_GAME_BINARY};
-        // A subcommand comes first.
-        const bool design = !args.empty() && args[0] == "design";
-        if (design) all.push_back(args[0]);
+        // A subcommand (a first word that is no option) comes first.
+        const bool subcommand = !args.empty() && !args[0].empty() && args[0][0] != '-';
+        if (subcommand) all.push_back(args[0]);
         if (std::find(args.begin(), args.end(), "--content-dir") == args.end())
             all.insert(all.end(), {"--content-dir", ContentDir().string()});
-        all.insert(all.end(), args.begin() + (design ? 1 : 0), args.end());
+        all.insert(all.end(), args.begin() + (subcommand ? 1 : 0), args.end());
         return all;
     }
     static ChildOptions Options(const std::vector<std::string>& environment) {
