@@ -214,10 +214,20 @@ TEST_F(CommandLineTest, WithoutHomeTheAccountsHomeOrARefusal) {
     if (::geteuid() != 0) GTEST_SKIP() << "an account without a home needs root to run as";
     uid_t stranger = 54321;
     while (::getpwuid(stranger)) ++stranger;
+    // The stranger may not be able to enter the build's folders (a checkout in a private
+    // temporary folder): it runs a copy of the game from a folder anyone may enter.
+    const fs::path open = dir / "open";
+    fs::create_directories(open);
+    const fs::path binary = open / "lather";
+    fs::copy_file(LATHER_GAME_BINARY, binary, fs::copy_options::overwrite_existing);
+    const auto anyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& p : {dir, open, binary}) fs::permissions(p, anyone);
     testkit::ChildOptions options;
     options.uid = static_cast<int>(stranger);
     options.environment = {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}};
-    const testkit::ChildRun run = Run({"--headless", "--frames", "2"}, options);
+    options.timeout = std::chrono::seconds(60);
+    const testkit::ChildRun run = testkit::RunChild({binary.string(), "--headless", "--frames", "2"}, options);
     Expect(run, {{"(no HOME, no account)"}, 1, "no data directory: HOME is not set"});
     EXPECT_FALSE(fs::exists("lather-data"));
 }
