@@ -220,8 +220,8 @@ TEST_F(CommandLineTest, WithoutHomeTheAccountsHomeOrARefusal) {
     fs::create_directories(open);
     const fs::path binary = open / "lather";
     fs::copy_file(LATHER_GAME_BINARY, binary, fs::copy_options::overwrite_existing);
-    const auto anyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec;
+    const auto anyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec;
     for (const fs::path& p : {dir, open, binary}) fs::permissions(p, anyone);
     testkit::ChildOptions options;
     options.uid = static_cast<int>(stranger);
